@@ -1,0 +1,15 @@
+#pragma once
+
+// Head pose: yaw, pitch and roll (libHeadTilt.so).
+
+#include "EstimatorTypes.h"
+
+#include <opencv2/core/mat.hpp>
+
+extern "C" {
+LUMO_EXPORT EstimatorHandle taCreateHeadPoseHandle(int32_t* errorCode, const char* weightsPath,
+                                                   const char* modelPath, const char* deviceName);
+LUMO_EXPORT int32_t taGetHeadPose(EstimatorHandle handle, const cv::Mat& frameBgr, const HeadRect* head,
+                                  HeadPoseAngles* out);
+LUMO_EXPORT void taReleaseHeadPoseHandle(EstimatorHandle handle);
+}

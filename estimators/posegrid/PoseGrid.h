@@ -1,0 +1,17 @@
+#pragma once
+
+// Upper-body keypoints with head and shoulder tilt (libPoseGrid.so).
+
+#include "EstimatorTypes.h"
+
+#include <opencv2/core/mat.hpp>
+
+extern "C" {
+LUMO_EXPORT EstimatorHandle taCreateUpperBodyPoseEstimationHandle(int32_t* errorCode, const char* weightsPath,
+                                                                  const char* modelPath, const char* deviceName);
+LUMO_EXPORT int32_t taFaceUpperBodyPoseEstimation(EstimatorHandle handle, const cv::Mat& frameRgb,
+                                                  const DetectionBox* box, PostureCodes* codes,
+                                                  PostureAngles* angles, UpperBodyPose* pose,
+                                                  const int32_t* boxIsHeadShoulder);
+LUMO_EXPORT void taReleaseUpperBodyPoseEstimationHandle(EstimatorHandle handle);
+}
