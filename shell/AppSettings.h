@@ -1,0 +1,54 @@
+#pragma once
+
+#include "SettingsModel.h"
+
+#include <QDate>
+#include <QSettings>
+#include <QString>
+
+// Short-lived view of the persisted settings: create on the stack, call one or two
+// operations, let it go. Reads and writes go between the store and a SettingsModel.
+class AppSettings {
+public:
+    explicit AppSettings(SettingsModel& model = settingsModel());
+
+    bool everLaunched() const { return m_everLaunched; }
+
+    void readAll();
+    void readAdultProfile();
+    void readChildProfile();
+    void readTodayFlags();
+    void readTodayFlags(const QDate& today);
+    void applyMode();
+    void writeAll();
+    void writeAdultProfile();
+    void writeChildProfile();
+
+    // Marks a reminder kind ("rest", "distance", "posture", "attention") silent for the rest of today.
+    static QString todayKey(const QString& kind);
+    static QString todayMark(const QDate& day);
+
+private:
+    void readProfile(ModeProfile& profile, const QString& suffix);
+    void writeProfile(const ModeProfile& profile, const QString& suffix);
+
+    SettingsModel& m_model;
+    QSettings m_settings;
+    bool m_everLaunched = false;
+};
+
+// Keys outside the profile tables, kept in one place.
+namespace settings_key {
+inline constexpr const char* kOrganisation = "Tavrin";
+inline constexpr const char* kApplication = "TavrinLumo";
+inline constexpr const char* kEverLaunched = "everLaunched";
+inline constexpr const char* kFirstDay = "firstDay";
+inline constexpr const char* kCameraCapturePeriod = "cameraCapturePeriod";
+} // namespace settings_key
+
+// The display scale factor lives in a store of its own, read before Qt's GUI starts.
+class ScaleFactorStore {
+public:
+    static QString read(const QString& fallback = QStringLiteral("1"));
+    static void write(const QString& factor);
+};
