@@ -1,0 +1,7 @@
+#include "AnalysisContext.h"
+
+AnalysisContext& analysisContext()
+{
+    static AnalysisContext context;
+    return context;
+}

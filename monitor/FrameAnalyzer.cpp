@@ -1,0 +1,207 @@
+#include "FrameAnalyzer.h"
+
+#include "GapMeter.h"
+#include "HeadTilt.h"
+#include "PoseGrid.h"
+#include "SettingsModel.h"
+#include "ShoulderScout.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+// Compared as single-precision values: a score of exactly 0.46f is not above the threshold.
+constexpr float kHeadScoreMin = 0.46f;
+constexpr float kWeakHeadScoreMin = 0.2f;
+constexpr float kBodyScoreMin = 0.52f;
+constexpr int32_t kBandTop = 240;
+constexpr int32_t kBandBottom = 480;
+constexpr int32_t kBorderMargin = 25;
+constexpr int32_t kSameSideMargin = 15;
+constexpr int32_t kBodyMargin = 10;
+
+HeadRect headRectOf(const DetectionBox& box)
+{
+    return HeadRect{box.x, box.y, box.width, box.height, box.rawWidth};
+}
+
+// Eyes further apart vertically than half the head cannot be a real tilt: count the head as level.
+void dismissImplausibleHeadTilt(const UpperBodyPose& pose, int32_t headHeight, PostureCodes& codes,
+                                PostureAngles& angles)
+{
+    if (std::fabs(pose[UpperBodyPose::LeftEye].y - pose[UpperBodyPose::RightEye].y) >
+        static_cast<float>(headHeight / 2)) {
+        angles[0] = 90.0f;
+        codes[0] = 0;
+    }
+}
+} // namespace
+
+EstimatorApi EstimatorApi::libraries()
+{
+    EstimatorApi api;
+    api.detect = &taFaceHeadShoulderDetection;
+    api.estimatePose = &taFaceUpperBodyPoseEstimation;
+    api.headPose = &taGetHeadPose;
+    api.distance = &taGetDistance;
+    return api;
+}
+
+FrameAnalyzer::FrameAnalyzer(AnalysisContext& context, const SettingsModel& settings, EstimatorApi api)
+    : m_context(context), m_settings(settings), m_api(std::move(api))
+{
+}
+
+void FrameAnalyzer::analyzeFrame(const cv::Mat& frameBgr, FrameResult& result)
+{
+    result.frame = frameBgr;
+
+    const ModeProfile& profile = m_settings.active;
+    const bool postureOn = profile.postureCalculateEnabled;
+    if (!((m_context.modelsReady && postureOn) || profile.attentionCalculateEnabled ||
+          profile.distanceCalculateEnabled))
+        return;
+
+    const EstimatorHandle detector = m_context.detectorHandle;
+    if (detector == nullptr)
+        return;
+    std::vector<DetectionBox> headShoulderBoxes;
+    if (m_api.detect(detector, frameBgr, &result.headBoxes, &headShoulderBoxes) != estimator_code::kOk)
+        return;
+
+    int32_t selectedHead = -1;
+    int32_t selectedBody = -1;
+    chooseTarget(result.headBoxes, selectedHead, headShoulderBoxes, selectedBody);
+
+    const DetectionBox* head = nullptr;
+    DetectionBox* body = nullptr;
+    if (selectedHead != -1) {
+        head = &result.headBoxes[selectedHead];
+        if (selectedBody != -1) {
+            body = &headShoulderBoxes[selectedBody];
+            // A head-shoulder box cut by the image border on the head's side misses a shoulder.
+            const int32_t bodyRight = body->x + body->width;
+            const int32_t headRight = head->x + head->width;
+            if ((std::abs(bodyRight - frameBgr.cols) < kBorderMargin &&
+                 std::abs(bodyRight - headRight) < kSameSideMargin) ||
+                (body->x < kBorderMargin && std::abs(body->x - head->x) < kSameSideMargin))
+                body->score = 0.0f;
+        }
+
+        result.selectedHead = selectedHead;
+        const HeadRect rect = headRectOf(*head);
+        if (profile.attentionCalculateEnabled)
+            m_api.headPose(m_context.headPoseHandle, frameBgr, &rect, &result.headPose);
+        if (profile.distanceCalculateEnabled) {
+            float metres = 0.0f;
+            const float fieldOfView = m_context.fieldOfView;
+            const bool adultMode = m_settings.adultMode;
+            if (m_api.distance(frameBgr, &rect, &metres, &fieldOfView, &adultMode) == estimator_code::kOk)
+                result.distanceCm = metres * 100.0f;
+        }
+    }
+
+    m_context.postureFrameToggle = m_context.postureGuideMode ? true : !m_context.postureFrameToggle;
+    result.postureFrame = m_context.postureFrameToggle;
+
+    if (postureOn && m_context.postureFrameToggle)
+        estimatePosture(frameBgr, head, body, result);
+}
+
+void FrameAnalyzer::estimatePosture(const cv::Mat& frameBgr, const DetectionBox* head, DetectionBox* body,
+                                    FrameResult& result)
+{
+    const bool useBody = body != nullptr && body->score > kBodyScoreMin;
+    if (!useBody && head == nullptr)
+        return;
+
+    // Only the pose network reads the swapped copy, so it is made only when the pose is due.
+    cv::Mat frameRgb;
+    cv::cvtColor(frameBgr, frameRgb, cv::COLOR_BGR2RGB);
+
+    PostureCodes codes;
+    PostureAngles angles;
+    UpperBodyPose pose{};
+    if (useBody) {
+        if (body->height < body->width)
+            body->height = std::min(frameBgr.rows - body->y, body->width);
+        const int32_t isHeadShoulder = 1;
+        if (m_api.estimatePose(m_context.poseHandle, frameRgb, body, &codes, &angles, &pose, &isHeadShoulder) !=
+            estimator_code::kOk)
+            return;
+        dismissImplausibleHeadTilt(pose, head->height, codes, angles);
+        if (std::fabs(pose[UpperBodyPose::LeftShoulder].y - pose[UpperBodyPose::RightShoulder].y) >
+            static_cast<float>(body->height / 2)) {
+            codes[1] = 0;
+            angles[1] = 0.0f;
+        }
+        result.leftShoulderPoint = pose[UpperBodyPose::LeftShoulder];
+        result.rightShoulderPoint = pose[UpperBodyPose::RightShoulder];
+    } else {
+        const int32_t isHeadShoulder = 0;
+        if (m_api.estimatePose(m_context.poseHandle, frameRgb, head, &codes, &angles, &pose, &isHeadShoulder) !=
+            estimator_code::kOk)
+            return;
+        dismissImplausibleHeadTilt(pose, head->height, codes, angles);
+    }
+    result.headTiltCode = codes[0];
+    result.headAngle = angles[0];
+    result.shoulderTiltCode = codes[1];
+    result.shoulderAngle = angles[1];
+    result.keypoints = pose;
+}
+
+void FrameAnalyzer::chooseTarget(const std::vector<DetectionBox>& headBoxes, int32_t& selectedHead,
+                                 const std::vector<DetectionBox>& headShoulderBoxes, int32_t& selectedBody)
+{
+    auto area = [](const DetectionBox& b) { return static_cast<float>(b.width) * static_cast<float>(b.height); };
+
+    // Prefer a head in the lower half of the frame, where the user sits; a weak one there
+    // still rules out strong heads elsewhere.
+    float best = -999.0f;
+    bool sawBandCandidate = false;
+    for (size_t i = 0; i < headBoxes.size(); ++i) {
+        const DetectionBox& b = headBoxes[i];
+        if (b.y < kBandTop || b.y + b.height > kBandBottom)
+            continue;
+        if (b.score > kHeadScoreMin) {
+            if (area(b) > best) {
+                selectedHead = static_cast<int32_t>(i);
+                best = area(b);
+            }
+            sawBandCandidate = true;
+        }
+        if (b.score > kWeakHeadScoreMin)
+            sawBandCandidate = true;
+    }
+    if (!sawBandCandidate) {
+        for (size_t i = 0; i < headBoxes.size(); ++i) {
+            const DetectionBox& b = headBoxes[i];
+            if (b.score > kHeadScoreMin && area(b) > best) {
+                selectedHead = static_cast<int32_t>(i);
+                best = area(b);
+            }
+        }
+    }
+    if (selectedHead == -1)
+        return;
+
+    const DetectionBox& h = headBoxes[selectedHead];
+    float bestScore = -1.0f;
+    for (size_t i = 0; i < headShoulderBoxes.size(); ++i) {
+        const DetectionBox& b = headShoulderBoxes[i];
+        if (b.x < h.x + kBodyMargin && b.y < h.y + kBodyMargin && h.x + h.width < b.x + b.width &&
+            h.y + h.height < 2 * b.height && b.score > bestScore) {
+            selectedBody = static_cast<int32_t>(i);
+            bestScore = b.score;
+        }
+    }
+}
+
+void analyzeFrame(const cv::Mat& frameBgr, FrameResult& result)
+{
+    static FrameAnalyzer analyzer(analysisContext(), settingsModel(), EstimatorApi::libraries());
+    analyzer.analyzeFrame(frameBgr, result);
+}

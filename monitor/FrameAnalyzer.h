@@ -1,0 +1,47 @@
+#pragma once
+
+#include "AnalysisContext.h"
+#include "FrameResult.h"
+
+#include <functional>
+#include <vector>
+
+struct SettingsModel;
+
+// The estimator exports the analysis calls; tests replace them with controlled outputs.
+struct EstimatorApi {
+    std::function<int32_t(EstimatorHandle, const cv::Mat&, std::vector<DetectionBox>*, std::vector<DetectionBox>*)>
+        detect;
+    std::function<int32_t(EstimatorHandle, const cv::Mat&, const DetectionBox*, PostureCodes*, PostureAngles*,
+                          UpperBodyPose*, const int32_t*)>
+        estimatePose;
+    std::function<int32_t(EstimatorHandle, const cv::Mat&, const HeadRect*, HeadPoseAngles*)> headPose;
+    std::function<int32_t(const cv::Mat&, const HeadRect*, float*, const float*, const bool*)> distance;
+
+    // Bound to the estimator libraries.
+    static EstimatorApi libraries();
+};
+
+// Turns one normalised 640 x 480 frame into a FrameResult. Runs on the capture thread only.
+class FrameAnalyzer {
+public:
+    FrameAnalyzer(AnalysisContext& context, const SettingsModel& settings, EstimatorApi api);
+
+    // The caller resets `result` first and afterwards sets the status and queues it.
+    void analyzeFrame(const cv::Mat& frameBgr, FrameResult& result);
+
+    // Picks the user among the detections; both indices start at -1.
+    static void chooseTarget(const std::vector<DetectionBox>& headBoxes, int32_t& selectedHead,
+                             const std::vector<DetectionBox>& headShoulderBoxes, int32_t& selectedBody);
+
+private:
+    void estimatePosture(const cv::Mat& frameBgr, const DetectionBox* head, DetectionBox* body,
+                         FrameResult& result);
+
+    AnalysisContext& m_context;
+    const SettingsModel& m_settings;
+    EstimatorApi m_api;
+};
+
+// Analysis with the process-wide context, settings and the real estimators.
+void analyzeFrame(const cv::Mat& frameBgr, FrameResult& result);

@@ -1,0 +1,288 @@
+#include "FrameAnalyzer.h"
+
+#include "SettingsModel.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+DetectionBox box(int x, int y, int w, int h, float score)
+{
+    return DetectionBox{x, y, w, h, w, score};
+}
+
+// ---- choice of the user ----
+
+struct ChoiceCase {
+    const char* name;
+    std::vector<DetectionBox> heads;
+    std::vector<DetectionBox> bodies;
+    int32_t expectedHead;
+    int32_t expectedBody;
+};
+
+class ChooseTarget : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(ChooseTarget, PicksTheUser)
+{
+    const ChoiceCase& c = GetParam();
+    int32_t head = -1;
+    int32_t body = -1;
+    FrameAnalyzer::chooseTarget(c.heads, head, c.bodies, body);
+    EXPECT_EQ(head, c.expectedHead);
+    EXPECT_EQ(body, c.expectedBody);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChooseTarget,
+    ::testing::Values(
+        // A band head wins over a larger head above the band; y = 240 with bottom 480 is inside.
+        ChoiceCase{"BandEdgeInside", {box(0, 0, 200, 200, 0.9f), box(300, 240, 100, 240, 0.8f)}, {}, 1, -1},
+        // y = 239 is outside the band, so the larger head wins in the second pass.
+        ChoiceCase{"BandEdgeOutside", {box(0, 0, 200, 200, 0.9f), box(300, 239, 100, 240, 0.8f)}, {}, 0, -1},
+        // A weak head in the band blocks the strong one outside it.
+        ChoiceCase{"WeakBandHeadBlocks", {box(0, 0, 100, 100, 0.9f), box(300, 300, 50, 50, 0.3f)}, {}, -1, -1},
+        ChoiceCase{"LargerAreaWins", {box(0, 0, 30, 30, 0.9f), box(100, 0, 40, 40, 0.5f)}, {}, 1, -1},
+        ChoiceCase{"ScoreExactlyThresholdNeverChosen", {box(0, 0, 30, 30, 0.46f)}, {}, -1, -1},
+        ChoiceCase{"EqualAreasEarlierWins", {box(0, 0, 30, 30, 0.7f), box(100, 0, 30, 30, 0.9f)}, {}, 0, -1},
+        // Bodies must enclose the head; the best-scoring qualifying one wins, ties to the earlier.
+        ChoiceCase{"BodyMustEncloseHead",
+                   {box(100, 100, 80, 80, 0.9f)},
+                   {box(120, 60, 200, 200, 0.99f), box(60, 60, 200, 200, 0.7f), box(50, 50, 200, 200, 0.7f)},
+                   0,
+                   1},
+        ChoiceCase{"BodyTooShortForHead", {box(100, 100, 80, 80, 0.9f)}, {box(60, 60, 200, 90, 0.9f)}, 0, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the analysis of one frame ----
+
+// Controlled estimator outputs plus a record of what was asked.
+struct FakeEstimators {
+    int32_t detectCode = 0;
+    std::vector<DetectionBox> heads;
+    std::vector<DetectionBox> bodies;
+    int32_t poseCode = 0;
+    PostureCodes codes;
+    PostureAngles angles;
+    UpperBodyPose pose{};
+    int32_t distanceCode = 0;
+    float metres = 0.5f;
+    HeadPoseAngles headPose{10.0f, -5.0f, 3.0f};
+
+    int detectCalls = 0;
+    int poseCalls = 0;
+    int headPoseCalls = 0;
+    int distanceCalls = 0;
+    DetectionBox lastPoseBox;
+    int32_t lastPoseFlag = -1;
+    cv::Vec3b lastPosePixel;
+
+    EstimatorApi api()
+    {
+        EstimatorApi a;
+        a.detect = [this](EstimatorHandle, const cv::Mat&, std::vector<DetectionBox>* h,
+                          std::vector<DetectionBox>* b) {
+            ++detectCalls;
+            h->clear();
+            b->clear();
+            if (detectCode != 0)
+                return detectCode;
+            *h = heads;
+            *b = bodies;
+            return 0;
+        };
+        a.estimatePose = [this](EstimatorHandle, const cv::Mat& rgb, const DetectionBox* box, PostureCodes* c,
+                                PostureAngles* an, UpperBodyPose* p, const int32_t* flag) {
+            ++poseCalls;
+            lastPoseBox = *box;
+            lastPoseFlag = *flag;
+            lastPosePixel = rgb.at<cv::Vec3b>(0, 0);
+            if (poseCode != 0)
+                return poseCode;
+            *c = codes;
+            *an = angles;
+            *p = pose;
+            if (*flag == 0) { // a head box only: shoulders are not judged
+                (*c)[1] = -1;
+                (*an)[1] = kAngleNotMeasured;
+            }
+            return 0;
+        };
+        a.headPose = [this](EstimatorHandle, const cv::Mat&, const HeadRect*, HeadPoseAngles* out) {
+            ++headPoseCalls;
+            *out = headPose;
+            return 0;
+        };
+        a.distance = [this](const cv::Mat&, const HeadRect*, float* m, const float*, const bool*) {
+            ++distanceCalls;
+            if (distanceCode == 0)
+                *m = metres;
+            return distanceCode;
+        };
+        return a;
+    }
+};
+
+class AnalyzeFrame : public ::testing::Test {
+protected:
+    AnalyzeFrame() : frame(480, 640, CV_8UC3, cv::Scalar(1, 2, 3))
+    {
+        int dummy = 0;
+        context.detectorHandle = &dummy + 0; // any non-null handle
+        context.poseHandle = &dummy + 0;
+        context.headPoseHandle = &dummy + 0;
+        context.modelsReady = true;
+        settings.active = ModeProfile::childDefaults(); // posture, distance and attention all on
+        fake.heads = {box(250, 250, 120, 120, 0.9f)};
+        fake.bodies = {box(150, 240, 340, 240, 0.8f)};
+        fake.codes = PostureCodes{{1, 2}};
+        fake.angles = PostureAngles{{80.0f, 7.0f}};
+        fake.pose[UpperBodyPose::LeftEye] = {290, 300};
+        fake.pose[UpperBodyPose::RightEye] = {330, 305};
+        fake.pose[UpperBodyPose::LeftShoulder] = {200, 430};
+        fake.pose[UpperBodyPose::RightShoulder] = {440, 440};
+    }
+
+    FrameResult analyse()
+    {
+        FrameAnalyzer analyzer(context, settings, fake.api());
+        FrameResult result;
+        analyzer.analyzeFrame(frame, result);
+        return result;
+    }
+
+    cv::Mat frame;
+    AnalysisContext context;
+    SettingsModel settings;
+    FakeEstimators fake;
+};
+
+TEST_F(AnalyzeFrame, MeasuresTheChosenUser)
+{
+    const FrameResult r = analyse();
+    EXPECT_EQ(r.frame.data, frame.data); // shares the pixels
+    ASSERT_EQ(r.headBoxes.size(), 1u);
+    EXPECT_EQ(r.selectedHead, 0);
+    EXPECT_FLOAT_EQ(r.distanceCm, 50.0f);
+    EXPECT_FLOAT_EQ(r.headPose.yaw, 10.0f);
+    EXPECT_TRUE(r.postureFrame);
+    EXPECT_EQ(fake.lastPoseFlag, 1);
+    EXPECT_EQ(fake.lastPosePixel, cv::Vec3b(3, 2, 1)); // the pose network gets the swapped copy
+    EXPECT_EQ(r.headTiltCode, 1);
+    EXPECT_FLOAT_EQ(r.headAngle, 80.0f);
+    EXPECT_EQ(r.shoulderTiltCode, 2);
+    EXPECT_FLOAT_EQ(r.shoulderAngle, 7.0f);
+    EXPECT_FLOAT_EQ(r.leftShoulderPoint.x, 200.0f);
+    EXPECT_FLOAT_EQ(r.rightShoulderPoint.y, 440.0f);
+    EXPECT_EQ(frame.at<cv::Vec3b>(0, 0), cv::Vec3b(1, 2, 3)); // the frame itself is untouched
+}
+
+TEST_F(AnalyzeFrame, NothingRunsWhenEveryFeatureIsGatedOff)
+{
+    settings.active.distanceCalculateEnabled = false;
+    settings.active.attentionCalculateEnabled = false;
+    context.modelsReady = false; // posture needs the models
+    const FrameResult r = analyse();
+    EXPECT_EQ(fake.detectCalls + fake.poseCalls + fake.headPoseCalls + fake.distanceCalls, 0);
+    EXPECT_FALSE(r.postureFrame);
+    EXPECT_FALSE(context.postureFrameToggle);
+    EXPECT_EQ(r.selectedHead, -1);
+}
+
+TEST_F(AnalyzeFrame, NullDetectorGivesEmptyResults)
+{
+    context.detectorHandle = nullptr;
+    const FrameResult r = analyse();
+    EXPECT_EQ(fake.detectCalls, 0);
+    EXPECT_TRUE(r.headBoxes.empty());
+    EXPECT_FALSE(context.postureFrameToggle);
+}
+
+TEST_F(AnalyzeFrame, DetectorFailureStopsBeforeTheToggle)
+{
+    fake.detectCode = 60000;
+    const FrameResult r = analyse();
+    EXPECT_TRUE(r.headBoxes.empty());
+    EXPECT_EQ(fake.poseCalls + fake.distanceCalls, 0);
+    EXPECT_FALSE(context.postureFrameToggle);
+}
+
+TEST_F(AnalyzeFrame, BodyCutByTheBorderOnTheHeadSideFallsBackToTheHead)
+{
+    fake.heads = {box(15, 250, 100, 100, 0.9f)};
+    fake.bodies = {box(10, 240, 300, 240, 0.9f)};
+    const FrameResult r = analyse();
+    EXPECT_EQ(fake.lastPoseFlag, 0);
+    EXPECT_EQ(fake.lastPoseBox.x, 15);
+    EXPECT_EQ(r.shoulderTiltCode, -1);
+    EXPECT_FLOAT_EQ(r.shoulderAngle, kAngleNotMeasured);
+    EXPECT_FLOAT_EQ(r.leftShoulderPoint.x, 0.0f);
+}
+
+TEST_F(AnalyzeFrame, ShortBodyBoxIsExtendedDownToTheFrameEdge)
+{
+    fake.heads = {box(300, 255, 60, 60, 0.9f)};
+    fake.bodies = {box(200, 250, 300, 200, 0.9f)}; // height 200 < width 300, 230 rows left
+    analyse();
+    EXPECT_EQ(fake.lastPoseFlag, 1);
+    EXPECT_EQ(fake.lastPoseBox.height, 230);
+}
+
+TEST_F(AnalyzeFrame, ImplausibleTiltLinesCountAsLevel)
+{
+    fake.pose[UpperBodyPose::RightEye].y = 300 + 61; // gap 61 > 120 / 2
+    fake.pose[UpperBodyPose::RightShoulder].y = 430 + 121; // gap 121 > 240 / 2
+    const FrameResult r = analyse();
+    EXPECT_EQ(r.headTiltCode, 0);
+    EXPECT_FLOAT_EQ(r.headAngle, 90.0f);
+    EXPECT_EQ(r.shoulderTiltCode, 0);
+    EXPECT_FLOAT_EQ(r.shoulderAngle, 0.0f);
+}
+
+TEST_F(AnalyzeFrame, PoseRunsOnEverySecondFrameOutsideTheGuide)
+{
+    EXPECT_TRUE(analyse().postureFrame);
+    const FrameResult second = analyse();
+    EXPECT_FALSE(second.postureFrame);
+    EXPECT_EQ(second.headTiltCode, -1);
+    EXPECT_EQ(fake.poseCalls, 1);
+
+    context.postureGuideMode = true;
+    EXPECT_TRUE(analyse().postureFrame);
+    EXPECT_TRUE(analyse().postureFrame);
+    EXPECT_EQ(fake.poseCalls, 3);
+}
+
+TEST_F(AnalyzeFrame, FailuresKeepWhatWasMeasuredBefore)
+{
+    fake.poseCode = 20001;
+    fake.distanceCode = 60000;
+    const FrameResult r = analyse();
+    EXPECT_EQ(r.selectedHead, 0);
+    EXPECT_FLOAT_EQ(r.distanceCm, -1.0f);
+    EXPECT_FLOAT_EQ(r.headPose.yaw, 10.0f);
+    EXPECT_EQ(r.headTiltCode, -1);
+    EXPECT_FLOAT_EQ(r.headAngle, kAngleNotMeasured);
+}
+
+TEST_F(AnalyzeFrame, NoHeadChosenMeansNoMeasurementButTheToggleMoves)
+{
+    fake.heads = {box(0, 0, 30, 30, 0.46f)};
+    const FrameResult r = analyse();
+    EXPECT_EQ(r.selectedHead, -1);
+    EXPECT_EQ(fake.distanceCalls + fake.headPoseCalls + fake.poseCalls, 0);
+    EXPECT_TRUE(r.postureFrame);
+}
+
+TEST_F(AnalyzeFrame, SwitchedOffFeaturesAreNotMeasured)
+{
+    settings.active.distanceCalculateEnabled = false;
+    settings.active.attentionCalculateEnabled = false;
+    settings.active.postureCalculateEnabled = true;
+    const FrameResult r = analyse();
+    EXPECT_EQ(fake.distanceCalls + fake.headPoseCalls, 0);
+    EXPECT_FLOAT_EQ(r.distanceCm, -1.0f);
+    EXPECT_EQ(fake.poseCalls, 1);
+}
+
+} // namespace
