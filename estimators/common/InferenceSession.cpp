@@ -1,0 +1,154 @@
+#include "InferenceSession.h"
+
+#include "ModelCipher.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/core/ocl.hpp>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+void printLine(const char* text)
+{
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+}
+
+double secondsSince(std::clock_t start)
+{
+    return std::max(0.0, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+}
+
+} // namespace
+
+InferenceSession::InferenceSession(const SessionProfile& profile, std::string weightsPath, std::string modelPath,
+                                   std::string deviceName)
+    : m_profile(profile), m_weightsPath(std::move(weightsPath)), m_modelPath(std::move(modelPath)),
+      m_deviceName(std::move(deviceName)), m_inputName(profile.expectedInputName)
+{
+    const int shape[] = {1, profile.inputHeight, profile.inputWidth, 3};
+    m_inputBlob.create(4, shape, CV_32F);
+    m_inputImage = cv::Mat(profile.inputHeight, profile.inputWidth, CV_32FC3, m_inputBlob.data);
+}
+
+int InferenceSession::initialise(const ModelKey& key)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (m_profile.progressLines)
+        printLine("Load inference engine instance success!");
+
+    std::vector<uint8_t> description;
+    if (!decryptModelFile(m_modelPath, key, description)) {
+        printLine("model file error!");
+        return 1;
+    }
+    std::vector<uint8_t> weights;
+    if (!decryptModelFile(m_weightsPath, key, weights)) {
+        printLine("weights file error!");
+        return 1;
+    }
+    // Both halves are serialized ModelProtos; protobuf merges concatenated messages, so the graph
+    // and its initializers become one network without ever touching the disk.
+    description.insert(description.end(), weights.begin(), weights.end());
+    std::fill(weights.begin(), weights.end(), 0);
+    m_net = cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(description.data()), description.size());
+    std::fill(description.begin(), description.end(), 0);
+    if (m_net.empty())
+        CV_Error(cv::Error::StsError, "the model holds no network");
+    if (m_profile.progressLines)
+        printLine("Read IR model success");
+
+    std::vector<std::string> names = m_net.getUnconnectedOutLayersNames();
+    std::sort(names.begin(), names.end());
+    if (names.size() < m_profile.outputsUsed)
+        CV_Error(cv::Error::StsError, "the network has too few outputs");
+    names.resize(m_profile.outputsUsed);
+    m_outputNames = names;
+    if (m_profile.progressLines)
+        printLine("Configure input & output success");
+
+    m_net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+    if (m_deviceName == "CPU") {
+        cv::setNumThreads(1);
+        m_net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+    } else if (m_deviceName == "GPU" && cv::ocl::haveOpenCL()) {
+        m_net.setPreferableTarget(cv::dnn::DNN_TARGET_OPENCL);
+    } else {
+        CV_Error(cv::Error::StsNotImplemented, "inference device not available: " + m_deviceName);
+    }
+
+    // The first run compiles the network for the target.
+    m_inputBlob.setTo(0);
+    run();
+    if (m_profile.progressLines) {
+        printLine("Loading model to the device success");
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        std::printf("init time is: %lldms\n", static_cast<long long>(elapsed.count()));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+void InferenceSession::warmUp()
+{
+    m_inputImage.setTo(cv::Scalar::all(128.0));
+    run();
+    if (m_profile.outputsFit != nullptr && !m_profile.outputsFit(m_outputs))
+        CV_Error(cv::Error::StsBadSize, "the network outputs do not have the expected shapes");
+}
+
+void InferenceSession::run()
+{
+    m_net.setInput(m_inputBlob);
+    m_net.forward(m_outputs, m_outputNames);
+}
+
+std::unique_ptr<InferenceSession> createInferenceSession(const SessionProfile& profile, int32_t* errorCode,
+                                                         const char* weightsPath, const char* modelPath,
+                                                         const char* deviceName)
+{
+    int32_t ignored = 0;
+    int32_t& code = errorCode != nullptr ? *errorCode : ignored;
+    code = estimator_code::kOk;
+    if (weightsPath == nullptr || modelPath == nullptr || deviceName == nullptr) {
+        code = profile.loadFailedCode;
+        return nullptr;
+    }
+    auto session = std::make_unique<InferenceSession>(profile, weightsPath, modelPath, deviceName);
+    if (profile.progressLines) {
+        // The timing line of init() completes this one.
+        std::printf("%s: create success", profile.logPrefix);
+        std::fflush(stdout);
+    }
+
+    std::clock_t start = std::clock();
+    try {
+        if (session->initialise(configuredModelKey()) != 0) {
+            code = profile.loadFailedCode;
+            return nullptr;
+        }
+    } catch (const std::exception& error) {
+        std::printf("%s: the model could not be loaded: %s\n", profile.logPrefix, error.what());
+        std::fflush(stdout);
+        code = profile.loadFailedCode;
+        return nullptr;
+    }
+    std::printf("%s: time of init() is %lf seconds\n", profile.logPrefix, secondsSince(start));
+
+    start = std::clock();
+    try {
+        session->warmUp();
+    } catch (const std::exception& error) {
+        std::printf("%s: the warm-up run failed: %s\n", profile.logPrefix, error.what());
+        std::fflush(stdout);
+        code = profile.warmUpFailedCode;
+        return nullptr;
+    }
+    std::printf("%s: time of warmup() is %lf seconds\n", profile.logPrefix, secondsSince(start));
+    std::fflush(stdout);
+    return session;
+}

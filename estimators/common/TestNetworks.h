@@ -1,0 +1,32 @@
+#pragma once
+
+// Test helpers: encrypted model pairs made from the tiny test networks, in a temporary folder.
+
+#include "ModelKey.h"
+
+#include <string>
+
+struct ModelPair {
+    std::string weightsPath;
+    std::string modelPath;
+};
+
+class TemporaryDirectory {
+public:
+    TemporaryDirectory();
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// Writes <dir>/<name>.xmlen and <dir>/<name>.binen from the test network <network>
+// ("detector", "detector_wrong_shape", "pose", "head_pose").
+ModelPair writeEncryptedTestNetwork(const std::string& dir, const std::string& network, const std::string& name,
+                                    const ModelKey& key = configuredModelKey());
+
+std::string readFileBytes(const std::string& path);
+void writeFileBytes(const std::string& path, const std::string& bytes);
