@@ -1,0 +1,201 @@
+#include "RecordStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const char kBackupName[] = "record_backup.json";
+const char kMarkerKey[] = "writeDone";
+const char kMarkerValue[] = "true";
+const int kDaysKept = 30;
+
+bool readWhole(const QString& path, QByteArray& out)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    out = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+bool writeAll(int fd, const QByteArray& data)
+{
+    const char* p = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// Replaces the file's contents and returns only once they are on the disk,
+// so a later step may rely on them surviving a power loss.
+bool writeDurably(const QString& path, const QByteArray& data)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    if (::close(fd) != 0)
+        ok = false;
+    return ok;
+}
+
+// Makes creations, renames and removals in the directory durable.
+bool syncDirectory(const QString& filePath)
+{
+    const QString dir = QFileInfo(filePath).absolutePath();
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool removeIfPresent(const QString& path)
+{
+    return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT;
+}
+
+} // namespace
+
+RecordStore::RecordStore(TodaySource today) : m_today(std::move(today)) {}
+
+QString RecordStore::backupPathFor(const QString& path)
+{
+    return QFileInfo(path).absolutePath() + QLatin1Char('/') + QLatin1String(kBackupName);
+}
+
+bool RecordStore::load(const QString& path)
+{
+    if (parse(path, true))
+        return true;
+
+    const QString backupPath = backupPathFor(path);
+    const bool ok = parse(backupPath, false);
+    // The backup takes the main file's place whatever it held; renaming over the
+    // main file keeps one of the two on disk at every moment.
+    if (QFileInfo::exists(backupPath)) {
+        ::rename(QFile::encodeName(backupPath).constData(), QFile::encodeName(path).constData());
+    } else {
+        removeIfPresent(path);
+    }
+    syncDirectory(path);
+    return ok;
+}
+
+bool RecordStore::parse(const QString& file, bool checkMarker)
+{
+    m_records.clear();
+
+    QByteArray data;
+    if (!readWhole(file, data))
+        return false;
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError)
+        return false;
+
+    const QJsonObject top = document.object();
+    if (checkMarker && top.value(QLatin1String(kMarkerKey)).toString() != QLatin1String(kMarkerValue))
+        return false;
+
+    for (auto it = top.constBegin(); it != top.constEnd(); ++it) {
+        const QDate date = DayRecord::dateFromKey(it.key());
+        // The marker and any other key that is not a day are no records.
+        if (!date.isValid())
+            continue;
+        m_records.insert(date, DayRecord::fromJson(date, it.value().toObject()));
+    }
+    return true;
+}
+
+bool RecordStore::save(const QString& path, const DayRecord& today)
+{
+    if (!today.date.isValid())
+        return false;
+    const QString backupPath = backupPathFor(path);
+
+    if (QFileInfo::exists(path)) {
+        // A backup left by a failed save is the last complete file; an incomplete
+        // main file must not replace it.
+        RecordStore probe;
+        const bool keepBackup = QFileInfo::exists(backupPath) && !probe.parse(path, true);
+        if (!keepBackup) {
+            QByteArray previous;
+            if (!removeIfPresent(backupPath) || !readWhole(path, previous) ||
+                !writeDurably(backupPath, previous) || !syncDirectory(backupPath))
+                return false; // the main file is untouched
+        }
+    }
+
+    QJsonObject top;
+    for (int i = kDaysKept; i >= 1; --i) {
+        const auto it = m_records.constFind(today.date.addDays(-i));
+        if (it != m_records.constEnd())
+            top.insert(DayRecord::dateKey(it->date), it->toJson());
+    }
+    top.insert(DayRecord::dateKey(today.date), today.toJson());
+    top.insert(QLatin1String(kMarkerKey), QLatin1String(kMarkerValue));
+
+    if (!writeDurably(path, QJsonDocument(top).toJson()))
+        return false; // the backup stays for the next load
+
+    removeIfPresent(backupPath);
+    syncDirectory(path);
+    return true;
+}
+
+bool RecordStore::get(const QDate& date, DayRecord& out) const
+{
+    const auto it = m_records.constFind(date);
+    if (it == m_records.constEnd())
+        return false;
+    out = *it;
+    return true;
+}
+
+DayRecord& RecordStore::recordFor(const QDate& date)
+{
+    auto it = m_records.find(date);
+    if (it == m_records.end()) {
+        DayRecord fresh;
+        fresh.date = date;
+        it = m_records.insert(date, fresh);
+    }
+    return *it;
+}
+
+QList<DayRecord> RecordStore::days(int from, int to) const
+{
+    const QDate today = m_today();
+    QList<DayRecord> list;
+    for (int offset = from; offset > to; --offset) {
+        const QDate day = today.addDays(-offset);
+        DayRecord record;
+        if (!get(day, record)) {
+            record.date = day;
+            record.workTime = 0;
+        }
+        list.append(record);
+    }
+    return list;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "DayRecord.h"
+
+#include <QDate>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+
+// The day records behind "record.json": today and the 30 days before it.
+// A save first leaves a durable copy of the previous file in "record_backup.json",
+// so a save cut short at any point falls back to the last complete file.
+class RecordStore {
+public:
+    using TodaySource = std::function<QDate()>;
+
+    explicit RecordStore(TodaySource today = &QDate::currentDate);
+
+    // Fills the map from the file, or from the backup when the file is not complete.
+    bool load(const QString& path);
+    // Writes the stored days within 30 days before today.date, then today itself.
+    // The map is not changed: past days stay as loaded until the next load.
+    bool save(const QString& path, const DayRecord& today);
+
+    bool get(const QDate& date, DayRecord& out) const;
+    // The day's record, inserted with every field -1 when missing.
+    DayRecord& recordFor(const QDate& date);
+    // One record per day from today - from to today - to - 1, oldest first. A day
+    // without a record gets workTime 0 and every other field -1.
+    QList<DayRecord> days(int from, int to) const;
+
+    const QMap<QDate, DayRecord>& records() const { return m_records; }
+
+    static QString backupPathFor(const QString& path);
+
+private:
+    bool parse(const QString& file, bool checkMarker);
+
+    QMap<QDate, DayRecord> m_records;
+    TodaySource m_today;
+};
