@@ -9,8 +9,8 @@
 // Image-check outcome codes carried in FrameResult::status.
 namespace frame_status {
 constexpr int32_t kAnalysed = 0;
-constexpr int32_t kCovered = -1;
-constexpr int32_t kDark = -2;
+constexpr int32_t kDark = -1;
+constexpr int32_t kCovered = -2;
 } // namespace frame_status
 
 // One frame's measurement. Copies share the pixel data (cv::Mat is reference-counted).

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <opencv2/core/mat.hpp>
+
+#include <array>
+
+// Tests of a normalised frame for a closed lens shutter or a dark room.
+
+using Histogram256 = std::array<float, 256>;
+
+// Counts of grey levels 0..255 of channel 0.
+Histogram256 histogram256(const cv::Mat& grey);
+// Mean over the bins of 1 - |a - b| / max(a, b); equal bins count 1.
+float histogramSimilarity(const Histogram256& a, const Histogram256& b);
+
+// `reference` is the 64 x 64 grey picture of the closed shutter (empty when it is missing).
+bool isCovered(const cv::Mat& frameBgr, const cv::Mat& reference);
+bool isDark(const cv::Mat& frameBgr);

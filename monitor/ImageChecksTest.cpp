@@ -1,0 +1,80 @@
+#include "ImageChecks.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+cv::Mat uniform(int level)
+{
+    return cv::Mat(480, 640, CV_8UC3, cv::Scalar(level, level, level));
+}
+
+cv::Mat shutterReference()
+{
+    return cv::imread(LUMO_APP_DIR "/shelterOff.png", cv::IMREAD_GRAYSCALE);
+}
+
+// Every grey level appears, like a lit scene with a person in it.
+cv::Mat busyScene()
+{
+    cv::Mat frame(480, 640, CV_8UC3);
+    cv::RNG rng(7);
+    rng.fill(frame, cv::RNG::UNIFORM, 0, 256);
+    return frame;
+}
+
+TEST(ImageChecks, HistogramSimilarityIsTheMeanBinAgreement)
+{
+    Histogram256 a{};
+    Histogram256 b{};
+    EXPECT_FLOAT_EQ(histogramSimilarity(a, b), 1.0f);
+    a[0] = 100.0f;
+    b[0] = 50.0f; // 1 - 50/100 = 0.5 in one bin
+    EXPECT_FLOAT_EQ(histogramSimilarity(a, b), (255.0f + 0.5f) / 256.0f);
+    b[0] = 0.0f; // disagreement with an empty bin scores 0
+    EXPECT_FLOAT_EQ(histogramSimilarity(a, b), 255.0f / 256.0f);
+}
+
+TEST(ImageChecks, Histogram256CountsEveryPixel)
+{
+    const cv::Mat grey(64, 64, CV_8UC1, cv::Scalar(200));
+    const Histogram256 h = histogram256(grey);
+    EXPECT_FLOAT_EQ(h[200], 4096.0f);
+    EXPECT_FLOAT_EQ(h[199] + h[201], 0.0f);
+    EXPECT_FLOAT_EQ(histogram256(cv::Mat())[0], 0.0f);
+}
+
+TEST(ImageChecks, DarkMeansMeanGreyBelowFifteen)
+{
+    struct Case {
+        int level;
+        bool dark;
+    };
+    for (const Case& c : {Case{0, true}, Case{14, true}, Case{15, false}, Case{128, false}})
+        EXPECT_EQ(isDark(uniform(c.level)), c.dark) << c.level;
+}
+
+TEST(ImageChecks, ClosedShutterIsRecognisedAndASceneIsNot)
+{
+    const cv::Mat reference = shutterReference();
+    ASSERT_EQ(reference.size(), cv::Size(64, 64));
+
+    cv::Mat covered;
+    cv::resize(reference, covered, cv::Size(640, 480), 0, 0, cv::INTER_LINEAR);
+    cv::cvtColor(covered, covered, cv::COLOR_GRAY2BGR);
+    EXPECT_TRUE(isCovered(covered, reference));
+    EXPECT_TRUE(isCovered(uniform(0), reference)); // black is a closed shutter too
+    EXPECT_FALSE(isCovered(busyScene(), reference));
+    EXPECT_FALSE(isDark(busyScene()));
+}
+
+TEST(ImageChecks, MissingReferenceCountsNarrowHistogramsAsCovered)
+{
+    EXPECT_TRUE(isCovered(uniform(128), cv::Mat()));
+    EXPECT_FALSE(isCovered(busyScene(), cv::Mat()));
+}
+
+} // namespace
