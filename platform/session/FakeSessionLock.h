@@ -1,0 +1,19 @@
+#pragma once
+
+#include "SessionLock.h"
+
+// Scripted lock state for tests; a lock request locks it.
+class FakeSessionLock : public SessionLock {
+public:
+    bool isLocked() override { return locked; }
+    bool lockWorkStation() override
+    {
+        ++lockRequests;
+        locked = lockSucceeds || locked;
+        return lockSucceeds;
+    }
+
+    bool locked = false;
+    bool lockSucceeds = true;
+    int lockRequests = 0;
+};

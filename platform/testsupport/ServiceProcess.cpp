@@ -1,0 +1,65 @@
+#include "ServiceProcess.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+ServiceProcess::ServiceProcess(const QString& program, const QStringList& arguments,
+                               const QProcessEnvironment& environment)
+{
+    m_process.setProcessEnvironment(environment);
+    m_process.start(program, arguments);
+    m_process.waitForStarted(5000);
+}
+
+ServiceProcess::~ServiceProcess()
+{
+    stop();
+}
+
+void ServiceProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(3000)) {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+}
+
+QByteArray ServiceProcess::readLine(int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!m_process.canReadLine()) {
+        const qint64 left = timeoutMs - timer.elapsed();
+        if (left <= 0 || !m_process.waitForReadyRead(static_cast<int>(left)))
+            return {};
+    }
+    return m_process.readLine().trimmed();
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+void ensureCoreApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "lumo-test";
+    static char* argv[] = {name, nullptr};
+    // Lives until the process ends, like the application object of the program.
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    (void)app;
+}
