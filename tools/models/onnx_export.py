@@ -1,0 +1,185 @@
+"""Translates the convolutional part of a TF.js graph model into ONNX nodes (NCHW).
+
+Only the operators the three source networks use are handled, and only in forms that
+OpenCV 4.6 DNN imports correctly at opset 11.
+"""
+
+import numpy as np
+from onnx import TensorProto, helper, numpy_helper
+
+from tfjs import _same_pads
+
+
+class Builder:
+    def __init__(self):
+        self.nodes = []
+        self.initializers = []
+        self._count = 0
+
+    def fresh(self, hint):
+        self._count += 1
+        return f"{hint}_{self._count}"
+
+    def const(self, array, hint="const", dtype=np.float32):
+        name = self.fresh(hint)
+        self.initializers.append(numpy_helper.from_array(np.asarray(array, dtype=dtype), name))
+        return name
+
+    def add(self, op, inputs, hint=None, output=None, **attrs):
+        output = output or self.fresh(hint or op.lower())
+        self.nodes.append(helper.make_node(op, inputs, [output], **attrs))
+        return output
+
+    # ---- building blocks used by the adapters
+    def conv(self, x, weight, bias=None, strides=(1, 1), pads=(0, 0, 0, 0), group=1, hint="conv", output=None):
+        weight = np.asarray(weight, np.float32)
+        inputs = [x, self.const(weight, hint + "_w")]
+        if bias is not None:
+            inputs.append(self.const(np.asarray(bias, np.float32), hint + "_b"))
+        return self.add("Conv", inputs, hint, output, kernel_shape=list(weight.shape[2:]),
+                        strides=list(strides), pads=list(pads), group=group)
+
+    def relu6(self, x):
+        # Clip with bounds as inputs does not load at opset 11; two ReLUs give the same.
+        shifted = self.add("Sub", [x, self.const(np.float32(6.0), "six")])
+        return self.add("Sub", [self.add("Relu", [x]), self.add("Relu", [shifted])])
+
+    def resize(self, x, factor, hint="resize"):
+        roi = self.const(np.zeros(0, np.float32), "roi")
+        scales = self.const(np.array([1, 1, factor, factor], np.float32), "scales")
+        return self.add("Resize", [x, roi, scales], hint, mode="linear",
+                        coordinate_transformation_mode="half_pixel")
+
+    def model(self, inputs, outputs, name):
+        graph = helper.make_graph(self.nodes, name, inputs, outputs, self.initializers)
+        model = helper.make_model(graph, opset_imports=[helper.make_opsetid("", 11)],
+                                  producer_name="tavrinlumo-models")
+        model.ir_version = 6
+        return model
+
+
+def tensor_info(name, shape):
+    return helper.make_tensor_value_info(name, TensorProto.FLOAT, list(shape))
+
+
+class Translator:
+    """Emits ONNX nodes for TF nodes on demand; tensors are tracked as (name, C, H, W)."""
+
+    def __init__(self, model, builder, seeds, resize_factor=2):
+        self.m = model
+        self.b = builder
+        self.done = dict(seeds)
+        self.resize_factor = resize_factor
+
+    def get(self, tf_name):
+        tf_name = tf_name.split(":")[0]
+        stack = [tf_name]
+        while stack:
+            top = stack[-1]
+            if top in self.done:
+                stack.pop()
+                continue
+            pending = [i.split(":")[0] for i in self._tensor_inputs(top) if i.split(":")[0] not in self.done]
+            if pending:
+                stack.extend(pending)
+                continue
+            self.done[top] = self._emit(top)
+            stack.pop()
+        return self.done[tf_name]
+
+    def _tensor_inputs(self, name):
+        return [i for i in self.m.inputs(name) if self.m.op(i.split(":")[0]) != "Const"]
+
+    def _conv_pads(self, h, w, kh, kw, sh, sw, padding):
+        if padding == "VALID":
+            return (0, 0, 0, 0)
+        t, bt = _same_pads(h, kh, sh)
+        l, r = _same_pads(w, kw, sw)
+        return (t, l, bt, r)
+
+    def _padded(self, x, c, h, w, pads):
+        """Asymmetric padding goes into an explicit Pad so every Conv stays symmetric."""
+        t, l, bt, r = pads
+        if t == bt and l == r:
+            return x, pads, h, w
+        y = self.b.add("Pad", [x, self.b.const(np.array([0, 0, t, l, 0, 0, bt, r], np.int64), "pads", np.int64)],
+                       "pad", mode="constant")
+        return y, (0, 0, 0, 0), h + t + bt, w + l + r
+
+    def _emit(self, name):
+        m, b = self.m, self.b
+        op = m.op(name)
+        attr = lambda key, default=None: m.attr(name, key, default)
+        args = m.inputs(name)
+        if op in ("_FusedConv2D", "DepthwiseConv2dNative", "FusedDepthwiseConv2dNative"):
+            x, c, h, w = self.get(args[0])
+            kernel = m.const(args[1])
+            kh, kw = kernel.shape[:2]
+            strides = attr("strides")
+            pads = self._conv_pads(h, w, kh, kw, strides[1], strides[2], attr("padding"))
+            x, pads, ph, pw = self._padded(x, c, h, w, pads)
+            if op == "_FusedConv2D":
+                weight = kernel.transpose(3, 2, 0, 1)
+                group, cout = 1, kernel.shape[3]
+            else:
+                if kernel.shape[3] != 1:
+                    raise ValueError(f"{name}: depth multiplier other than 1")
+                weight = kernel.transpose(2, 3, 0, 1)
+                group, cout = c, c
+            fused = attr("fused_ops", [])
+            extra = [m.const(a) for a in args[2:]]
+            bias = None
+            if fused and fused[0] == "BiasAdd":
+                bias = extra.pop(0)
+                fused = fused[1:]
+            y = b.conv(x, weight, bias, strides[1:3], pads, group)
+            for f in fused:
+                if f == "Relu":
+                    y = b.add("Relu", [y])
+                elif f == "Relu6":
+                    y = b.relu6(y)
+                elif f == "Prelu":
+                    y = b.add("PRelu", [y, b.const(extra.pop(0).reshape(-1, 1, 1), "slope")])
+                else:
+                    raise ValueError(f"{name}: unsupported fused op {f}")
+            oh = (ph + pads[0] + pads[2] - kh) // strides[1] + 1
+            ow = (pw + pads[1] + pads[3] - kw) // strides[2] + 1
+            return (y, cout, oh, ow)
+        if op == "MaxPool":
+            x, c, h, w = self.get(args[0])
+            k, s = attr("ksize"), attr("strides")
+            pads = self._conv_pads(h, w, k[1], k[2], s[1], s[2], attr("padding"))
+            if pads != (0, 0, 0, 0):
+                raise ValueError(f"{name}: padded max pooling is not needed by these networks")
+            y = b.add("MaxPool", [x], kernel_shape=k[1:3], strides=s[1:3])
+            return (y, c, (h - k[1]) // s[1] + 1, (w - k[2]) // s[2] + 1)
+        if op == "AddV2":
+            (x, c, h, w), (y, c2, h2, w2) = self.get(args[0]), self.get(args[1])
+            if (c, h, w) != (c2, h2, w2):
+                raise ValueError(f"{name}: broadcasting add")
+            return (b.add("Add", [x, y]), c, h, w)
+        if op == "Relu":
+            x, c, h, w = self.get(args[0])
+            return (b.add("Relu", [x]), c, h, w)
+        if op == "Prelu":
+            x, c, h, w = self.get(args[0])
+            return (b.add("PRelu", [x, b.const(m.const(args[1]).reshape(-1, 1, 1), "slope")]), c, h, w)
+        if op == "Sigmoid":
+            x, c, h, w = self.get(args[0])
+            return (b.add("Sigmoid", [x]), c, h, w)
+        if op == "Pad":
+            x, c, h, w = self.get(args[0])
+            p = m.const(args[1]).astype(np.int64)  # NHWC pairs
+            nchw = [p[0], p[3], p[1], p[2]]
+            pads = np.array([q[0] for q in nchw] + [q[1] for q in nchw], np.int64)
+            y = b.add("Pad", [x, b.const(pads, "pads", np.int64)], mode="constant")
+            return (y, c + p[3].sum(), h + p[1].sum(), w + p[2].sum())
+        if op == "ResizeBilinear":
+            if attr("align_corners") or not attr("half_pixel_centers"):
+                raise ValueError(f"{name}: only half-pixel bilinear resizing is supported")
+            x, c, h, w = self.get(args[0])
+            f = self.resize_factor
+            return (b.resize(x, f), c, h * f, w * f)
+        if op == "Identity":
+            return self.get(args[0])
+        raise ValueError(f"{name}: unsupported op {op}")
