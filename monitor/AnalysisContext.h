@@ -20,7 +20,9 @@ struct AnalysisContext {
     // Degrees; replaced by the camera's own value once it is known.
     std::atomic<float> fieldOfView{kDefaultFieldOfView};
     std::atomic<bool> captureStopRequested{false};
+    // The last report of the camera back end: open, or failed.
     std::atomic<bool> cameraOpen{false};
+    std::atomic<bool> cameraOpenFailed{false};
 
     // Capture thread only: alternates on each detected frame so the pose runs every second frame.
     bool postureFrameToggle = false;

@@ -1,0 +1,229 @@
+#include "ImageCapturer.h"
+
+#include "ChildProcess.h"
+#include "FrameAnalyzer.h"
+#include "FrameNormalizer.h"
+#include "FramePost.h"
+#include "ImageChecks.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+constexpr int kReadyPollMs = 500;
+constexpr int64_t kNoFrameRestartSeconds = 7;
+constexpr int64_t kOpenCheckSeconds = 6;
+constexpr int kGuideFps = 5;
+constexpr int kNormalFps = 1;
+
+class FramePostChannel : public CaptureChannel {
+public:
+    bool procReady() override { return TacamGetProcReady(); }
+    bool startCamera() override { return TacamStartCamera(); }
+    bool stopCamera() override { return TacamStopCamera(); }
+    int backendStatus() override { return TacamGetBackendStatus(); }
+    bool getImage(void* destination, uint64_t* length, int* width, int* height, int64_t* timestamp) override
+    {
+        return TacamGetImage(destination, length, width, height, timestamp);
+    }
+    void setFps(int fps) override { TacamSetFPS(fps); }
+};
+
+class SystemCaptureTime : public CaptureTime {
+public:
+    int64_t wallSeconds() override
+    {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    }
+    int64_t nowMs() override
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+bool isFailureStatus(int status)
+{
+    return status == 0 || status == 2 || status == 3;
+}
+
+} // namespace
+
+std::unique_ptr<CaptureChannel> CaptureChannel::framePost()
+{
+    return std::make_unique<FramePostChannel>();
+}
+
+std::unique_ptr<CaptureTime> CaptureTime::system()
+{
+    return std::make_unique<SystemCaptureTime>();
+}
+
+ImageCapturer::Parts ImageCapturer::defaultParts()
+{
+    Parts parts;
+    parts.channel = CaptureChannel::framePost();
+    parts.service = std::make_unique<ChildProcess>();
+    parts.time = CaptureTime::system();
+    parts.analyze = [](const cv::Mat& frame, FrameResult& result) { analyzeFrame(frame, result); };
+    const std::string dir = executableDirectory();
+    parts.serviceProgram = dir + "CamSentry";
+    parts.shutterPicture = dir + "shelterOff.png";
+    return parts;
+}
+
+ImageCapturer::ImageCapturer(AnalysisContext& context, ResultQueue& queue, Parts parts, QObject* parent)
+    : QThread(parent), m_context(context), m_queue(queue), m_parts(std::move(parts)),
+      m_frameBuffer(kFrameBufferBytes)
+{
+}
+
+ImageCapturer::~ImageCapturer()
+{
+    m_context.captureStopRequested = true;
+    wait();
+    killService();
+}
+
+void ImageCapturer::killService()
+{
+    m_parts.service->kill();
+}
+
+void ImageCapturer::run()
+{
+    captureLoop();
+}
+
+void ImageCapturer::sleepUnlessStopped(int slices, int sliceMs)
+{
+    for (int i = 0; i < slices && !stopRequested(); ++i)
+        m_parts.time->sleepMs(sliceMs);
+}
+
+void ImageCapturer::captureLoop()
+{
+    if (stopRequested())
+        return;
+    CaptureChannel& channel = *m_parts.channel;
+    CaptureTime& time = *m_parts.time;
+    bool failed = false; // lives across passes: one failure signal per failure
+
+    for (;;) {
+        // A service that cannot start leaves us waiting for readiness until stop is requested.
+        if (!m_parts.service->start(m_parts.serviceProgram, {"-debug"}))
+            std::fprintf(stderr, "cannot start %s\n", m_parts.serviceProgram.c_str());
+
+        while (!channel.procReady()) {
+            time.sleepMs(kReadyPollMs);
+            if (stopRequested()) {
+                killService();
+                return;
+            }
+        }
+
+        channel.startCamera();
+        channel.backendStatus();
+        bool opened = false;
+        m_lastFrameTime = time.wallSeconds();
+        const int64_t checkStart = m_lastFrameTime;
+
+        while (!stopRequested()) {
+            if (time.wallSeconds() - m_lastFrameTime > kNoFrameRestartSeconds)
+                break;
+            const int fps = m_context.postureGuideMode ? kGuideFps : kNormalFps;
+
+            uint64_t length = 0;
+            int width = 0;
+            int height = 0;
+            int64_t timestamp = 0;
+            const bool got = channel.getImage(m_frameBuffer.data(), &length, &width, &height, &timestamp);
+
+            if (!opened && channel.backendStatus() == 1) {
+                opened = true;
+                failed = false;
+                m_context.cameraOpen = true;
+                m_context.cameraOpenFailed = false;
+                emit sigCameraOpened();
+            }
+            if (!failed && time.wallSeconds() - checkStart >= kOpenCheckSeconds &&
+                isFailureStatus(channel.backendStatus())) {
+                m_context.cameraOpen = false;
+                m_context.cameraOpenFailed = true;
+                emit sigCameraOpenFailed();
+                failed = true;
+                opened = false;
+            }
+
+            if (!got) {
+                time.sleepMs(1000 / fps);
+                continue;
+            }
+
+            channel.setFps(fps);
+            const int64_t t0 = time.nowMs();
+            // The channel never reports more than fits; refuse anything that claims otherwise.
+            if (width > 0 && height > 0 &&
+                static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3 <= m_frameBuffer.size())
+                handleFrame(width, height);
+            const int64_t spent = time.nowMs() - t0;
+            const int64_t rest = 1000 / fps - spent;
+            if (rest > 0)
+                time.sleepMs(static_cast<int>(rest));
+        }
+
+        channel.stopCamera();
+        sleepUnlessStopped(10, 100);
+        killService();
+        sleepUnlessStopped(10, 100);
+        if (stopRequested())
+            return;
+    }
+}
+
+void ImageCapturer::handleFrame(int width, int height)
+{
+    const cv::Mat wrapped(height, width, CV_8UC3, m_frameBuffer.data());
+    const cv::Mat owned = wrapped.clone();
+
+    cv::Mat normalized;
+    if (normalizeFrame(owned, normalized) != normalize_code::kOk)
+        return;
+
+    if (m_referenceNeeded) {
+        m_shutterReference = cv::imread(m_parts.shutterPicture, cv::IMREAD_GRAYSCALE);
+        m_referenceNeeded = false;
+    }
+    int32_t status = frame_status::kAnalysed;
+    if (isCovered(normalized, m_shutterReference))
+        status = frame_status::kCovered;
+    else if (isDark(normalized))
+        status = frame_status::kDark;
+
+    if (status < 0) {
+        m_lastFrameTime = m_parts.time->wallSeconds();
+        FrameResult result;
+        result.status = status;
+        m_queue.push(result);
+        emit sigImageCaptured();
+        return;
+    }
+    if (isMistypedFrame(owned)) {
+        std::printf("there is a bug for mediacapture which give nv12/mjpg inside bgra frame\n");
+        std::fflush(stdout);
+        return;
+    }
+    m_lastFrameTime = m_parts.time->wallSeconds();
+    FrameResult result;
+    m_parts.analyze(normalized, result);
+    result.status = frame_status::kAnalysed;
+    m_queue.push(result);
+    emit sigImageCaptured();
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "AnalysisContext.h"
+#include "FrameResult.h"
+#include "ResultQueue.h"
+
+#include <QThread>
+
+#include <opencv2/core/mat.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ProcessLauncher;
+
+// The frame channel calls the capture thread makes.
+class CaptureChannel {
+public:
+    virtual ~CaptureChannel() = default;
+    virtual bool procReady() = 0;
+    virtual bool startCamera() = 0;
+    virtual bool stopCamera() = 0;
+    virtual int backendStatus() = 0;
+    virtual bool getImage(void* destination, uint64_t* length, int* width, int* height, int64_t* timestamp) = 0;
+    virtual void setFps(int fps) = 0;
+
+    // Bound to libFramePost.so.
+    static std::unique_ptr<CaptureChannel> framePost();
+};
+
+// Time as the capture loop sees it: whole wall-clock seconds for the watchdogs, a millisecond
+// clock for pacing, and sleeping. Tests move simulated time in sleepMs.
+class CaptureTime {
+public:
+    virtual ~CaptureTime() = default;
+    virtual int64_t wallSeconds() = 0;
+    virtual int64_t nowMs() = 0;
+    virtual void sleepMs(int ms) = 0;
+
+    static std::unique_ptr<CaptureTime> system();
+};
+
+// The capture thread: runs the camera service, takes frames from the channel at 1 (posture
+// guide: 5) per second, normalises and checks them, analyses them and queues the results.
+class ImageCapturer : public QThread {
+    Q_OBJECT
+public:
+    using Analyzer = std::function<void(const cv::Mat&, FrameResult&)>;
+
+    struct Parts {
+        std::unique_ptr<CaptureChannel> channel;
+        std::unique_ptr<ProcessLauncher> service;
+        std::unique_ptr<CaptureTime> time;
+        Analyzer analyze;
+        std::string serviceProgram;  // CamSentry beside this program
+        std::string shutterPicture;  // shelterOff.png beside this program
+    };
+
+    // The real channel, service, clock and analysis of this process.
+    static Parts defaultParts();
+
+    ImageCapturer(AnalysisContext& context, ResultQueue& queue, Parts parts, QObject* parent = nullptr);
+    ~ImageCapturer() override;
+
+    // Ends the service process of the current pass, e.g. from the quit routine.
+    void killService();
+
+    // The capture loop; run() calls it on the capture thread, tests call it directly.
+    void captureLoop();
+
+    static constexpr size_t kFrameBufferBytes = 3692544;
+
+signals:
+    void sigImageCaptured();
+    void sigCameraOpenFailed();
+    void sigCameraOpened();
+
+protected:
+    void run() override;
+
+private:
+    bool stopRequested() const { return m_context.captureStopRequested; }
+    // Sleeps in slices, returning early when stop is requested.
+    void sleepUnlessStopped(int slices, int sliceMs);
+    void handleFrame(int width, int height);
+
+    AnalysisContext& m_context;
+    ResultQueue& m_queue;
+    Parts m_parts;
+    std::vector<uint8_t> m_frameBuffer;
+    cv::Mat m_shutterReference;
+    bool m_referenceNeeded = true;
+    int64_t m_lastFrameTime = 0;
+};

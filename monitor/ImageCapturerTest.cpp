@@ -1,0 +1,234 @@
+#include "ImageCapturer.h"
+
+#include "ChildProcess.h"
+
+#include <opencv2/core.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+// Simulated time: sleeping moves it; a hook may request stop at a chosen moment.
+class SimulatedTime : public CaptureTime {
+public:
+    int64_t wallSeconds() override { return 1'700'000'000 + m_ms / 1000; }
+    int64_t nowMs() override { return m_ms; }
+    void sleepMs(int ms) override
+    {
+        m_ms += ms;
+        if (onSleep)
+            onSleep(m_ms);
+    }
+    int64_t m_ms = 0;
+    std::function<void(int64_t)> onSleep;
+};
+
+// A channel whose service becomes ready, opens the camera and hands out frames as told.
+class FakeChannel : public CaptureChannel {
+public:
+    explicit FakeChannel(SimulatedTime& time) : m_time(time) {}
+
+    bool procReady() override { return m_time.m_ms >= readyAtMs; }
+    bool startCamera() override { return ++starts, true; }
+    bool stopCamera() override { return ++stops, true; }
+    int backendStatus() override { return status; }
+    bool getImage(void* destination, uint64_t* length, int* width, int* height, int64_t*) override
+    {
+        if (frame.empty())
+            return false;
+        std::memcpy(destination, frame.data, frame.total() * 3);
+        *length = frame.total() * 3;
+        *width = frame.cols;
+        *height = frame.rows;
+        return true;
+    }
+    void setFps(int value) override { fps = value; }
+
+    SimulatedTime& m_time;
+    int64_t readyAtMs = 0;
+    int status = 1;
+    cv::Mat frame;
+    int starts = 0;
+    int stops = 0;
+    int fps = 0;
+};
+
+class FakeService : public ProcessLauncher {
+public:
+    bool start(const std::string& program, const std::vector<std::string>& arguments) override
+    {
+        ++starts;
+        lastProgram = program;
+        lastArguments = arguments;
+        m_running = true;
+        return true;
+    }
+    void kill() override
+    {
+        if (m_running)
+            ++kills;
+        m_running = false;
+    }
+    bool running() const override { return m_running; }
+
+    int starts = 0;
+    int kills = 0;
+    bool m_running = false;
+    std::string lastProgram;
+    std::vector<std::string> lastArguments;
+};
+
+cv::Mat scene(int width, int height)
+{
+    cv::Mat frame(height, width, CV_8UC3);
+    cv::RNG rng(3);
+    rng.fill(frame, cv::RNG::UNIFORM, 0, 256);
+    return frame;
+}
+
+class ImageCapturerTest : public ::testing::Test {
+protected:
+    ImageCapturerTest()
+    {
+        auto timeOwned = std::make_unique<SimulatedTime>();
+        time = timeOwned.get();
+        auto channelOwned = std::make_unique<FakeChannel>(*time);
+        channel = channelOwned.get();
+        auto serviceOwned = std::make_unique<FakeService>();
+        service = serviceOwned.get();
+
+        ImageCapturer::Parts parts;
+        parts.channel = std::move(channelOwned);
+        parts.service = std::move(serviceOwned);
+        parts.time = std::move(timeOwned);
+        parts.analyze = [this](const cv::Mat& frame, FrameResult& result) {
+            analysedSizes.push_back(frame.size());
+            result.selectedHead = 0;
+        };
+        parts.serviceProgram = "/app/CamSentry";
+        parts.shutterPicture = LUMO_APP_DIR "/shelterOff.png";
+        capturer = std::make_unique<ImageCapturer>(context, queue, std::move(parts));
+        QObject::connect(capturer.get(), &ImageCapturer::sigImageCaptured, [this] { ++captured; });
+        QObject::connect(capturer.get(), &ImageCapturer::sigCameraOpened, [this] { ++opened; });
+        QObject::connect(capturer.get(), &ImageCapturer::sigCameraOpenFailed, [this] { ++openFailed; });
+    }
+
+    ~ImageCapturerTest() override { context.captureStopRequested = true; }
+
+    void runFor(int64_t ms)
+    {
+        time->onSleep = [this, ms](int64_t now) {
+            if (now >= ms)
+                context.captureStopRequested = true;
+        };
+        capturer->captureLoop();
+    }
+
+    std::vector<FrameResult> drain()
+    {
+        std::vector<FrameResult> results;
+        FrameResult r;
+        while (queue.tryPop(r))
+            results.push_back(r);
+        return results;
+    }
+
+    AnalysisContext context;
+    ResultQueue queue;
+    SimulatedTime* time = nullptr;
+    FakeChannel* channel = nullptr;
+    FakeService* service = nullptr;
+    std::unique_ptr<ImageCapturer> capturer;
+    std::vector<cv::Size> analysedSizes;
+    int captured = 0;
+    int opened = 0;
+    int openFailed = 0;
+};
+
+TEST_F(ImageCapturerTest, AnalysesOneNormalisedFramePerSecond)
+{
+    channel->frame = scene(1280, 720);
+    runFor(10'000);
+    EXPECT_EQ(service->starts, 1);
+    EXPECT_EQ(service->lastProgram, "/app/CamSentry");
+    EXPECT_EQ(service->lastArguments, std::vector<std::string>{"-debug"});
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(context.cameraOpen);
+    EXPECT_EQ(channel->fps, 1);
+    const std::vector<FrameResult> results = drain();
+    EXPECT_GE(results.size(), 9u);
+    EXPECT_LE(results.size(), 11u);
+    EXPECT_EQ(captured, static_cast<int>(results.size()));
+    for (const cv::Size& s : analysedSizes)
+        EXPECT_EQ(s, cv::Size(640, 480));
+    EXPECT_EQ(results.front().status, 0);
+    EXPECT_EQ(results.front().selectedHead, 0);
+    EXPECT_EQ(service->kills, 1); // the pass ends with the service
+}
+
+TEST_F(ImageCapturerTest, PostureGuideTakesFiveFramesPerSecond)
+{
+    context.postureGuideMode = true;
+    channel->frame = scene(640, 480);
+    runFor(2'000);
+    EXPECT_EQ(channel->fps, 5);
+    EXPECT_GE(drain().size(), 9u);
+}
+
+TEST_F(ImageCapturerTest, CoveredCameraReportsEverySecondWithoutRestarting)
+{
+    channel->frame = cv::Mat(480, 640, CV_8UC3, cv::Scalar::all(0));
+    runFor(30'000);
+    EXPECT_EQ(service->starts, 1);
+    EXPECT_TRUE(analysedSizes.empty());
+    const std::vector<FrameResult> results = drain();
+    ASSERT_GE(results.size(), 29u);
+    for (const FrameResult& r : results) {
+        EXPECT_EQ(r.status, frame_status::kCovered);
+        EXPECT_TRUE(r.frame.empty());
+    }
+}
+
+TEST_F(ImageCapturerTest, CameraThatNeverOpensFailsOnceAndRestartsTheService)
+{
+    channel->status = 0;
+    runFor(20'000);
+    EXPECT_EQ(openFailed, 1);
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(context.cameraOpenFailed);
+    EXPECT_FALSE(context.cameraOpen);
+    EXPECT_GE(service->starts, 2); // restarted after 7 seconds without frames
+    EXPECT_GE(channel->stops, 1);
+}
+
+TEST_F(ImageCapturerTest, MistypedFramesAreDroppedAndEventuallyRestart)
+{
+    // A lit scene whose probe patches carry the green of NV12 bytes read as B, G, R.
+    channel->frame = scene(640, 480);
+    for (const cv::Rect& patch : {cv::Rect(416, 160, 10, 10), cv::Rect(213, 310, 10, 10), cv::Rect(416, 310, 10, 10)})
+        channel->frame(patch).setTo(cv::Scalar(0, 250, 0));
+    runFor(12'000); // 8 s without a usable frame, 2 s of shutdown, then a new pass
+    EXPECT_TRUE(drain().empty());
+    EXPECT_EQ(service->starts, 2);
+}
+
+TEST_F(ImageCapturerTest, StopWhileWaitingForTheServiceKillsIt)
+{
+    channel->readyAtMs = 1'000'000;
+    runFor(3'000);
+    EXPECT_LE(time->m_ms, 3'500);
+    EXPECT_EQ(service->kills, 1);
+    EXPECT_EQ(channel->starts, 0);
+}
+
+TEST_F(ImageCapturerTest, NothingStartsWhenStopIsAlreadyRequested)
+{
+    context.captureStopRequested = true;
+    capturer->captureLoop();
+    EXPECT_EQ(service->starts, 0);
+}
+
+} // namespace
