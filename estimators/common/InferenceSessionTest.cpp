@@ -19,15 +19,8 @@ bool fiveDimensional(const std::vector<cv::Mat>& outputs)
 const SessionProfile kProfile{"taface-test", "input/input_data:0", {"pred_mbbox/concat_3:0", "pred_lbbox/concat_3:0"},
                               160, 224, 2, 20001, 20002, false, &fiveDimensional};
 
-class InferenceSessionCreate : public ::testing::Test {
+class InferenceSessionCreate : public ModelFilesTest {
 protected:
-    void SetUp() override
-    {
-        unsetenv("TAVRIN_MODEL_KEY");
-        setenv("XDG_CONFIG_HOME", m_dir.path().c_str(), 1);
-    }
-    void TearDown() override { unsetenv("TAVRIN_MODEL_KEY"); }
-
     std::unique_ptr<InferenceSession> create(const ModelPair& pair, const char* device, int32_t& code,
                                              std::string& printed, const SessionProfile& profile = kProfile)
     {
@@ -36,8 +29,6 @@ protected:
         printed = testing::internal::GetCapturedStdout();
         return session;
     }
-
-    TemporaryDirectory m_dir;
 };
 
 TEST_F(InferenceSessionCreate, JoinsTheDecryptedHalvesAndWarmsUp)

@@ -69,21 +69,13 @@ TEST(ModelCipher, UnreadableFileFailsWithMessage)
     }
 }
 
-class ModelKeySetting : public ::testing::Test {
+class ModelKeySetting : public ModelFilesTest {
 protected:
-    void SetUp() override
-    {
-        unsetenv("TAVRIN_MODEL_KEY");
-        setenv("XDG_CONFIG_HOME", m_config.path().c_str(), 1);
-    }
-    void TearDown() override { unsetenv("TAVRIN_MODEL_KEY"); }
     void writeSettings(const std::string& text)
     {
-        std::filesystem::create_directories(m_config.path() + "/Tavrin");
-        writeFileBytes(m_config.path() + "/Tavrin/TavrinLumo.conf", text);
+        std::filesystem::create_directories(m_dir.path() + "/Tavrin");
+        writeFileBytes(m_dir.path() + "/Tavrin/TavrinLumo.conf", text);
     }
-
-    TemporaryDirectory m_config;
 };
 
 TEST_F(ModelKeySetting, DefaultsToTheShippedPassphraseZeroPadded)

@@ -57,3 +57,14 @@ ModelPair writeEncryptedTestNetwork(const std::string& dir, const std::string& n
     encryptFile(source + ".weights", pair.weightsPath, key);
     return pair;
 }
+
+void ModelFilesTest::SetUp()
+{
+    unsetenv("TAVRIN_MODEL_KEY");
+    setenv("XDG_CONFIG_HOME", m_dir.path().c_str(), 1);
+}
+
+void ModelFilesTest::TearDown()
+{
+    unsetenv("TAVRIN_MODEL_KEY");
+}

@@ -4,6 +4,8 @@
 
 #include "ModelKey.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 struct ModelPair {
@@ -30,3 +32,12 @@ ModelPair writeEncryptedTestNetwork(const std::string& dir, const std::string& n
 
 std::string readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::string& bytes);
+
+// A fixture whose settings and model key come from a fresh temporary folder, never the user's.
+class ModelFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    TemporaryDirectory m_dir;
+};

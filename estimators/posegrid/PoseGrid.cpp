@@ -1,25 +1,87 @@
 #include "PoseGrid.h"
 
-#include <cstdio>
+#include "InferenceSession.h"
+#include "UpperBodyPoseDecoder.h"
 
-// The network arrives with the model loader; until then no handle can be created.
-EstimatorHandle taCreateUpperBodyPoseEstimationHandle(int32_t* errorCode, const char*, const char*, const char*)
-{
-    if (errorCode)
-        *errorCode = estimator_code::kPoseGridNotCreated;
-    return nullptr;
-}
+namespace {
 
-int32_t taFaceUpperBodyPoseEstimation(EstimatorHandle handle, const cv::Mat& frameRgb, const DetectionBox*,
-                                      PostureCodes*, PostureAngles*, UpperBodyPose*, const int32_t*)
+const SessionProfile kPoseProfile{"taface-UpperBodyPoseEstimation",
+                                  "input_1:0",
+                                  {" Mconv7_stage2_L2/convolution:0"},
+                                  upper_body::kInputHeight,
+                                  upper_body::kInputWidth,
+                                  1,
+                                  estimator_code::kPoseGridNotCreated,
+                                  estimator_code::kPoseGridNotCreated,
+                                  true,
+                                  &upper_body::outputsFit};
+
+struct PoseHandle {
+    std::unique_ptr<InferenceSession> session;
+    cv::Mat resized;
+    cv::Mat padded;
+    upper_body::KeypointMaps maps;
+};
+
+int32_t estimate(PoseHandle& handle, const cv::Mat& frameRgb, const DetectionBox& box, bool boxIsHeadShoulder,
+                 PostureCodes& codes, PostureAngles& angles, UpperBodyPose& pose)
 {
-    if (handle == nullptr)
-        return estimator_code::kPoseGridNullHandle;
-    if (frameRgb.empty()) {
-        std::printf("input image error\n");
-        return estimator_code::kInputError;
-    }
+    InferenceSession& session = *handle.session;
+    float scale = 1.0f;
+    const int32_t inputCode =
+        upper_body::writePoseInput(frameRgb, session.inputImage(), handle.resized, handle.padded, scale);
+    if (inputCode != estimator_code::kOk)
+        return inputCode;
+    session.run();
+    upper_body::extractKeypointMaps(session.outputs()[0], handle.maps);
+
+    upper_body::KeypointSearch search =
+        upper_body::searchKeypoints(handle.maps, box, scale, frameRgb.rows, boxIsHeadShoulder);
+    upper_body::applyShoulderPlausibility(search, box, frameRgb.cols);
+    upper_body::judgeHeadTilt(search.pose, codes[0], angles[0]);
+    upper_body::judgeShoulderTilt(search.pose, boxIsHeadShoulder, codes[1], angles[1]);
+    pose = search.pose;
     return estimator_code::kOk;
 }
 
-void taReleaseUpperBodyPoseEstimationHandle(EstimatorHandle) {}
+} // namespace
+
+EstimatorHandle taCreateUpperBodyPoseEstimationHandle(int32_t* errorCode, const char* weightsPath,
+                                                      const char* modelPath, const char* deviceName)
+{
+    auto session = createInferenceSession(kPoseProfile, errorCode, weightsPath, modelPath, deviceName);
+    if (!session)
+        return nullptr;
+    auto* handle = new PoseHandle;
+    handle->session = std::move(session);
+    return handle;
+}
+
+int32_t taFaceUpperBodyPoseEstimation(EstimatorHandle handle, const cv::Mat& frameRgb, const DetectionBox* box,
+                                      PostureCodes* codes, PostureAngles* angles, UpperBodyPose* pose,
+                                      const int32_t* boxIsHeadShoulder)
+{
+    if (handle == nullptr)
+        return estimator_code::kPoseGridNullHandle;
+    if (box == nullptr || codes == nullptr || angles == nullptr || pose == nullptr || boxIsHeadShoulder == nullptr)
+        return estimator_code::kInputError;
+    // Outputs are written only on success.
+    PostureCodes newCodes;
+    PostureAngles newAngles;
+    UpperBodyPose newPose{};
+    const int32_t code = runGuarded([&] {
+        return estimate(*static_cast<PoseHandle*>(handle), frameRgb, *box, *boxIsHeadShoulder != 0, newCodes,
+                        newAngles, newPose);
+    });
+    if (code == estimator_code::kOk) {
+        *codes = newCodes;
+        *angles = newAngles;
+        *pose = newPose;
+    }
+    return code;
+}
+
+void taReleaseUpperBodyPoseEstimationHandle(EstimatorHandle handle)
+{
+    delete static_cast<PoseHandle*>(handle);
+}

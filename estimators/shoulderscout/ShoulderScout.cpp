@@ -1,13 +1,64 @@
 #include "ShoulderScout.h"
 
+#include "HeadShoulderDecoder.h"
+#include "InferenceSession.h"
+
 #include <cstdio>
 
-// The network arrives with the model loader; until then no handle can be created.
-EstimatorHandle taCreateHeadShoulderDetectHandle(int32_t* errorCode, const char*, const char*, const char*)
+namespace {
+
+const SessionProfile kDetectorProfile{"taface-detection",
+                                      "input/input_data:0",
+                                      {"pred_mbbox/concat_3:0", "pred_lbbox/concat_3:0"},
+                                      head_shoulder::kInputHeight,
+                                      head_shoulder::kInputWidth,
+                                      2,
+                                      estimator_code::kModelNotLoaded,
+                                      estimator_code::kWarmUpFailed,
+                                      false,
+                                      &head_shoulder::outputsFit};
+
+struct DetectorHandle {
+    std::unique_ptr<InferenceSession> session;
+    // Scratch kept between frames so a call allocates only for the boxes it finds.
+    cv::Mat resized;
+    cv::Mat padded;
+    std::vector<DetectionBox> bodyCandidates;
+    std::vector<DetectionBox> headCandidates;
+    std::vector<DetectionBox> heads;
+};
+
+int32_t detect(DetectorHandle& handle, const cv::Mat& frame, std::vector<DetectionBox>& headBoxes,
+               std::vector<DetectionBox>& headShoulderBoxes)
 {
-    if (errorCode)
-        *errorCode = estimator_code::kModelNotLoaded;
-    return nullptr;
+    InferenceSession& session = *handle.session;
+    head_shoulder::writeLetterboxedInput(frame, session.inputImage(), handle.resized, handle.padded);
+    session.run();
+
+    const head_shoulder::Letterbox letterbox = head_shoulder::letterboxFor(frame.rows, frame.cols);
+    handle.bodyCandidates.clear();
+    handle.headCandidates.clear();
+    for (size_t i = 0; i < 2; ++i)
+        head_shoulder::decodeOutput(session.outputs()[i], letterbox, frame.rows, frame.cols, handle.bodyCandidates,
+                                    handle.headCandidates);
+    head_shoulder::suppress(handle.bodyCandidates, headShoulderBoxes);
+    handle.heads.clear();
+    head_shoulder::suppress(handle.headCandidates, handle.heads);
+    head_shoulder::appendSquaredHeads(handle.heads, frame.rows, frame.cols, headBoxes);
+    return estimator_code::kOk;
+}
+
+} // namespace
+
+EstimatorHandle taCreateHeadShoulderDetectHandle(int32_t* errorCode, const char* weightsPath, const char* modelPath,
+                                                 const char* deviceName)
+{
+    auto session = createInferenceSession(kDetectorProfile, errorCode, weightsPath, modelPath, deviceName);
+    if (!session)
+        return nullptr;
+    auto* handle = new DetectorHandle;
+    handle->session = std::move(session);
+    return handle;
 }
 
 int32_t taFaceHeadShoulderDetection(EstimatorHandle handle, const cv::Mat& frameBgr,
@@ -19,11 +70,23 @@ int32_t taFaceHeadShoulderDetection(EstimatorHandle handle, const cv::Mat& frame
         headShoulderBoxes->clear();
     if (handle == nullptr)
         return estimator_code::kDetectorNullHandle;
-    if (frameBgr.empty()) {
+    // Only 8-bit three-channel frames fit the network input.
+    if (frameBgr.empty() || frameBgr.type() != CV_8UC3 || headBoxes == nullptr || headShoulderBoxes == nullptr) {
         std::printf("input image error\n");
+        std::fflush(stdout);
         return estimator_code::kInputError;
     }
-    return estimator_code::kOk;
+    const int32_t code = runGuarded([&] {
+        return detect(*static_cast<DetectorHandle*>(handle), frameBgr, *headBoxes, *headShoulderBoxes);
+    });
+    if (code != estimator_code::kOk) {
+        headBoxes->clear();
+        headShoulderBoxes->clear();
+    }
+    return code;
 }
 
-void taReleaseHeadShoulderDetectHandle(EstimatorHandle) {}
+void taReleaseHeadShoulderDetectHandle(EstimatorHandle handle)
+{
+    delete static_cast<DetectorHandle*>(handle);
+}
