@@ -1,20 +1,76 @@
 #include "HeadTilt.h"
 
-// The network arrives with the model loader; until then no handle can be created.
-EstimatorHandle taCreateHeadPoseHandle(int32_t* errorCode, const char*, const char*, const char*)
+#include "HeadPoseRegression.h"
+#include "InferenceSession.h"
+
+#include <algorithm>
+
+namespace {
+
+const SessionProfile kHeadPoseProfile{"taface-headpose",
+                                      "headPose_Input",
+                                      {"output_1"},
+                                      head_pose::kInputSize,
+                                      head_pose::kInputSize,
+                                      head_pose::kStages,
+                                      estimator_code::kModelNotLoaded,
+                                      estimator_code::kWarmUpFailed,
+                                      false,
+                                      &head_pose::outputsFit};
+
+struct HeadPoseHandle {
+    std::unique_ptr<InferenceSession> session;
+    cv::Mat resized;
+    cv::Mat stretched;
+};
+
+int32_t estimate(HeadPoseHandle& handle, const cv::Mat& frame, const HeadRect& head, HeadPoseAngles& out)
 {
-    if (errorCode)
-        *errorCode = estimator_code::kModelNotLoaded;
-    return nullptr;
+    const cv::Rect crop = head_pose::headCrop(head, frame.rows, frame.cols);
+    if (crop.empty())
+        return estimator_code::kInputError;
+    InferenceSession& session = *handle.session;
+    head_pose::writeHeadPoseInput(frame, crop, session.inputImage(), handle.resized, handle.stretched);
+    session.run();
+    std::array<head_pose::StageVector, head_pose::kStages> stages;
+    for (int k = 0; k < head_pose::kStages; ++k) {
+        const float* values = session.outputs()[k].ptr<float>();
+        std::copy(values, values + head_pose::kFeatures, stages[k].begin());
+    }
+    out = head_pose::regressAngles(stages, head_pose::trainedStageHeads());
+    return estimator_code::kOk;
 }
 
-int32_t taGetHeadPose(EstimatorHandle handle, const cv::Mat& frameBgr, const HeadRect*, HeadPoseAngles*)
+} // namespace
+
+EstimatorHandle taCreateHeadPoseHandle(int32_t* errorCode, const char* weightsPath, const char* modelPath,
+                                       const char* deviceName)
+{
+    auto session = createInferenceSession(kHeadPoseProfile, errorCode, weightsPath, modelPath, deviceName);
+    if (!session)
+        return nullptr;
+    auto* handle = new HeadPoseHandle;
+    handle->session = std::move(session);
+    return handle;
+}
+
+int32_t taGetHeadPose(EstimatorHandle handle, const cv::Mat& frameBgr, const HeadRect* head, HeadPoseAngles* out)
 {
     if (handle == nullptr)
         return estimator_code::kHeadPoseNullHandle;
     if (frameBgr.rows == 0 || frameBgr.cols == 0)
         return estimator_code::kHeadPoseEmptyImage;
-    return estimator_code::kOk;
+    if (frameBgr.type() != CV_8UC3 || head == nullptr || out == nullptr)
+        return estimator_code::kInputError;
+    HeadPoseAngles angles;
+    const int32_t code =
+        runGuarded([&] { return estimate(*static_cast<HeadPoseHandle*>(handle), frameBgr, *head, angles); });
+    if (code == estimator_code::kOk)
+        *out = angles;
+    return code;
 }
 
-void taReleaseHeadPoseHandle(EstimatorHandle) {}
+void taReleaseHeadPoseHandle(EstimatorHandle handle)
+{
+    delete static_cast<HeadPoseHandle*>(handle);
+}
