@@ -1,0 +1,80 @@
+#include "CommandLine.h"
+#include "TestSupport.h"
+#include "Updater.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+struct LineCase {
+    std::vector<const char*> args;
+    bool valid;
+    int mode;
+    const char* family;
+    const char* installFolder;
+};
+
+TEST(CommandLine, ReadsTheFiveArguments)
+{
+    const LineCase cases[] = {
+        {{"Patchwell", "0", "0", "1.0.1", "Fam"}, false, 0, "", ""},
+        {{"Patchwell", "0", "0", "1.0.1", "\"Think Pad\"", "/opt/x"}, true, 0, "Think Pad", "/opt/x/"},
+        {{"Patchwell", "1", "42", "1.0.1", "F", "/opt/My \"Tool\"/"}, true, 1, "F", "/opt/My \"Tool\"/"},
+        {{"Patchwell", "0", "0", "1.0.1", "F", "relative/dir"}, false, 0, "", ""},
+        {{"Patchwell", "0", "0", "1.0.1", "F", ""}, false, 0, "", ""},
+    };
+    for (const LineCase& c : cases) {
+        const auto line = parseCommandLine(static_cast<int>(c.args.size()), c.args.data());
+        ASSERT_EQ(line.has_value(), c.valid) << c.args.size();
+        if (!line)
+            continue;
+        EXPECT_EQ(line->mode, c.mode);
+        EXPECT_EQ(line->version, "1.0.1");
+        EXPECT_EQ(line->family, c.family);
+        EXPECT_EQ(line->installFolder, c.installFolder);
+    }
+}
+
+class PatchwellProgram : public IsolatedHome {
+protected:
+    const std::string m_program = LUMO_APP_DIR "/Patchwell";
+};
+
+TEST_F(PatchwellProgram, FourArgumentsAreAParamError)
+{
+    const std::string out = m_home.path + "/out.txt";
+    EXPECT_EQ(runCapturing({m_program, "0", "0", "1.0.1", "Family"}, out), 1);
+    EXPECT_EQ(readFile(out), "ParamError\n");
+}
+
+// The whole first stage as the GUI meets it: a handle on stdout, requests over the port,
+// the service's address from the settings, "Exit" after the quit request.
+TEST_F(PatchwellProgram, AnswersRequestsAndQuits)
+{
+    UpdateServer server;
+    server.setVersionBodies({versionBody("1.0.41", "t", "c")});
+    writeFile(m_home.path + "/XDG_CONFIG_HOME/Tavrin/TavrinLumo.conf",
+              "[General]\nupdateServiceUrl=" + server.url() + "\nupdateCaBundle=" + server.caBundle() + "\n");
+    ClientPort client;
+    const std::string out = m_home.path + "/out.txt";
+    const pid_t pid = spawnCapturing({m_program, "0", "0", "1.0.1", "Family", "/opt/x"}, out);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waitUntil([&] { return readFile(out).find('\n') != std::string::npos; })) << readFile(out);
+    const lumo::PortHandle window = std::stoull(readFile(out), nullptr, 16);
+
+    EXPECT_TRUE(lumo::portPost(window, {kMsgStatusQuery, client.handle(), 0, false, {}}));
+    EXPECT_TRUE(client.waitForMessage(lumo::kWmCopyData, kMsgStatusQuery));
+    EXPECT_TRUE(lumo::portPost(window, {kMsgVersionQuery, client.handle(), 0, false, {}}));
+    EXPECT_TRUE(client.waitForMessage(lumo::kWmCopyData, kMsgVersionQuery));
+    EXPECT_EQ(lumo::portSend(window, {kMsgQuit, 0, 0, false, {}}), 0);
+    EXPECT_EQ(waitForExit(pid), 0);
+    EXPECT_NE(readFile(out).find("Exit\n"), std::string::npos) << readFile(out);
+    // The package folder is private to the user.
+    const auto perms =
+        std::filesystem::status(m_home.path + "/XDG_CACHE_HOME/TavrinLumo/update").permissions();
+    EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+}
+
+} // namespace

@@ -1,0 +1,12 @@
+#include "UpdaterSettings.h"
+
+#include <QSettings>
+
+TransportSettings readTransportSettings()
+{
+    const QSettings settings(QStringLiteral("Tavrin"), QStringLiteral("TavrinLumo"));
+    TransportSettings transport;
+    transport.serviceUrl = settings.value(QStringLiteral("updateServiceUrl")).toString().toStdString();
+    transport.caBundle = settings.value(QStringLiteral("updateCaBundle")).toString().toStdString();
+    return transport;
+}

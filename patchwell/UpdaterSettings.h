@@ -1,0 +1,7 @@
+#pragma once
+
+#include "DataSender.h"
+
+// The update service's address and CA bundle, from the application's settings
+// ("updateServiceUrl", "updateCaBundle"). There is no built-in host.
+TransportSettings readTransportSettings();

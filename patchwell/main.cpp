@@ -1,0 +1,76 @@
+#include "CommandLine.h"
+#include "Installer.h"
+#include "Updater.h"
+#include "UpdaterSettings.h"
+#include "WorkFolder.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+void realSleep(std::chrono::milliseconds duration)
+{
+    std::this_thread::sleep_for(duration);
+}
+
+// The second stage runs from the unpack folder, which sits in the work folder; under
+// pkexec it is another user, so it finds its paths from its own location.
+int secondStage(const CommandLine& args)
+{
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::string sourceFolder = self.parent_path().string() + "/";
+    const std::string tempFolder = self.parent_path().parent_path().string() + "/";
+    if (ec || tempFolder.size() <= 3) {
+        std::puts("TempPathError");
+        return 1;
+    }
+    PosixProcessRunner runner;
+    return runSecondStage({sourceFolder, args.installFolder, tempFolder + kPackageName}, runner, realSleep);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const auto args = parseCommandLine(argc, argv);
+    if (!args) {
+        std::puts("ParamError");
+        return 1;
+    }
+    if (args->mode == 1)
+        return secondStage(*args);
+
+    const std::string tempFolder = privateWorkFolder();
+    if (tempFolder.size() <= 3) {
+        std::puts("TempPathError");
+        return 1;
+    }
+    PosixProcessRunner runner;
+    Updater updater(*args, workPathsIn(tempFolder, std::time(nullptr)), readTransportSettings(), runner,
+                    realSleep);
+
+    std::thread window;
+    try {
+        window = std::thread([&updater] {
+            std::string error;
+            if (!updater.openWindow(&error)) {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                return;
+            }
+            std::printf("%llx\n", static_cast<unsigned long long>(updater.windowHandle()));
+            std::fflush(stdout);
+            updater.run();
+        });
+    } catch (const std::system_error&) {
+        std::puts("CreateThreadError");
+        return 1;
+    }
+    window.join();
+    std::puts("Exit");
+    return 0;
+}
