@@ -1,0 +1,15 @@
+#pragma once
+
+#include "SoundActivity.h"
+
+class FakeSoundActivityProbe : public SoundActivityProbe {
+public:
+    SoundActivity probe() override
+    {
+        ++probes;
+        return activity;
+    }
+
+    SoundActivity activity = SoundActivity::Silent;
+    int probes = 0;
+};
