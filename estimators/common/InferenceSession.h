@@ -64,6 +64,19 @@ std::unique_ptr<InferenceSession> createInferenceSession(const SessionProfile& p
                                                          const char* weightsPath, const char* modelPath,
                                                          const char* deviceName);
 
+// The create export of a library whose handle type has a `session` member.
+template <typename Handle>
+EstimatorHandle createEstimatorHandle(const SessionProfile& profile, int32_t* errorCode, const char* weightsPath,
+                                      const char* modelPath, const char* deviceName)
+{
+    auto session = createInferenceSession(profile, errorCode, weightsPath, modelPath, deviceName);
+    if (!session)
+        return nullptr;
+    auto* handle = new Handle;
+    handle->session = std::move(session);
+    return handle;
+}
+
 // Runs a per-frame step and turns an engine error into a status code.
 template <typename Step>
 int32_t runGuarded(Step&& step)

@@ -46,12 +46,7 @@ int32_t estimate(HeadPoseHandle& handle, const cv::Mat& frame, const HeadRect& h
 EstimatorHandle taCreateHeadPoseHandle(int32_t* errorCode, const char* weightsPath, const char* modelPath,
                                        const char* deviceName)
 {
-    auto session = createInferenceSession(kHeadPoseProfile, errorCode, weightsPath, modelPath, deviceName);
-    if (!session)
-        return nullptr;
-    auto* handle = new HeadPoseHandle;
-    handle->session = std::move(session);
-    return handle;
+    return createEstimatorHandle<HeadPoseHandle>(kHeadPoseProfile, errorCode, weightsPath, modelPath, deviceName);
 }
 
 int32_t taGetHeadPose(EstimatorHandle handle, const cv::Mat& frameBgr, const HeadRect* head, HeadPoseAngles* out)

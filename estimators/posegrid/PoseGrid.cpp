@@ -49,12 +49,7 @@ int32_t estimate(PoseHandle& handle, const cv::Mat& frameRgb, const DetectionBox
 EstimatorHandle taCreateUpperBodyPoseEstimationHandle(int32_t* errorCode, const char* weightsPath,
                                                       const char* modelPath, const char* deviceName)
 {
-    auto session = createInferenceSession(kPoseProfile, errorCode, weightsPath, modelPath, deviceName);
-    if (!session)
-        return nullptr;
-    auto* handle = new PoseHandle;
-    handle->session = std::move(session);
-    return handle;
+    return createEstimatorHandle<PoseHandle>(kPoseProfile, errorCode, weightsPath, modelPath, deviceName);
 }
 
 int32_t taFaceUpperBodyPoseEstimation(EstimatorHandle handle, const cv::Mat& frameRgb, const DetectionBox* box,

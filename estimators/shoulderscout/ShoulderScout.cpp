@@ -53,12 +53,7 @@ int32_t detect(DetectorHandle& handle, const cv::Mat& frame, std::vector<Detecti
 EstimatorHandle taCreateHeadShoulderDetectHandle(int32_t* errorCode, const char* weightsPath, const char* modelPath,
                                                  const char* deviceName)
 {
-    auto session = createInferenceSession(kDetectorProfile, errorCode, weightsPath, modelPath, deviceName);
-    if (!session)
-        return nullptr;
-    auto* handle = new DetectorHandle;
-    handle->session = std::move(session);
-    return handle;
+    return createEstimatorHandle<DetectorHandle>(kDetectorProfile, errorCode, weightsPath, modelPath, deviceName);
 }
 
 int32_t taFaceHeadShoulderDetection(EstimatorHandle handle, const cv::Mat& frameBgr,
