@@ -1,0 +1,417 @@
+#include "MonitorController.h"
+
+#include "AnalysisContext.h"
+#include "Clock.h"
+#include "DayRecord.h"
+#include "FrameResult.h"
+#include "RecordStore.h"
+#include "ReminderPopups.h"
+#include "ResultQueue.h"
+#include "SettingsModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int kGoodRunLength = 3;
+constexpr double kPostureShare = 0.6;
+constexpr int kNoPerson = -1;
+
+int side(const TiltSeconds& seconds, int key)
+{
+    const auto it = seconds.find(key);
+    return it == seconds.end() ? 0 : it->second;
+}
+
+int seconds(qint64 ms)
+{
+    return static_cast<int>(ms / 1000);
+}
+
+// Centimetres as a whole number; a value that is not a number counts as not measured.
+int wholeCentimetres(float distanceCm)
+{
+    if (!std::isfinite(distanceCm)) {
+        return kNoPerson;
+    }
+    const double clamped =
+        std::clamp<double>(distanceCm, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    return static_cast<int>(clamped);
+}
+
+} // namespace
+
+MonitorController::MonitorController(Services services, QObject* parent)
+    : QObject(parent), m_clock(services.clock), m_settings(services.settings), m_context(services.context),
+      m_queue(services.queue), m_records(services.records), m_recordPath(services.recordPath),
+      m_popups(services.popups),
+      m_workTime(services.clock, services.settings, std::move(services.sessionLocked), this),
+      m_reminders(services.clock, services.settings, services.popups, services.voice,
+                  std::move(services.soundPlaying), this),
+      m_today(services.clock.wallSeconds()), m_lastBadPostureTime(services.clock.nowMs())
+{
+    connect(&m_workTime, &WorkTimeManager::SigOneMinute, this, &MonitorController::onWorkTimerOut);
+    connect(&m_workTime, &WorkTimeManager::SigFiveMinutes, this, &MonitorController::onSigFiveMinutes);
+    connect(&m_workTime, &WorkTimeManager::SigDateChanged, this, &MonitorController::onSigDateChanged);
+    connect(&m_workTime, &WorkTimeManager::SigComputerLocked, this, &MonitorController::onSigComputerLocked);
+}
+
+void MonitorController::onCameraDetectTimeout()
+{
+    FrameResult result;
+    if (!m_queue.tryPop(result)) {
+        return;
+    }
+    if (!result.headBoxes.empty()) {
+        m_today.setLastHeadPose(result.headPose);
+    }
+    if (m_newUserGuideShown) {
+        return;
+    }
+    if (m_context.postureGuideMode) {
+        emit sigPostureGuideResult(result);
+        return;
+    }
+
+    // Only a measured distance shows a person, so nothing is judged while distance watching is off.
+    const int distance = wholeCentimetres(result.distanceCm);
+    const bool person = distance != kNoPerson;
+    if (person && !m_personPresent) {
+        resetOnArrival();
+        m_workTime.setPersonPresent(true);
+        m_personPresent = true;
+    } else {
+        m_workTime.setPersonPresent(person);
+        m_personPresent = person;
+        if (!person) {
+            exposureCheck(result.status);
+            return;
+        }
+    }
+
+    judgeDistance(distance);
+    if (result.postureFrame) {
+        recordPostureSample(result.headTiltCode, result.shoulderTiltCode);
+    }
+    judgeAttention(m_clock.nowMs());
+    playNextVoice();
+}
+
+void MonitorController::judgeDistance(int distanceCm)
+{
+    const ModeProfile& profile = m_settings.active;
+    if (!profile.distanceCalculateEnabled || distanceCm <= 0) {
+        return;
+    }
+    if (distanceCm >= profile.distanceThreshold) {
+        m_tooCloseTiming = false;
+        if (m_popups.isReminderVisible(ReminderKind::Distance)) {
+            m_popups.hideReminder(ReminderKind::Distance);
+        }
+        return;
+    }
+    // Nothing is counted in the quiet time after a distance reminder.
+    if (!m_reminders.distanceReminderArmed()) {
+        return;
+    }
+    const qint64 now = m_clock.nowMs();
+    if (!m_tooCloseTiming) {
+        m_tooCloseTiming = true;
+        m_tooCloseSince = now;
+    }
+    if (seconds(now - m_tooCloseSince) >= kTooCloseSeconds) {
+        m_tooCloseTiming = false;
+        m_distanceBadSeconds += kTooCloseSeconds;
+        raiseReminder(ReminderKind::Distance);
+    }
+}
+
+void MonitorController::judgeAttention(qint64 now)
+{
+    const ModeProfile& profile = m_settings.active;
+    if (!profile.attentionCalculateEnabled || !m_reminders.attentionReminderArmed()) {
+        return;
+    }
+    if (m_today.isAttentive()) {
+        m_lookAwayTiming = false;
+        return;
+    }
+    if (!m_lookAwayTiming) {
+        m_lookAwayTiming = true;
+        m_lookAwaySince = now;
+    }
+    if (seconds(now - m_lookAwaySince) >= profile.attentionLevel) {
+        m_lookAwayTiming = false;
+        raiseReminder(ReminderKind::Attention);
+    }
+}
+
+void MonitorController::countSample(const PostureSample& sample, int step)
+{
+    m_headSide1Count += sample.headCode == 1 ? step : 0;
+    m_headSide2Count += sample.headCode == 2 ? step : 0;
+    m_shoulderSide1Count += sample.shoulderCode == 1 ? step : 0;
+    m_shoulderSide2Count += sample.shoulderCode == 2 ? step : 0;
+}
+
+void MonitorController::dropOldestSample()
+{
+    countSample(m_postureWindow.front(), -1);
+    m_postureWindow.pop_front();
+}
+
+void MonitorController::recordPostureSample(int headCode, int shoulderCode)
+{
+    const ModeProfile& profile = m_settings.active;
+    if (!profile.postureCalculateEnabled || !m_reminders.postureReminderArmed()) {
+        return;
+    }
+    const qint64 now = m_clock.nowMs();
+    const PostureSample sample{headCode, shoulderCode, now};
+    m_postureWindow.push_back(sample);
+    countSample(sample, +1);
+
+    // A short run of level samples forgives the tilts collected before it.
+    if (headCode == 0 && (shoulderCode == -1 || shoulderCode == 0)) {
+        if (!m_goodStreakStarted) {
+            m_goodStreakStarted = true;
+            m_goodCount = 1;
+        } else if (m_lastHeadCode == 0 && ++m_goodCount >= kGoodRunLength) {
+            resetPostureWindow();
+            return;
+        }
+    } else {
+        m_goodCount = 0;
+        m_goodStreakStarted = false;
+    }
+    m_lastHeadCode = headCode;
+
+    // Decide only once the window spans the chosen level.
+    if (seconds(now - m_postureWindow.front().time) < profile.postureLevel) {
+        return;
+    }
+    const int needed = static_cast<int>(sampleCount() * kPostureShare);
+    if (needed == 0) {
+        return;
+    }
+    if (m_headSide1Count >= needed) {
+        m_lastHeadCode = 1;
+        recordBadPosture(now, true);
+        if (m_headSide2Count >= needed) {
+            m_lastHeadCode = 2;
+            recordBadPosture(now, true);
+        }
+    } else if (m_headSide2Count >= needed) {
+        m_lastHeadCode = 2;
+        recordBadPosture(now, true);
+    } else if (m_shoulderSide1Count < needed && m_shoulderSide2Count < needed) {
+        dropOldestSample(); // the window slides
+        return;
+    }
+    if (m_shoulderSide1Count >= needed) {
+        m_lastShoulderCode = 1;
+        recordBadPosture(now, false);
+    }
+    if (m_shoulderSide2Count >= needed) {
+        m_lastShoulderCode = 2;
+        recordBadPosture(now, false);
+    }
+    resetPostureWindow();
+}
+
+void MonitorController::recordBadPosture(qint64 now, bool head)
+{
+    const int level = m_settings.active.postureLevel;
+    // A second side of the same verdict adds no time of its own.
+    m_postureBadSeconds += std::min<qint64>(seconds(now - m_lastBadPostureTime), level);
+    m_lastBadPostureTime = now;
+    if (head) {
+        m_headTiltSeconds[m_lastHeadCode] += level;
+    } else {
+        m_shoulderTiltSeconds[m_lastShoulderCode] += level;
+    }
+    raiseReminder(ReminderKind::Posture);
+}
+
+void MonitorController::resetPostureWindow()
+{
+    m_postureWindow.clear();
+    m_headSide1Count = 0;
+    m_headSide2Count = 0;
+    m_shoulderSide1Count = 0;
+    m_shoulderSide2Count = 0;
+    m_goodCount = 0;
+    m_goodStreakStarted = false;
+    m_lastHeadCode = -1;
+}
+
+void MonitorController::resetOnArrival()
+{
+    m_tooCloseTiming = false;
+    m_lookAwayTiming = false;
+    m_goodStreakStarted = false;
+    resetPostureWindow();
+    m_exposeTiming = false;
+}
+
+void MonitorController::exposureCheck(int status)
+{
+    if (!m_exposeCheckArmed) {
+        return;
+    }
+    if (status >= 0) {
+        // A frame was analysed and nobody was there: the picture is fine.
+        m_exposeTiming = false;
+        m_popups.hideExposeNotice();
+        return;
+    }
+    const qint64 now = m_clock.nowMs();
+    if (!m_exposeTiming) {
+        m_exposeTiming = true;
+        m_exposeSince = now;
+        return;
+    }
+    if (seconds(now - m_exposeSince) < kExposeSeconds) {
+        return;
+    }
+    m_exposeTiming = false;
+    m_popups.showExposeNotice(status == frame_status::kCovered);
+    m_exposeCheckArmed = false;
+    if (!m_exposeRearmTimer) {
+        m_exposeRearmTimer = m_clock.createTimer(kExposeRearmMs, this);
+        connect(m_exposeRearmTimer, &Ticker::timeout, this, &MonitorController::onCameraLightRemindTimeout);
+    }
+    m_exposeRearmTimer->start();
+}
+
+void MonitorController::onCameraLightRemindTimeout()
+{
+    if (m_exposeRearmTimer) {
+        m_exposeRearmTimer->stop();
+    }
+    m_exposeCheckArmed = true;
+}
+
+void MonitorController::checkRestReminder()
+{
+    const ModeProfile& profile = m_settings.active;
+    const int minutes = m_workTime.continuousMinutes();
+    // A duration of 0 or less never comes from the settings page; it switches the rest rule off.
+    if (!profile.restCalculateEnabled || profile.workTimeDuration <= 0 || minutes == 0 ||
+        minutes % profile.workTimeDuration != 0) {
+        return;
+    }
+    // The lock setting shows the pop-up (with its countdown) even when pop-ups are off or silenced.
+    if (profile.restLockEnabled || (profile.restPopEnabled && m_settings.restPopAllowedToday)) {
+        m_popups.showRestFor(minutes);
+    }
+    if (profile.restVoiceEnabled && m_settings.restPopAllowedToday && !m_reminders.windowsSoundCheck()) {
+        queueVoice(static_cast<int>(ReminderKind::Rest));
+    }
+}
+
+void MonitorController::onWorkTimerOut()
+{
+    checkRestReminder();
+    playNextVoice();
+    refreshTodayStatistics();
+    emit sigTodayStatisticsChanged();
+}
+
+void MonitorController::refreshTodayStatistics()
+{
+    m_today.set(m_workTime.workMinutes(), m_workTime.distanceMeasured(), m_workTime.postureMeasured(),
+                m_distanceBadSeconds, m_postureBadSeconds, m_headTiltSeconds, m_shoulderTiltSeconds);
+}
+
+DayRecord MonitorController::todayRecord() const
+{
+    DayRecord record;
+    record.date = m_workTime.currentDay();
+    record.workTime = m_today.workSeconds() / 60;
+    record.distanceGoodTime = m_today.distanceGoodSeconds();
+    record.distanceBadTime = m_today.distanceBadSeconds();
+    record.postureGoodTime = m_today.postureGoodSeconds();
+    record.postureBadTime = m_today.postureBadSeconds();
+    record.postureBadBodyLeftTime = side(m_today.shoulderTiltSeconds(), 1);
+    record.postureBadBodyRightTime = side(m_today.shoulderTiltSeconds(), 2);
+    record.postureBadHeadLeftTime = side(m_today.headTiltSeconds(), 1);
+    record.postureBadHeadRightTime = side(m_today.headTiltSeconds(), 2);
+    record.randomDistanceScore = m_today.randomDistanceScore();
+    record.randomPostureScore = m_today.randomPostureScore();
+    return record;
+}
+
+bool MonitorController::saveRecords()
+{
+    // The snapshot is refreshed once a minute; take the live counters so the last seconds of a day
+    // are not lost at a date change or quit.
+    refreshTodayStatistics();
+    return !m_recordPath.isEmpty() && m_records.save(m_recordPath, todayRecord());
+}
+
+bool MonitorController::loadRecords()
+{
+    const bool loaded = !m_recordPath.isEmpty() && m_records.load(m_recordPath);
+    DayRecord stored;
+    if (m_records.get(m_clock.today(), stored)) {
+        continueToday(stored);
+    }
+    emit sigRecordsLoaded();
+    return loaded;
+}
+
+void MonitorController::continueToday(const DayRecord& stored)
+{
+    const int distanceMeasured = stored.distanceGoodTime + stored.distanceBadTime;
+    const int postureMeasured = stored.postureGoodTime + stored.postureBadTime;
+    m_workTime.addStored(stored.workTime, distanceMeasured, postureMeasured);
+    m_postureBadSeconds = stored.postureBadTime;
+    m_distanceBadSeconds = stored.distanceBadTime;
+    m_headTiltSeconds = {{1, stored.postureBadHeadLeftTime}, {2, stored.postureBadHeadRightTime}};
+    m_shoulderTiltSeconds = {{1, stored.postureBadBodyLeftTime}, {2, stored.postureBadBodyRightTime}};
+    m_today.set(stored.workTime, distanceMeasured, postureMeasured, stored.distanceBadTime,
+                stored.postureBadTime, m_headTiltSeconds, m_shoulderTiltSeconds);
+}
+
+void MonitorController::onSigFiveMinutes()
+{
+    saveRecords();
+}
+
+void MonitorController::onSigDateChanged()
+{
+    saveRecords(); // still under the day that ends
+    for (TiltSeconds* sides : {&m_headTiltSeconds, &m_shoulderTiltSeconds}) {
+        (*sides)[1] = 0;
+        (*sides)[2] = 0;
+    }
+    m_lastBadPostureTime = m_clock.nowMs();
+    m_postureBadSeconds = 0;
+    m_distanceBadSeconds = 0;
+    m_workTime.resetDay();
+    m_today.reset();
+    loadRecords();
+}
+
+void MonitorController::onSigComputerLocked(bool locked)
+{
+    emit sigCaptureWanted(!locked);
+    resetOnArrival();
+}
+
+void MonitorController::onConsoleDisplayStateChanged(bool displayOn)
+{
+    emit sigCaptureWanted(displayOn);
+    resetOnArrival();
+    m_workTime.setEnabled(displayOn);
+}
+
+void MonitorController::onPostureCalculateEnableChanged(bool enabled)
+{
+    if (!enabled) {
+        resetPostureWindow();
+    }
+}

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "ReminderEngine.h"
+#include "TodayStatistics.h"
+#include "WorkTimeManager.h"
+
+#include <QObject>
+#include <QString>
+
+#include <deque>
+
+struct AnalysisContext;
+class Clock;
+class RecordStore;
+class ReminderPopups;
+class ResultQueue;
+class Ticker;
+class VoicePlayer;
+struct DayRecord;
+struct FrameResult;
+struct SettingsModel;
+
+// The monitoring engine on the GUI thread: judges each analysed frame for distance, posture and
+// attention, raises reminders, counts work time and rest breaks, watches picture exposure while
+// nobody is seen, and keeps the day's counters and records. The main window owns it and forwards
+// its events here; windows are reached only through ReminderPopups and VoicePlayer.
+class MonitorController : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        Clock& clock;
+        SettingsModel& settings;
+        AnalysisContext& context;
+        ResultQueue& queue;
+        RecordStore& records;
+        QString recordPath; // <data directory>/record.json; empty keeps no records
+        ReminderPopups& popups;
+        VoicePlayer& voice;
+        WorkTimeManager::SessionLockProbe sessionLocked;
+        ReminderEngine::SoundPlayingProbe soundPlaying;
+    };
+
+    static constexpr int kTooCloseSeconds = 5;
+    static constexpr int kExposeSeconds = 10;
+    static constexpr int kExposeRearmMs = 600000;
+
+    explicit MonitorController(Services services, QObject* parent = nullptr);
+
+    WorkTimeManager& workTime() { return m_workTime; }
+    ReminderEngine& reminders() { return m_reminders; }
+    const TodayStatistics& todayStatistics() const { return m_today; }
+
+    // While the first-run guide is on screen results are dropped unjudged.
+    void setNewUserGuideShown(bool shown) { m_newUserGuideShown = shown; }
+
+    // Steps of the judgement, public so the main window can delegate to them.
+    void judgeDistance(int distanceCm);
+    void recordPostureSample(int headCode, int shoulderCode);
+    void recordBadPosture(qint64 now, bool head);
+    void resetPostureWindow();
+    void resetOnArrival();
+    void exposureCheck(int status);
+    void raiseReminder(ReminderKind kind) { m_reminders.raiseReminder(kind); }
+    void queueVoice(int kind) { m_reminders.queueVoice(kind); }
+    void playNextVoice() { m_reminders.playNextVoice(); }
+
+    // The day's snapshot from the live counters.
+    void refreshTodayStatistics();
+    DayRecord todayRecord() const;
+    // Writes today with the stored past days; the outcome is only reported.
+    bool saveRecords();
+    // Reads the record file and continues today from it when it holds today.
+    bool loadRecords();
+    void continueToday(const DayRecord& stored);
+
+    bool personPresent() const { return m_personPresent; }
+    int distanceBadSeconds() const { return m_distanceBadSeconds; }
+    int postureBadSeconds() const { return m_postureBadSeconds; }
+    const TiltSeconds& headTiltSeconds() const { return m_headTiltSeconds; }
+    const TiltSeconds& shoulderTiltSeconds() const { return m_shoulderTiltSeconds; }
+    int sampleCount() const { return static_cast<int>(m_postureWindow.size()); }
+    bool exposeCheckArmed() const { return m_exposeCheckArmed; }
+
+signals:
+    // While the posture guide is open every result goes to it instead of the judgement.
+    void sigPostureGuideResult(const FrameResult& result);
+    // false: stop capturing; true: start again if the camera is allowed and a camera feature is on.
+    void sigCaptureWanted(bool wanted);
+    // After each per-minute refresh of the snapshot, for the today page.
+    void sigTodayStatisticsChanged();
+    // After the record file was read, for the statistics pages.
+    void sigRecordsLoaded();
+
+public slots:
+    void onCameraDetectTimeout();
+    // Each minute of use: the rest rule, the voice queue, the snapshot.
+    void onWorkTimerOut();
+    void onSigFiveMinutes();
+    void onSigDateChanged();
+    void onSigComputerLocked(bool locked);
+    void onConsoleDisplayStateChanged(bool displayOn);
+    void onPostureCalculateEnableChanged(bool enabled);
+    void onCameraLightRemindTimeout();
+
+private:
+    struct PostureSample {
+        int headCode;
+        int shoulderCode;
+        qint64 time;
+    };
+
+    void judgeAttention(qint64 now);
+    void dropOldestSample();
+    void countSample(const PostureSample& sample, int step);
+    void checkRestReminder();
+
+    Clock& m_clock;
+    SettingsModel& m_settings;
+    AnalysisContext& m_context;
+    ResultQueue& m_queue;
+    RecordStore& m_records;
+    QString m_recordPath;
+    ReminderPopups& m_popups;
+
+    WorkTimeManager m_workTime;
+    ReminderEngine m_reminders;
+    TodayStatistics m_today;
+    bool m_newUserGuideShown = false;
+
+    bool m_personPresent = false;
+    bool m_tooCloseTiming = false;
+    qint64 m_tooCloseSince = 0;
+    bool m_lookAwayTiming = false;
+    qint64 m_lookAwaySince = 0;
+
+    std::deque<PostureSample> m_postureWindow;
+    int m_headSide1Count = 0;
+    int m_headSide2Count = 0;
+    int m_shoulderSide1Count = 0;
+    int m_shoulderSide2Count = 0;
+    bool m_goodStreakStarted = false;
+    int m_goodCount = 0;
+    int m_lastHeadCode = -1;
+    int m_lastShoulderCode = -1;
+    qint64 m_lastBadPostureTime;
+
+    int m_distanceBadSeconds = 0;
+    int m_postureBadSeconds = 0;
+    TiltSeconds m_headTiltSeconds{{1, 0}, {2, 0}};
+    TiltSeconds m_shoulderTiltSeconds{{1, 0}, {2, 0}};
+
+    bool m_exposeCheckArmed = true;
+    bool m_exposeTiming = false;
+    qint64 m_exposeSince = 0;
+    Ticker* m_exposeRearmTimer = nullptr; // made on first use
+};

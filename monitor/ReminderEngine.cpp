@@ -1,0 +1,131 @@
+#include "ReminderEngine.h"
+
+#include "Clock.h"
+#include "SettingsModel.h"
+#include "VoicePlayer.h"
+
+namespace {
+
+struct KindSwitches {
+    bool allowedToday = false;
+    bool pop = false;
+    bool voice = false;
+};
+
+KindSwitches switchesFor(const SettingsModel& settings, ReminderKind kind)
+{
+    const ModeProfile& p = settings.active;
+    switch (kind) {
+    case ReminderKind::Distance:
+        return {settings.distancePopAllowedToday, p.distancePopEnabled, p.distanceVoiceEnabled};
+    case ReminderKind::Posture:
+        return {settings.posturePopAllowedToday, p.posturePopEnabled, p.postureVoiceEnabled};
+    case ReminderKind::Attention:
+        return {settings.attentionPopAllowedToday, p.attentionPopEnabled, p.attentionVoiceEnabled};
+    case ReminderKind::Rest:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+ReminderEngine::ReminderEngine(Clock& clock, SettingsModel& settings, ReminderPopups& popups,
+                               VoicePlayer& voice, SoundPlayingProbe soundPlaying, QObject* parent)
+    : QObject(parent), m_settings(settings), m_popups(popups), m_voice(voice),
+      m_soundPlaying(std::move(soundPlaying))
+{
+    for (KindState& kind : m_kinds) {
+        kind.rearmTimer = clock.createTimer(kRearmMs, this);
+    }
+    connect(state(ReminderKind::Distance)->rearmTimer, &Ticker::timeout, this,
+            &ReminderEngine::onDistanceRemindTimeout);
+    connect(state(ReminderKind::Posture)->rearmTimer, &Ticker::timeout, this,
+            &ReminderEngine::onPostureRemindTimeout);
+    connect(state(ReminderKind::Attention)->rearmTimer, &Ticker::timeout, this,
+            &ReminderEngine::onAttentionRemindTimeout);
+}
+
+ReminderEngine::KindState* ReminderEngine::state(ReminderKind kind)
+{
+    const int index = static_cast<int>(kind) - static_cast<int>(ReminderKind::Distance);
+    return index >= 0 && index < kArmedKinds ? &m_kinds[index] : nullptr;
+}
+
+const ReminderEngine::KindState* ReminderEngine::state(ReminderKind kind) const
+{
+    return const_cast<ReminderEngine*>(this)->state(kind);
+}
+
+bool ReminderEngine::isArmed(ReminderKind kind) const
+{
+    const KindState* s = state(kind);
+    return s && s->armed;
+}
+
+void ReminderEngine::raiseReminder(ReminderKind kind)
+{
+    KindState* s = state(kind);
+    const KindSwitches switches = switchesFor(m_settings, kind);
+    // A kind silenced for today stays armed, so the judgement may try again after a full duration.
+    if (!s || !switches.allowedToday || !s->armed) {
+        return;
+    }
+    if (switches.voice && !windowsSoundCheck()) {
+        queueVoice(static_cast<int>(kind));
+    }
+    if (switches.pop) {
+        m_popups.showReminder(kind);
+    }
+    s->armed = false;
+    s->rearmTimer->start();
+}
+
+void ReminderEngine::queueVoice(int kind)
+{
+    m_voiceQueue.push_back(kind);
+}
+
+bool ReminderEngine::windowsSoundCheck() const
+{
+    return !m_soundPlaying || m_soundPlaying();
+}
+
+void ReminderEngine::playNextVoice()
+{
+    if (m_voiceQueue.empty()) {
+        return;
+    }
+    // The mode in force now picks the voice, whatever it was when the prompt was queued.
+    const bool adult = m_settings.adultMode;
+    if (m_voice.isPlaying(adult)) {
+        return;
+    }
+    const int kind = m_voiceQueue.front();
+    m_voiceQueue.pop_front();
+    if (kind >= 1 && kind <= 4) {
+        m_voice.play(adult, kind);
+    }
+}
+
+void ReminderEngine::rearm(ReminderKind kind)
+{
+    KindState* s = state(kind);
+    s->rearmTimer->stop(); // a repeating timer used once
+    s->armed = true;
+}
+
+void ReminderEngine::onDistanceRemindTimeout()
+{
+    rearm(ReminderKind::Distance);
+}
+
+void ReminderEngine::onPostureRemindTimeout()
+{
+    rearm(ReminderKind::Posture);
+}
+
+void ReminderEngine::onAttentionRemindTimeout()
+{
+    rearm(ReminderKind::Attention);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ReminderPopups.h"
+
+#include <QObject>
+
+#include <array>
+#include <deque>
+#include <functional>
+
+class Clock;
+class Ticker;
+class VoicePlayer;
+struct SettingsModel;
+
+// Carries out reminders: checks that the kind may still pop up today, queues its spoken prompt
+// unless another program is making sound, shows its pop-up and keeps the kind quiet for 30 seconds.
+// Prompts play one at a time, in the order raised, at the pace of playNextVoice() calls.
+class ReminderEngine : public QObject {
+    Q_OBJECT
+public:
+    // True when another program is producing sound, or when that cannot be found out.
+    using SoundPlayingProbe = std::function<bool()>;
+
+    static constexpr int kRearmMs = 30000;
+
+    ReminderEngine(Clock& clock, SettingsModel& settings, ReminderPopups& popups, VoicePlayer& voice,
+                   SoundPlayingProbe soundPlaying, QObject* parent = nullptr);
+
+    // Distance, posture or attention.
+    void raiseReminder(ReminderKind kind);
+    void queueVoice(int kind);
+    bool windowsSoundCheck() const;
+
+    // Rest has no armed flag and counts as never armed here.
+    bool isArmed(ReminderKind kind) const;
+    bool distanceReminderArmed() const { return isArmed(ReminderKind::Distance); }
+    bool postureReminderArmed() const { return isArmed(ReminderKind::Posture); }
+    bool attentionReminderArmed() const { return isArmed(ReminderKind::Attention); }
+    const std::deque<int>& voiceQueue() const { return m_voiceQueue; }
+
+public slots:
+    void playNextVoice();
+    void onPlayingChanged() { playNextVoice(); }
+    void onDistanceRemindTimeout();
+    void onPostureRemindTimeout();
+    void onAttentionRemindTimeout();
+
+private:
+    // Distance, posture and attention each cycle armed -> fired (timer running) -> armed.
+    struct KindState {
+        bool armed = true;
+        Ticker* rearmTimer = nullptr;
+    };
+    static constexpr int kArmedKinds = 3;
+
+    KindState* state(ReminderKind kind);
+    const KindState* state(ReminderKind kind) const;
+    void rearm(ReminderKind kind);
+
+    SettingsModel& m_settings;
+    ReminderPopups& m_popups;
+    VoicePlayer& m_voice;
+    SoundPlayingProbe m_soundPlaying;
+
+    std::array<KindState, kArmedKinds> m_kinds;
+    std::deque<int> m_voiceQueue;
+};

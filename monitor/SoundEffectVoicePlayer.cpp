@@ -1,0 +1,56 @@
+#include "SoundEffectVoicePlayer.h"
+
+#include <QSoundEffect>
+#include <QUrl>
+
+namespace {
+const char* const kKindNames[] = {"Rest", "Distance", "Posture", "Attention"};
+
+bool validKind(int kind)
+{
+    return kind >= 1 && kind <= 4;
+}
+} // namespace
+
+SoundEffectVoicePlayer::SoundEffectVoicePlayer(const QString& applicationDir, QObject* parent)
+    : QObject(parent)
+{
+    for (int kind = 1; kind <= kKinds; ++kind) {
+        for (bool adult : {false, true}) {
+            auto* effect = new QSoundEffect(this);
+            effect->setSource(
+                QUrl::fromLocalFile(applicationDir + "/Resources/audio/" + fileName(adult, kind)));
+            (adult ? m_adult : m_child)[kind - 1] = effect;
+        }
+    }
+}
+
+QString SoundEffectVoicePlayer::fileName(bool adult, int kind)
+{
+    if (!validKind(kind)) {
+        return {};
+    }
+    return QString(adult ? "adult" : "child") + kKindNames[kind - 1] + ".wav";
+}
+
+const QSoundEffect* SoundEffectVoicePlayer::effect(bool adult, int kind) const
+{
+    return validKind(kind) ? (adult ? m_adult : m_child)[kind - 1] : nullptr;
+}
+
+bool SoundEffectVoicePlayer::isPlaying(bool adult) const
+{
+    for (const QSoundEffect* effect : adult ? m_adult : m_child) {
+        if (effect->isPlaying()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void SoundEffectVoicePlayer::play(bool adult, int kind)
+{
+    if (validKind(kind)) {
+        (adult ? m_adult : m_child)[kind - 1]->play();
+    }
+}

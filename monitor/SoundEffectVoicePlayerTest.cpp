@@ -1,0 +1,37 @@
+#include "SoundEffectVoicePlayer.h"
+
+#include <QCoreApplication>
+#include <QSoundEffect>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SoundEffectVoicePlayer, OneFilePerModeAndKindUnderTheAudioFolder)
+{
+    int argc = 1;
+    char name[] = "SoundEffectVoicePlayerTest";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    SoundEffectVoicePlayer player("/opt/lumo");
+
+    const char* expected[2][4] = {
+        {"childRest.wav", "childDistance.wav", "childPosture.wav", "childAttention.wav"},
+        {"adultRest.wav", "adultDistance.wav", "adultPosture.wav", "adultAttention.wav"}};
+    for (bool adult : {false, true}) {
+        for (int kind = 1; kind <= 4; ++kind) {
+            SCOPED_TRACE(kind);
+            EXPECT_EQ(player.effect(adult, kind)->source(),
+                      QUrl::fromLocalFile(QString("/opt/lumo/Resources/audio/") + expected[adult][kind - 1]));
+        }
+    }
+    EXPECT_EQ(player.effect(true, 0), nullptr);
+    EXPECT_EQ(player.effect(false, 5), nullptr);
+    // Missing files stay silent and playing them does no harm.
+    player.play(true, 2);
+    player.play(false, 7);
+    EXPECT_FALSE(player.isPlaying(false));
+}
+
+} // namespace
