@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "Package.h"
 #include "TestSupport.h"
 #include "Updater.h"
 
@@ -50,11 +51,15 @@ TEST_F(PatchwellProgram, FourArgumentsAreAParamError)
 }
 
 // The whole first stage as the GUI meets it: a handle on stdout, requests over the port,
-// the service's address from the settings, "Exit" after the quit request.
-TEST_F(PatchwellProgram, AnswersRequestsAndQuits)
+// the service's address from the settings, a package downloaded, checked and unpacked into
+// the private work folder, "Exit" after the quit request.
+TEST_F(PatchwellProgram, AnswersRequestsDownloadsAndQuits)
 {
     UpdateServer server;
-    server.setVersionBodies({versionBody("1.0.41", "t", "c")});
+    const std::string zip = m_home.path + "/package.zip";
+    makeZip(zip, {{"Patchwell", "new", 0100755}, {"lib/readme.txt", "hi"}});
+    server.addPackage("tok", zip);
+    server.setVersionBodies({versionBody("1.0.41", "tok", sha256Hex(zip))});
     writeFile(m_home.path + "/XDG_CONFIG_HOME/Tavrin/TavrinLumo.conf",
               "[General]\nupdateServiceUrl=" + server.url() + "\nupdateCaBundle=" + server.caBundle() + "\n");
     ClientPort client;
@@ -68,6 +73,14 @@ TEST_F(PatchwellProgram, AnswersRequestsAndQuits)
     EXPECT_TRUE(client.waitForMessage(lumo::kWmCopyData, kMsgStatusQuery));
     EXPECT_TRUE(lumo::portPost(window, {kMsgVersionQuery, client.handle(), 0, false, {}}));
     EXPECT_TRUE(client.waitForMessage(lumo::kWmCopyData, kMsgVersionQuery));
+    EXPECT_EQ(lumo::portSend(window, {kMsgDownload, client.handle(), 0, false, {}}), 0);
+    EXPECT_TRUE(client.waitForMessage(kMsgDownload, kMsgDownload));
+    const std::string work = m_home.path + "/XDG_CACHE_HOME/TavrinLumo/update/";
+    EXPECT_TRUE(std::filesystem::exists(work + "viduviruviviz.zip"));
+    bool unpacked = false;
+    for (const auto& entry : std::filesystem::directory_iterator(work))
+        unpacked |= readFile(entry.path().string() + "/lib/readme.txt") == "hi";
+    EXPECT_TRUE(unpacked);
     EXPECT_EQ(lumo::portSend(window, {kMsgQuit, 0, 0, false, {}}), 0);
     EXPECT_EQ(waitForExit(pid), 0);
     EXPECT_NE(readFile(out).find("Exit\n"), std::string::npos) << readFile(out);
