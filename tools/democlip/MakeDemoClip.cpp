@@ -1,0 +1,193 @@
+// Makes the demo camera clip from a real portrait: the person sits well, leans in too close,
+// tilts the head, tilts the body, turns away, leaves, and the lens is covered. The file camera
+// replays it when no camera is present, and the end-to-end tests feed it through the service.
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 960;
+constexpr int kHeight = 540;
+// Few frames per second keep the file small; the program samples one or five per second anyway.
+constexpr double kFps = 5.0;
+// The middle 4:3 part of a 16:9 camera frame is what the analysis keeps.
+const cv::Rect kCentre((kWidth - kHeight * 4 / 3) / 2, 0, kHeight * 4 / 3, kHeight);
+
+struct Scene {
+    cv::Mat portrait;      // the source photo
+    cv::Point2f headCentre; // in portrait pixels
+    float headRadius;
+    cv::RNG rng{20261214};
+};
+
+// A 4:3 view of the portrait, `crop` in portrait pixels, laid into a 16:9 frame whose sides
+// continue the picture blurred, as a wide-angle webcam would show the room.
+cv::Mat frameFromView(const cv::Mat& view43)
+{
+    cv::Mat frame(kHeight, kWidth, CV_8UC3);
+    cv::Mat wide;
+    cv::resize(view43, wide, cv::Size(kWidth, kHeight), 0, 0, cv::INTER_LINEAR);
+    cv::GaussianBlur(wide, frame, cv::Size(0, 0), 18);
+    cv::Mat centre;
+    cv::resize(view43, centre, kCentre.size(), 0, 0, cv::INTER_AREA);
+    centre.copyTo(frame(kCentre));
+    return frame;
+}
+
+cv::Mat view(const cv::Mat& image, cv::Rect2f crop)
+{
+    cv::Mat out;
+    const cv::Matx23f m(960.0f / crop.width, 0, -crop.x * 960.0f / crop.width, 0, 720.0f / crop.height,
+                        -crop.y * 720.0f / crop.height);
+    cv::warpAffine(image, out, m, cv::Size(960, 720), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+    return out;
+}
+
+// Rotates only the head, blended into the unrotated body through a soft round mask.
+cv::Mat tiltHead(const Scene& s, double degrees)
+{
+    cv::Mat rotated;
+    const cv::Point2f pivot(s.headCentre.x, s.headCentre.y + s.headRadius * 0.9f); // the neck
+    cv::warpAffine(s.portrait, rotated, cv::getRotationMatrix2D(pivot, degrees, 1.0), s.portrait.size(),
+                   cv::INTER_LINEAR, cv::BORDER_REFLECT);
+    cv::Mat mask(s.portrait.size(), CV_32F, cv::Scalar(0));
+    // Wide enough to cover the hair of the upright head with the rotated picture.
+    cv::ellipse(mask, cv::RotatedRect(cv::Point2f(s.headCentre.x, s.headCentre.y - 0.2f * s.headRadius),
+                                      cv::Size2f(3.0f * s.headRadius, 3.4f * s.headRadius), 0),
+                cv::Scalar(1), cv::FILLED);
+    cv::GaussianBlur(mask, mask, cv::Size(0, 0), s.headRadius * 0.15);
+    cv::Mat a, b, out;
+    s.portrait.convertTo(a, CV_32FC3);
+    rotated.convertTo(b, CV_32FC3);
+    cv::Mat mask3;
+    cv::merge(std::vector<cv::Mat>{mask, mask, mask}, mask3);
+    out = b.mul(mask3) + a.mul(cv::Scalar::all(1.0) - mask3);
+    out.convertTo(out, CV_8UC3);
+    return out;
+}
+
+// Turns the head about the vertical axis: the face plane seen in perspective.
+cv::Mat turnHead(const Scene& s, double degrees)
+{
+    const float r = s.headRadius * 1.2f;
+    const cv::Point2f c = s.headCentre;
+    const float squeeze = static_cast<float>(std::cos(degrees * CV_PI / 180.0));
+    const float lift = r * 0.18f * static_cast<float>(std::sin(degrees * CV_PI / 180.0));
+    const cv::Point2f src[] = {{c.x - r, c.y - r}, {c.x + r, c.y - r}, {c.x + r, c.y + r}, {c.x - r, c.y + r}};
+    // The near side stays tall, the far side shrinks and moves in.
+    const cv::Point2f dst[] = {{c.x - r * squeeze, c.y - r - lift},
+                               {c.x + r * 0.9f, c.y - r + lift},
+                               {c.x + r * 0.9f, c.y + r - lift},
+                               {c.x - r * squeeze, c.y + r + lift}};
+    cv::Mat warped;
+    cv::warpPerspective(s.portrait, warped, cv::getPerspectiveTransform(src, dst), s.portrait.size(),
+                        cv::INTER_LINEAR, cv::BORDER_REFLECT);
+    cv::Mat out = s.portrait.clone();
+    cv::Mat mask(s.portrait.size(), CV_8U, cv::Scalar(0));
+    cv::circle(mask, c, static_cast<int>(r), cv::Scalar(255), cv::FILLED);
+    warped.copyTo(out, mask);
+    return out;
+}
+
+cv::Mat rotateAll(const cv::Mat& image, cv::Point2f pivot, double degrees)
+{
+    cv::Mat out;
+    cv::warpAffine(image, out, cv::getRotationMatrix2D(pivot, degrees, 1.0), image.size(), cv::INTER_LINEAR,
+                   cv::BORDER_REFLECT);
+    return out;
+}
+
+// A closed shutter: dark plastic, a little stray light, amplified sensor noise.
+cv::Mat coveredFrame(cv::RNG& rng)
+{
+    cv::Mat grey(kHeight, kWidth, CV_8UC1);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const double dx = (x - kWidth / 2.0) / kWidth, dy = (y - kHeight / 2.0) / kHeight;
+            const double v = (14.0 + 10.0 * std::exp(-x / 300.0)) * (1.0 - 0.6 * (dx * dx + dy * dy)) +
+                             rng.gaussian(2.5);
+            grey.at<uchar>(y, x) = cv::saturate_cast<uchar>(v);
+        }
+    cv::Mat frame;
+    cv::cvtColor(grey, frame, cv::COLOR_GRAY2BGR);
+    return frame;
+}
+
+void addSensorNoise(cv::Mat& frame, cv::RNG& rng)
+{
+    cv::Mat noise(frame.size(), CV_16SC3);
+    rng.fill(noise, cv::RNG::NORMAL, 0, 2);
+    cv::Mat wide;
+    frame.convertTo(wide, CV_16SC3);
+    wide += noise;
+    wide.convertTo(frame, CV_8UC3);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make-demo-clip PORTRAIT OUTPUT.avi\n");
+        return 2;
+    }
+    Scene s;
+    s.portrait = cv::imread(argv[1], cv::IMREAD_COLOR);
+    if (s.portrait.empty() || s.portrait.cols < 256 || s.portrait.rows < 256) {
+        std::fprintf(stderr, "cannot read the portrait %s\n", argv[1]);
+        return 1;
+    }
+    // The portrait is the astronaut photo of scikit-image (512 x 512); positions scale with it.
+    const float k = s.portrait.cols / 512.0f;
+    s.headCentre = cv::Point2f(236 * k, 118 * k);
+    s.headRadius = 62 * k;
+    const cv::Rect2f seated(0, 10 * k, 512 * k, 384 * k);
+    const cv::Rect2f close(s.headCentre.x - 130 * k, s.headCentre.y - 90 * k, 260 * k, 195 * k);
+    const cv::Rect2f gone(0, 0, 120 * k, 90 * k); // the flag beside the chair
+
+    cv::VideoWriter writer(argv[2], cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), kFps,
+                           cv::Size(kWidth, kHeight));
+    writer.set(cv::VIDEOWRITER_PROP_QUALITY, 70);
+    if (!writer.isOpened()) {
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        return 1;
+    }
+    auto lerp = [](const cv::Rect2f& a, const cv::Rect2f& b, float t) {
+        return cv::Rect2f(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.width + (b.width - a.width) * t,
+                          a.height + (b.height - a.height) * t);
+    };
+    auto write = [&](cv::Mat frame) {
+        addSensorNoise(frame, s.rng);
+        writer.write(frame);
+    };
+    auto segment = [&](double seconds, const std::function<cv::Mat(float)>& make) {
+        const int n = static_cast<int>(seconds * kFps);
+        for (int i = 0; i < n; ++i)
+            write(make(static_cast<float>(i) / static_cast<float>(n)));
+    };
+    const float ramp = 0.15f; // share of a segment spent moving into the pose
+    auto eased = [ramp](float t) { return std::min(1.0f, t / ramp); };
+
+    segment(8, [&](float) { return frameFromView(view(s.portrait, seated)); });
+    segment(8, [&](float t) { return frameFromView(view(s.portrait, lerp(seated, close, eased(t)))); });
+    segment(8, [&](float t) { return frameFromView(view(tiltHead(s, 28.0 * eased(t)), seated)); });
+    segment(8, [&](float t) {
+        const cv::Point2f hips(256 * k, 512 * k);
+        return frameFromView(view(rotateAll(s.portrait, hips, -14.0 * eased(t)), seated));
+    });
+    segment(8, [&](float t) { return frameFromView(view(turnHead(s, 60.0 * eased(t)), seated)); });
+    segment(8, [&](float) { return frameFromView(view(s.portrait, gone)); });
+    segment(6, [&](float) { return coveredFrame(s.rng); });
+    writer.release();
+    return 0;
+}
