@@ -57,6 +57,11 @@ struct StageCase {
     int expectedExit;
 };
 
+void PrintTo(const StageCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class SecondStageRun : public ::testing::TestWithParam<StageCase> {};
 
 TEST_P(SecondStageRun, CopiesRunsTheScriptAndRemovesTheDownload)

@@ -66,6 +66,11 @@ struct BadPackage {
     UnpackResult expected;
 };
 
+void PrintTo(const BadPackage& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class PackageUnpackRefuses : public ::testing::TestWithParam<BadPackage> {};
 
 TEST_P(PackageUnpackRefuses, WithoutWritingAnything)

@@ -190,6 +190,11 @@ struct InstallCase {
     bool secondStageStarted;
 };
 
+void PrintTo(const InstallCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class UpdaterInstall : public UpdaterFixture, public ::testing::WithParamInterface<InstallCase> {};
 
 TEST_P(UpdaterInstall, DownloadsVerifiesUnpacksThenInstalls)
@@ -242,6 +247,11 @@ struct FailedDownload {
     bool installedUpdaterMissing;
     int expectedStatus;
 };
+
+void PrintTo(const FailedDownload& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class UpdaterDownloadFails : public UpdaterFixture, public ::testing::WithParamInterface<FailedDownload> {};
 
