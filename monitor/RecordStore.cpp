@@ -1,10 +1,12 @@
 #include "RecordStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -83,8 +85,26 @@ QString RecordStore::backupPathFor(const QString& path)
     return QFileInfo(path).absolutePath() + QLatin1Char('/') + QLatin1String(kBackupName);
 }
 
+QString RecordStore::dataDirectory()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (dir.isEmpty() || !QDir().mkpath(dir))
+        return {};
+    return dir;
+}
+
+QString RecordStore::defaultPath()
+{
+    const QString dir = dataDirectory();
+    return dir.isEmpty() ? QString() : dir + QStringLiteral("/record.json");
+}
+
 bool RecordStore::load(const QString& path)
 {
+    if (path.isEmpty()) {
+        m_records.clear();
+        return false;
+    }
     if (parse(path, true))
         return true;
 
@@ -130,7 +150,7 @@ bool RecordStore::parse(const QString& file, bool checkMarker)
 
 bool RecordStore::save(const QString& path, const DayRecord& today)
 {
-    if (!today.date.isValid())
+    if (path.isEmpty() || !today.date.isValid())
         return false;
     const QString backupPath = backupPathFor(path);
 

@@ -34,6 +34,11 @@ public:
     const QMap<QDate, DayRecord>& records() const { return m_records; }
 
     static QString backupPathFor(const QString& path);
+    // The program's writable configuration directory, created when missing; empty when it
+    // cannot be made, so nothing is written to a surprising place.
+    static QString dataDirectory();
+    // "record.json" in the data directory.
+    static QString defaultPath();
 
 private:
     bool parse(const QString& file, bool checkMarker);

@@ -1,5 +1,7 @@
 #include "RecordStore.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -291,6 +293,25 @@ TEST_F(RecordStoreTest, DayWindowsFillMissingDays)
     DayRecord fresh;
     fresh.date = kToday.addDays(-2);
     EXPECT_EQ(store.recordFor(kToday.addDays(-2)), fresh) << "inserted with every field -1";
+}
+
+TEST_F(RecordStoreTest, DefaultPathLiesInTheCreatedConfigDirectory)
+{
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+    QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
+    QCoreApplication::setApplicationName(QStringLiteral("TavrinLumo"));
+
+    const QString expected = dir.filePath("Tavrin/TavrinLumo/record.json");
+    EXPECT_EQ(RecordStore::defaultPath(), expected);
+    EXPECT_TRUE(QFileInfo(expected).absoluteDir().exists());
+    RecordStore store = makeStore();
+    EXPECT_TRUE(store.save(RecordStore::defaultPath(), recordOf(kToday, 1)));
+
+    if (saved.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", saved);
 }
 
 // A save that fails half-way (disk full) must report it and keep the last complete file

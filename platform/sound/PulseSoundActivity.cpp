@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -186,32 +187,42 @@ PulseSoundActivityProbe::PulseSoundActivityProbe(Options options) : m_options(st
 SoundActivity PulseSoundActivityProbe::probe()
 {
     Connection connection(SteadyClock::now() + std::chrono::milliseconds(m_options.timeoutMs));
-    if (!connection.connect(m_options.server))
+    pa_context* context = connection.context();
+    // A failed check is worth a line on stdout: it silences every voice prompt.
+    const auto failed = [context](const char* call) {
+        const int code =
+            context && pa_context_errno(context) != PA_OK ? pa_context_errno(context) : PA_ERR_TIMEOUT;
+        std::printf("Sound check: %s failed: %s (%d)\n", call, pa_strerror(code), code);
+        std::printf("An error occurred: 0x%08X\n", static_cast<unsigned>(code));
         return SoundActivity::CheckFailed;
+    };
+
+    if (!connection.connect(m_options.server))
+        return failed("pa_context_connect");
 
     Findings findings;
-    pa_context* context = connection.context();
-    if (!connection.await(pa_context_get_server_info(context, &onServerInfo, &findings)) ||
-        findings.defaultSink.empty())
-        return SoundActivity::CheckFailed; // no output device to check
+    if (!connection.await(pa_context_get_server_info(context, &onServerInfo, &findings)))
+        return failed("pa_context_get_server_info");
+    if (findings.defaultSink.empty())
+        return failed("default sink"); // no output device to check
     if (!connection.await(pa_context_get_sink_info_by_name(context, findings.defaultSink.c_str(), &onSinkInfo,
                                                            &findings)) ||
         !findings.sinkKnown || findings.failed)
-        return SoundActivity::CheckFailed;
+        return failed("pa_context_get_sink_info_by_name");
     if (!connection.await(pa_context_get_sink_input_info_list(context, &onSinkInput, &findings)) ||
         !findings.inputsListed || findings.failed)
-        return SoundActivity::CheckFailed;
+        return failed("pa_context_get_sink_input_info_list");
 
     if (findings.playingInputs == 0)
         return SoundActivity::Silent;
     if (findings.monitorSource.empty())
-        return SoundActivity::CheckFailed;
+        return failed("monitor source");
 
     // A stream may be open and running yet carry only silence.
     connection.measurePeak(findings.monitorSource, m_options.peakThreshold, findings);
     if (findings.peak > m_options.peakThreshold)
         return SoundActivity::Playing;
-    return findings.gotSamples ? SoundActivity::Silent : SoundActivity::CheckFailed;
+    return findings.gotSamples ? SoundActivity::Silent : failed("peak measurement");
 }
 
 std::unique_ptr<SoundActivityProbe> createSoundActivityProbe()
