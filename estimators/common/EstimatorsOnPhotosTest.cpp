@@ -1,0 +1,232 @@
+#include "HeadTilt.h"
+#include "PoseGrid.h"
+#include "RealPhotoFrames.h"
+#include "ShoulderScout.h"
+
+#include <opencv2/imgproc.hpp>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <iostream>
+
+namespace {
+
+struct Estimators {
+    EstimatorHandle detector = nullptr;
+    EstimatorHandle pose = nullptr;
+    EstimatorHandle headPose = nullptr;
+};
+
+class EstimatorsOnPhotos : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const std::string dir = std::string(LUMO_APP_DIR) + "/model/";
+        int32_t code = 0;
+        s_estimators.detector = taCreateHeadShoulderDetectHandle(&code, (dir + "model1.binen").c_str(),
+                                                                 (dir + "model1.xmlen").c_str(), "CPU");
+        s_estimators.pose = taCreateUpperBodyPoseEstimationHandle(&code, (dir + "model2.binen").c_str(),
+                                                                  (dir + "model2.xmlen").c_str(), "CPU");
+        s_estimators.headPose =
+            taCreateHeadPoseHandle(&code, (dir + "model3.binen").c_str(), (dir + "model3.xmlen").c_str(), "CPU");
+    }
+    static void TearDownTestSuite()
+    {
+        taReleaseHeadShoulderDetectHandle(s_estimators.detector);
+        taReleaseUpperBodyPoseEstimationHandle(s_estimators.pose);
+        taReleaseHeadPoseHandle(s_estimators.headPose);
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_estimators.detector && s_estimators.pose && s_estimators.headPose)
+            << "the networks are missing from " << LUMO_APP_DIR << "/model (build the lumo_models target)";
+    }
+
+    static Estimators s_estimators;
+};
+Estimators EstimatorsOnPhotos::s_estimators;
+
+struct Analysis {
+    std::vector<DetectionBox> heads;
+    std::vector<DetectionBox> bodies;
+    HeadPoseAngles headPose;
+    PostureCodes codes;
+    PostureAngles angles;
+    UpperBodyPose pose{};
+};
+
+// The calls the per-frame analysis makes, on the strongest head and head-shoulder box.
+Analysis analyse(const cv::Mat& frame, const Estimators& e)
+{
+    Analysis a;
+    EXPECT_EQ(taFaceHeadShoulderDetection(e.detector, frame, &a.heads, &a.bodies), 0);
+    if (a.heads.empty())
+        return a;
+    EXPECT_EQ(taGetHeadPose(e.headPose, frame, reinterpret_cast<const HeadRect*>(&a.heads[0]), &a.headPose), 0);
+    cv::Mat rgb;
+    cv::cvtColor(frame, rgb, cv::COLOR_BGR2RGB);
+    const int32_t isHeadShoulder = a.bodies.empty() ? 0 : 1;
+    const DetectionBox& box = a.bodies.empty() ? a.heads[0] : a.bodies[0];
+    EXPECT_EQ(taFaceUpperBodyPoseEstimation(e.pose, rgb, &box, &a.codes, &a.angles, &a.pose, &isHeadShoulder), 0);
+    return a;
+}
+
+cv::Rect rectOf(const DetectionBox& b)
+{
+    return {b.x, b.y, b.width, b.height};
+}
+
+double iou(const cv::Rect& a, const cv::Rect& b)
+{
+    const double inter = (a & b).area();
+    return inter / (a.area() + b.area() - inter);
+}
+
+float distance(PosePoint p, cv::Point2f q)
+{
+    return std::hypot(p.x - q.x, p.y - q.y);
+}
+
+// The top 4:3 part of the portrait: head at the top middle, shoulders at the bottom.
+cv::Mat astronautFrame()
+{
+    return upperBodyFrame(kAstronautPhoto, {0, 0, 512, 384});
+}
+cv::Mat cameramanFrame()
+{
+    return upperBodyFrame(kCameramanPhoto, {0, 40, 400, 300});
+}
+cv::Mat messiFrame()
+{
+    return upperBodyFrame(kMessiPhoto, {100, 40, 320, 240});
+}
+
+TEST_F(EstimatorsOnPhotos, HeadBoxCoversTheHead)
+{
+    // Heads marked by hand in frame pixels, from the top of the hair to the chin.
+    struct Case {
+        const char* name;
+        cv::Mat frame;
+        cv::Rect head;
+        double minIou;
+    } cases[] = {
+        {"astronaut", astronautFrame(), {187, 19, 190, 218}, 0.75},   // measured 0.83
+        {"cameraman", cameramanFrame(), {248, 40, 184, 216}, 0.5},    // measured 0.54
+        {"messi", messiFrame(), {210, 44, 114, 112}, 0.3},            // measured 0.39 (head bent down)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Analysis a = analyse(c.frame, s_estimators);
+        ASSERT_FALSE(a.heads.empty());
+        EXPECT_GT(a.heads[0].score, 0.9f);
+        const double overlap = iou(rectOf(a.heads[0]), c.head);
+        EXPECT_GE(overlap, c.minIou);
+        // The face centre lies inside the box.
+        EXPECT_TRUE(rectOf(a.heads[0]).contains((c.head.tl() + c.head.br()) / 2));
+        std::printf("%s: head box IoU %.2f\n", c.name, overlap);
+    }
+}
+
+TEST_F(EstimatorsOnPhotos, HeadShoulderBoxCoversHeadAndShoulders)
+{
+    const Analysis a = analyse(astronautFrame(), s_estimators);
+    ASSERT_FALSE(a.bodies.empty());
+    const cv::Rect body = rectOf(a.bodies[0]);
+    const cv::Rect head{187, 19, 190, 218};
+    // The box starts at the forehead rather than the top of the hair: 85 % of the marked head.
+    EXPECT_GE((body & head).area(), head.area() * 8 / 10);
+    // Both shoulders of the suit, marked by hand.
+    EXPECT_TRUE(body.contains({110, 330}));
+    EXPECT_TRUE(body.contains({420, 340}));
+    EXPECT_GT(a.bodies[0].score, 0.9f);
+}
+
+TEST_F(EstimatorsOnPhotos, KeypointsLandOnTheirBodyParts)
+{
+    const Analysis a = analyse(astronautFrame(), s_estimators);
+    ASSERT_FALSE(a.bodies.empty());
+    const UpperBodyPose& p = a.pose;
+    // Face points marked by hand; the network's grid is 36 frame pixels wide.
+    EXPECT_LT(distance(p[UpperBodyPose::Nose], {280, 162}), 30.0f);
+    EXPECT_LT(distance(p[UpperBodyPose::LeftEye], {250, 140}), 30.0f);
+    EXPECT_LT(distance(p[UpperBodyPose::RightEye], {307, 140}), 30.0f);
+    // Ears outside the eyes, still on the head.
+    EXPECT_LT(p[UpperBodyPose::LeftEar].x, p[UpperBodyPose::LeftEye].x);
+    EXPECT_GT(p[UpperBodyPose::RightEar].x, p[UpperBodyPose::RightEye].x);
+    for (int ear : {UpperBodyPose::LeftEar, UpperBodyPose::RightEar})
+        EXPECT_TRUE(cv::Rect(187, 19, 190, 218).contains({static_cast<int>(p[ear].x), static_cast<int>(p[ear].y)}));
+    // Shoulders below the chin (row 237) on either side of the face; the neck between them.
+    const PosePoint left = p[UpperBodyPose::LeftShoulder];
+    const PosePoint right = p[UpperBodyPose::RightShoulder];
+    EXPECT_GT(left.y, 237.0f);
+    EXPECT_GT(right.y, 237.0f);
+    EXPECT_LT(left.x, 200.0f);
+    EXPECT_GT(right.x, 360.0f);
+    const PosePoint neck = p[UpperBodyPose::Neck];
+    EXPECT_GT(neck.x, left.x);
+    EXPECT_LT(neck.x, right.x);
+    EXPECT_GT(neck.y, p[UpperBodyPose::Nose].y);
+}
+
+TEST_F(EstimatorsOnPhotos, RotatedPortraitReadsItsTilt)
+{
+    const cv::Mat upright = astronautFrame();
+    const Analysis base = analyse(upright, s_estimators);
+    ASSERT_FALSE(base.heads.empty());
+    // Turning the picture counter-clockwise as seen lowers the image-left side of the head.
+    struct Case {
+        double degrees;
+        int32_t headCode;
+        bool rollReliable;
+    } cases[] = {{15.0, -1, true}, {-15.0, -1, true}, {30.0, 2, true}, {-30.0, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        const Analysis a = analyse(rotatedFrame(upright, c.degrees), s_estimators);
+        ASSERT_FALSE(a.heads.empty());
+        if (c.headCode != -1) {
+            EXPECT_EQ(a.codes[0], c.headCode);
+            // Eye line against the vertical: 90 when level. Keypoints sit on a coarse grid.
+            EXPECT_NEAR(a.angles[0], 90.0 + c.degrees, 20.0);
+        }
+        // Roll is positive when the image-right side is lower; measured against the upright photo,
+        // whose head is itself slightly tilted.
+        const double roll = a.headPose.roll - base.headPose.roll;
+        std::printf("rotated %+.0f: roll %+.1f, eye line %.1f (code %d)\n", c.degrees, roll, a.angles[0], a.codes[0]);
+        if (c.rollReliable) {
+            EXPECT_NEAR(roll, -c.degrees, 5.0);
+        }
+    }
+}
+
+TEST_F(EstimatorsOnPhotos, MirroringFlipsYawAndRoll)
+{
+    for (const cv::Mat& frame : {cameramanFrame(), astronautFrame()}) {
+        cv::Mat mirrored;
+        cv::flip(frame, mirrored, 1);
+        const Analysis a = analyse(frame, s_estimators);
+        const Analysis b = analyse(mirrored, s_estimators);
+        ASSERT_FALSE(a.heads.empty() || b.heads.empty());
+        EXPECT_NEAR(a.headPose.yaw, -b.headPose.yaw, 5.0);
+        EXPECT_NEAR(a.headPose.roll, -b.headPose.roll, 2.0);
+        EXPECT_NEAR(a.headPose.pitch, b.headPose.pitch, 15.0);
+    }
+    // The cameraman looks towards the image's right.
+    EXPECT_GT(analyse(cameramanFrame(), s_estimators).headPose.yaw, 30.0f);
+}
+
+TEST_F(EstimatorsOnPhotos, NoPersonNoHead)
+{
+    const Analysis grass = analyse(upperBodyFrame(kMessiPhoto, {0, 270, 96, 72}), s_estimators);
+    EXPECT_TRUE(grass.heads.empty() && grass.bodies.empty());
+    // Sky, lawn and a flag give at most weak candidates, never one the analysis would choose (0.46).
+    for (const cv::Mat& frame : {upperBodyFrame(kCameramanPhoto, {300, 0, 212, 159}),
+                                 upperBodyFrame(kCameramanPhoto, {300, 300, 212, 159}),
+                                 upperBodyFrame(kAstronautPhoto, {0, 0, 100, 75})}) {
+        std::vector<DetectionBox> heads, bodies;
+        ASSERT_EQ(taFaceHeadShoulderDetection(s_estimators.detector, frame, &heads, &bodies), 0);
+        for (const DetectionBox& head : heads)
+            EXPECT_LT(head.score, 0.46f);
+    }
+}
+
+} // namespace

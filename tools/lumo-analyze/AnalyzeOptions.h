@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct AnalyzeOptions {
+    bool json = false;
+    bool poseEveryFrame = false;
+    bool child = false;
+    float fieldOfView = 70.0f;
+    std::string drawDirectory;
+    std::vector<std::string> inputs;
+    bool help = false;
+};
+
+extern const char* const kAnalyzeUsage;
+
+// Parses the command line; false with `error` set when it is not usable.
+bool parseAnalyzeOptions(const std::vector<std::string>& args, AnalyzeOptions& options, std::string& error);
