@@ -36,6 +36,7 @@ public:
         QString recordPath; // <data directory>/record.json; empty keeps no records
         ReminderPopups& popups;
         VoicePlayer& voice;
+        // e.g. SessionLock::isLocked and SoundActivityProbe::otherSoundPlaying of the platform layer
         WorkTimeManager::SessionLockProbe sessionLocked;
         ReminderEngine::SoundPlayingProbe soundPlaying;
     };
@@ -98,6 +99,7 @@ public slots:
     void onSigFiveMinutes();
     void onSigDateChanged();
     void onSigComputerLocked(bool locked);
+    // From the display-state watcher: off pauses capture and work time, on resumes them.
     void onConsoleDisplayStateChanged(bool displayOn);
     void onPostureCalculateEnableChanged(bool enabled);
     void onCameraLightRemindTimeout();

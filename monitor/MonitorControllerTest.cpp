@@ -85,6 +85,29 @@ struct EngineRig {
 
 class MonitorControllerTest : public ::testing::Test, protected EngineRig {};
 
+TEST(TodayStatistics, ScoresLieInTheirRangeAndPercentagesWaitForMeasuredTime)
+{
+    for (qint64 seed : {0LL, 1LL, 1709802000LL, 4102444800LL}) {
+        const TodayStatistics today(seed);
+        EXPECT_GE(today.randomDistanceScore(), 80);
+        EXPECT_LE(today.randomDistanceScore(), 89);
+        EXPECT_GE(today.randomPostureScore(), 80);
+        EXPECT_LE(today.randomPostureScore(), 89);
+    }
+    TodayStatistics today(0);
+    EXPECT_EQ(today.distanceGoodPercentage(), -1);
+    today.setLastHeadPose({-30.0f, 0.0f, 0.0f});
+    today.set(2, 90, 0, 30, 0, {{1, 4}, {2, 0}}, {{1, 0}, {2, 7}});
+    EXPECT_EQ(today.distanceGoodPercentage(), 66);
+    EXPECT_EQ(today.postureGoodPercentage(), -1);
+
+    today.reset();
+    EXPECT_EQ(today.workSeconds(), 0);
+    EXPECT_EQ(today.headTiltSeconds(), (TiltSeconds{{1, 0}, {2, 0}}));
+    EXPECT_EQ(today.shoulderTiltSeconds(), (TiltSeconds{{1, 0}, {2, 0}}));
+    EXPECT_FLOAT_EQ(today.lastHeadPose().yaw, -30.0f);
+}
+
 struct DistanceCase {
     const char* name;
     std::vector<float> secondByDistance; // one result per second
