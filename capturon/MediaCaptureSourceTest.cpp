@@ -1,0 +1,167 @@
+#include "CapturonTestSupport.h"
+#include "PL_MediaCaptureClient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+using namespace capturon;
+
+namespace {
+
+// The source stage over a client that finds no camera, fed by calling its frame callback.
+struct SourceRig {
+    explicit SourceRig(bool backPressure = true, int deliveryLimit = 0)
+        : pipeline(std::make_unique<PreAllocBuffers>(kPipelineBufferCount, kPipelineBufferSize)),
+          source(clock)
+    {
+        setenv("TAVRIN_CAMERA", "file:/nonexistent/camera", 1);
+        source.setPipeline(&pipeline);
+        McSourceConfig config;
+        config.backPressure = backPressure;
+        config.deliveryLimit = deliveryLimit;
+        source.init(&config);
+    }
+    void push(int w, int h, int code, size_t length)
+    {
+        std::vector<uint8_t> pixels(length, 7);
+        PL_MediaCaptureClient::onClientFrame(&source, w, h, code, length ? pixels.data() : nullptr, length);
+    }
+    uint64_t freeBuffers() { return static_cast<PreAllocBuffers&>(pipeline.allocator()).freeCount(); }
+
+    FakeClock clock;
+    PipeLine pipeline;
+    PL_MediaCaptureClient source;
+};
+
+std::vector<wchar_t> groupEntries(const std::vector<std::wstring>& names)
+{
+    std::vector<wchar_t> entries(names.size() * kMcEntryChars, L'\0');
+    for (size_t i = 0; i < names.size(); ++i)
+        std::copy(names[i].begin(), names[i].end(), entries.begin() + i * kMcEntryChars + kMcEntryNameOffset);
+    return entries;
+}
+
+} // namespace
+
+TEST(MediaCaptureSource, MapsClientCodesAndRepairsPaddedRows)
+{
+    struct Case {
+        int w, h, code;
+        size_t length;
+        int format, width, height; // format 0: dropped as unexpected
+    };
+    const std::vector<Case> cases = {
+        {1280, 720, 87, 3686400, 34, 1280, 720},
+        {1270, 720, 87, 3686400, 34, 1280, 720}, // rows padded to 1280 pixels
+        {640, 480, 107, 640 * 480 * 2, 22, 640, 480},
+        {4, 6, 30, 4 * 7 * 4, 31, 4, 7}, // the extra bytes fit only as a row
+        {64, 48, 62, 64 * 48, 18, 64, 48},
+        {64, 48, 103, 64 * 48 * 3 / 2 + 10, 0, 0, 0}, // NV12 has no whole bytes per pixel
+        {64, 48, 10, 64 * 48 * 4, 0, 0, 0},           // unknown code
+        {64, 48, 87, 64 * 48 * 4 - 4, 0, 0, 0},       // short frames are never shrunk
+    };
+    for (const Case& c : cases) {
+        SourceRig rig;
+        LogCapture log;
+        rig.push(c.w, c.h, c.code, c.length);
+        FrameMaterial out;
+        if (c.format == 0) {
+            EXPECT_EQ(rig.source.queued(), 0u);
+            EXPECT_EQ(log.count("[WRN] -- pl_mediacaptureclient:"), 1);
+            EXPECT_EQ(log.count("\tbuffer type or length not expected"), 1) << c.code;
+            continue;
+        }
+        ASSERT_TRUE(rig.source.produce(out));
+        const FrameHeader* header = firstFrame(out, c.format);
+        ASSERT_NE(header, nullptr) << c.code;
+        EXPECT_EQ(header->width, c.width);
+        EXPECT_EQ(header->height, c.height);
+        EXPECT_EQ(header->size, c.length);
+        EXPECT_EQ(header->data[c.length - 1], 7);
+        EXPECT_EQ(rig.source.currentWidth(), c.width);
+        EXPECT_EQ(rig.freeBuffers(), kPipelineBufferCount - 1);
+        releaseMaterial(out);
+        EXPECT_EQ(rig.freeBuffers(), kPipelineBufferCount);
+    }
+}
+
+TEST(MediaCaptureSource, IgnoresEmptyFramesSilently)
+{
+    SourceRig rig;
+    LogCapture log;
+    rig.push(0, 480, 87, 100);
+    rig.push(640, -1, 87, 100);
+    rig.push(640, 480, 87, 0); // null pixels
+    EXPECT_EQ(rig.source.queued(), 0u);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(MediaCaptureSource, FullQueueDropsTheOldestFrame)
+{
+    SourceRig rig(false);
+    LogCapture log;
+    for (int i = 0; i < 5; ++i) {
+        std::vector<uint8_t> pixels(16, static_cast<uint8_t>(i));
+        PL_MediaCaptureClient::onClientFrame(&rig.source, 2, 2, 87, pixels.data(), pixels.size());
+    }
+    EXPECT_EQ(rig.source.queued(), 4u);
+    EXPECT_EQ(log.count("\tfillmbf lost frame"), 1);
+    FrameMaterial out;
+    ASSERT_TRUE(rig.source.produce(out));
+    EXPECT_EQ(firstFrame(out, 0)->data[0], 1); // frame 0 was dropped
+    releaseMaterial(out);
+
+    rig.source.finit();
+    EXPECT_EQ(log.count("\tfinit lost frame"), 3);
+    EXPECT_EQ(rig.freeBuffers(), kPipelineBufferCount);
+    EXPECT_FALSE(rig.source.produce(out));
+}
+
+TEST(MediaCaptureSource, BackPressurePlacesComeBackForDroppedFrames)
+{
+    SourceRig rig(true);
+    // Rejected frames must not use up the queue's places, or the camera thread would block.
+    for (int i = 0; i < 10; ++i)
+        rig.push(64, 48, 10, 100);
+    for (int i = 0; i < 4; ++i)
+        rig.push(2, 2, 87, 16);
+    EXPECT_EQ(rig.source.queued(), 4u);
+}
+
+TEST(MediaCaptureSource, DeliveryLimitSpacesAcceptedFrames)
+{
+    SourceRig rig(false, 5);
+    rig.push(2, 2, 87, 16); // right after init: waits the whole 200 ms
+    rig.clock.advance(50);
+    rig.push(2, 2, 87, 16); // 50 ms after the last was accepted: waits 150 ms
+    rig.clock.advance(300);
+    rig.push(2, 2, 87, 16); // late already: no wait
+    EXPECT_EQ(rig.clock.sleeps, (std::vector<uint64_t>{200, 150}));
+}
+
+TEST(MediaCaptureSource, StopWakesADeliveryThreadWaitingForFrames)
+{
+    SourceRig rig;
+    FrameMaterial out;
+    std::thread waiter([&] { EXPECT_FALSE(rig.source.produce(out)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    rig.source.stopDelivering();
+    waiter.join();
+}
+
+TEST(MediaCaptureSource, GroupChoiceSkipsInfraredAndGroupEntries)
+{
+    struct Case {
+        std::vector<std::wstring> names;
+        int expected;
+    };
+    for (const Case& c : {Case{{L"IR Camera", L"Front Group", L"Integrated Camera"}, 2},
+                          Case{{L"IR Camera", L"Rear IR"}, 0}, Case{{L"USB Camera"}, 0}}) {
+        std::vector<wchar_t> entries = groupEntries(c.names);
+        EXPECT_EQ(selectFrameSourceGroup(entries.data(), static_cast<int>(c.names.size())), c.expected);
+    }
+}

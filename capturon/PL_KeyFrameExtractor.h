@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Clock.h"
+#include "PipeLine.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace capturon {
+
+struct KeyFrameConfig {
+    bool h264Rule = false;
+    uint64_t everyNth = 0;      // 0 and all-ones: off
+    uint64_t minIntervalMs = 0; // 0 and all-ones: off
+};
+
+// Minimum interval for an output rate; a rate of 0 or less lets no frame through.
+uint64_t keyFrameIntervalForFps(int fps);
+
+// Selects frames by rule and passes them on by reference, without copying.
+class PL_KeyFrameExtractor : public PipeLineElem {
+public:
+    explicit PL_KeyFrameExtractor(Clock& clock = systemClock()) : m_clock(clock) {}
+    ~PL_KeyFrameExtractor() override;
+
+    bool init(const void* config) override;
+    void finit() override;
+    bool accept(FrameMaterial& material) override;
+    bool produce(FrameMaterial& material) override;
+
+    // Safe from any thread; a running pipeline follows it from the next frame.
+    void setMinInterval(uint64_t ms) { m_minIntervalMs = ms; }
+    uint64_t minInterval() const { return m_minIntervalMs; }
+
+private:
+    static bool isOn(uint64_t value) { return value != 0 && value != ~uint64_t(0); }
+    bool isH264KeyFrame(const FrameMaterial& material) const;
+
+    Clock& m_clock;
+    bool m_h264Rule = false;
+    uint64_t m_everyNth = 0;
+    std::atomic<uint64_t> m_minIntervalMs{0};
+    FrameMaterial m_kept;
+    bool m_hasOutput = false;
+    uint64_t m_counter = 0;
+    uint64_t m_lastKeptMs = 0;
+};
+
+} // namespace capturon

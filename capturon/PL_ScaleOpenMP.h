@@ -1,0 +1,25 @@
+#pragma once
+
+#include "PipeLine.h"
+
+namespace capturon {
+
+struct ScaleConfig {
+    int32_t targetWidth = 0;  // <= 0: follows the aspect ratio
+    int32_t targetHeight = 0; // <= 0: follows the aspect ratio
+};
+
+// Output size for a source size; a side <= 0 follows the other through the aspect ratio.
+void scaledSize(const ScaleConfig& config, int srcWidth, int srcHeight, int& width, int& height);
+
+// Bilinear resize of 24-bit frames.
+class PL_ScaleOpenMP : public PooledOutputStage {
+public:
+    bool init(const void* config) override;
+    bool accept(FrameMaterial& material) override;
+
+private:
+    ScaleConfig m_config;
+};
+
+} // namespace capturon

@@ -1,0 +1,326 @@
+#include "FileCamera.h"
+#include "MediaCaptureClient.h"
+#include "RecordedV4l2Device.h"
+#include "V4l2Camera.h"
+#include "WideText.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+using namespace camera;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Pushed {
+    int width, height, code;
+    size_t length;
+    std::vector<uint8_t> firstPixel;
+};
+
+// Collects what a camera pushes, with a bounded wait.
+class FrameLog {
+public:
+    CameraFeed::FrameSink sink()
+    {
+        return [this](int w, int h, int code, const void* pixels, size_t length) {
+            const auto* bytes = static_cast<const uint8_t*>(pixels);
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_frames.push_back({w, h, code, length, std::vector<uint8_t>(bytes, bytes + 4)});
+        };
+    }
+    bool waitFor(size_t count, int timeoutMs = 5000)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 5) {
+            if (frames().size() >= count)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    std::vector<Pushed> frames()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_frames;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<Pushed> m_frames;
+};
+
+class TempDir {
+public:
+    TempDir() : path(fs::temp_directory_path() / ("camera-test-" + std::to_string(getpid())))
+    {
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    fs::path path;
+};
+
+const char* const kLaptopCamera = R"(	[0]: 'MJPG' (Motion-JPEG, compressed)
+		Size: Discrete 1280x720
+			Interval: Discrete 0.033s (30.000 fps)
+		Size: Discrete 1920x1080
+			Interval: Discrete 0.033s (30.000 fps)
+	[1]: 'YUYV' (YUYV 4:2:2)
+		Size: Discrete 640x480
+			Interval: Discrete 0.033s (30.000 fps)
+		Size: Discrete 1280x720
+			Interval: Discrete 0.100s (10.000 fps)
+)";
+const char* const kInfrared = R"(	[0]: 'GREY' (8-bit Greyscale)
+		Size: Discrete 640x360
+			Interval: Discrete 0.033s (30.000 fps)
+)";
+
+std::vector<uint8_t> jpegFrame(const V4l2Format& format)
+{
+    std::vector<uint8_t> jpeg;
+    cv::imencode(".jpg", cv::Mat(format.height, format.width, CV_8UC3, cv::Scalar(200, 100, 50)), jpeg);
+    return jpeg;
+}
+
+std::vector<uint8_t> yuyvFrame(const V4l2Format& format)
+{
+    return std::vector<uint8_t>(size_t(format.width) * format.height * 2, 128);
+}
+
+int skipInfrared(void*, const wchar_t* entries, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (std::wstring(entries + i * kMcEntryChars + kMcEntryNameOffset).find(L"IR") == std::wstring::npos)
+            return i;
+    }
+    return 0;
+}
+
+RecordedNode node(const std::string& path, const std::string& card, const char* listing,
+                  std::function<std::vector<uint8_t>(const V4l2Format&)> frame)
+{
+    RecordedNode n;
+    n.path = path;
+    n.card = card;
+    n.formatListing = listing;
+    n.frame = std::move(frame);
+    return n;
+}
+
+} // namespace
+
+TEST(FileCamera, ReplaysAFolderInNameOrderAndLoops)
+{
+    TempDir dir;
+    const cv::Scalar colours[] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    for (int i = 0; i < 3; ++i)
+        cv::imwrite((dir.path / ("frame" + std::to_string(i) + ".png")).string(),
+                    cv::Mat(24, 32, CV_8UC3, colours[i]));
+    std::ofstream(dir.path / "notes.txt") << "not an image";
+    FrameLog log;
+    FileCamera camera(dir.path.string(), 200);
+    ASSERT_TRUE(camera.start(log.sink()));
+    EXPECT_EQ(camera.status(), kMcStatusOpen);
+    ASSERT_TRUE(log.waitFor(5));
+    camera.stop();
+    const size_t afterStop = log.frames().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(log.frames().size(), afterStop);
+    const std::vector<Pushed> frames = log.frames();
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(frames[i].code, kMcB8G8R8A8);
+        EXPECT_EQ(frames[i].width, 32);
+        EXPECT_EQ(frames[i].length, 32u * 24u * 4u);
+        const int c = static_cast<int>(i % 3);
+        EXPECT_EQ(frames[i].firstPixel,
+                  (std::vector<uint8_t>{uint8_t(3 * c + 1), uint8_t(3 * c + 2), uint8_t(3 * c + 3), 255}));
+    }
+}
+
+TEST(FileCamera, VideoPlaysAtItsOwnRateAndImagesAtThirty)
+{
+    TempDir dir;
+    const std::string video = (dir.path / "clip.avi").string();
+    {
+        cv::VideoWriter writer(video, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 12, cv::Size(32, 24));
+        ASSERT_TRUE(writer.isOpened());
+        for (int i = 0; i < 3; ++i)
+            writer.write(cv::Mat(24, 32, CV_8UC3, cv::Scalar(80 * i, 80 * i, 80 * i)));
+    }
+    FrameLog videoLog;
+    FileCamera fromVideo(video);
+    ASSERT_TRUE(fromVideo.start(videoLog.sink()));
+    EXPECT_DOUBLE_EQ(fromVideo.framesPerSecond(), 12);
+    ASSERT_TRUE(videoLog.waitFor(4)); // past the end it starts over
+    fromVideo.stop();
+
+    const std::string image = (dir.path / "still.jpg").string();
+    cv::imwrite(image, cv::Mat(24, 32, CV_8UC3, cv::Scalar(1, 1, 1)));
+    FrameLog imageLog;
+    FileCamera fromImage(image);
+    ASSERT_TRUE(fromImage.start(imageLog.sink()));
+    EXPECT_DOUBLE_EQ(fromImage.framesPerSecond(), 30);
+    fromImage.stop();
+
+    for (const std::string& bad : {(dir.path / "missing.png").string(), (dir.path / "empty").string()}) {
+        fs::create_directories(dir.path / "empty");
+        FileCamera camera(bad);
+        EXPECT_FALSE(camera.start(imageLog.sink())) << bad;
+        EXPECT_EQ(camera.status(), kMcStatusNoCamera);
+    }
+}
+
+TEST(V4l2Camera, ChoosesTheNodeAndFormatAndDecodesMjpeg)
+{
+    RecordedNode metadata = node("/dev/video1", "Integrated Camera", "", nullptr);
+    metadata.capture = false;
+    RecordedV4l2Backend backend({node("/dev/video0", "Integrated IR Camera", kInfrared, yuyvFrame), metadata,
+                                 node("/dev/video2", "Integrated Camera", kLaptopCamera, jpegFrame)});
+    std::vector<std::string> logLines;
+    V4l2Camera camera(backend, "", CameraSelectors{skipInfrared, nullptr, nullptr},
+                      [&](const std::string& text) { logLines.push_back(text); });
+    FrameLog log;
+    ASSERT_TRUE(camera.start(log.sink()));
+    EXPECT_EQ(camera.status(), kMcStatusOpen);
+    ASSERT_TRUE(log.waitFor(2));
+    camera.stop();
+    EXPECT_EQ(camera.openedPath(), "/dev/video2");
+    const V4l2Format chosen = backend.chosenFormat("/dev/video2");
+    EXPECT_EQ(chosen.pixelFormat, kFourccMjpeg);
+    EXPECT_EQ(chosen.width, 1280);
+    const Pushed frame = log.frames().front();
+    EXPECT_EQ(frame.code, kMcB8G8R8A8);
+    EXPECT_EQ(frame.width, 1280);
+    EXPECT_EQ(frame.height, 720);
+    EXPECT_EQ(frame.length, 1280u * 720u * 4u);
+    EXPECT_NEAR(frame.firstPixel[0], 200, 4);
+    EXPECT_NEAR(frame.firstPixel[2], 50, 4);
+    ASSERT_FALSE(logLines.empty());
+    EXPECT_NE(logLines.back().find("/dev/video2 (Integrated Camera) streams MJPG 1280x720 30fps"),
+              std::string::npos);
+}
+
+TEST(V4l2Camera, YuyvPassesThroughAndALostDeviceShowsInTheStatus)
+{
+    RecordedNode yuyvOnly = node("/dev/video0", "USB Camera", R"(	[0]: 'YUYV' (YUYV 4:2:2)
+		Size: Discrete 640x480
+			Interval: Discrete 0.033s (30.000 fps)
+)",
+                                 yuyvFrame);
+    yuyvOnly.failAfterFrames = 2;
+    RecordedV4l2Backend backend({yuyvOnly});
+    V4l2Camera camera(backend, "/dev/video0", {}, {});
+    FrameLog log;
+    ASSERT_TRUE(camera.start(log.sink()));
+    for (int waited = 0; waited < 5000 && camera.status() != kMcStatusLost; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(camera.status(), kMcStatusLost);
+    camera.stop();
+    ASSERT_EQ(log.frames().size(), 2u);
+    EXPECT_EQ(log.frames()[0].code, kMcYuy2);
+    EXPECT_EQ(log.frames()[0].length, 640u * 480u * 2u);
+}
+
+TEST(V4l2Camera, FailuresShowInTheStatus)
+{
+    RecordedV4l2Backend none({});
+    V4l2Camera noCamera(none, "", {}, {});
+    FrameLog log;
+    EXPECT_FALSE(noCamera.start(log.sink()));
+    EXPECT_EQ(noCamera.status(), kMcStatusNoCamera);
+
+    RecordedNode busy = node("/dev/video0", "Cam", kLaptopCamera, yuyvFrame);
+    busy.refuseStreaming = true;
+    RecordedV4l2Backend busyBackend({busy, node("/dev/video3", "IR", kInfrared, yuyvFrame)});
+    V4l2Camera busyCamera(busyBackend, "", {}, {});
+    EXPECT_FALSE(busyCamera.start(log.sink()));
+    EXPECT_EQ(busyCamera.status(), kMcStatusOpenFailed);
+    V4l2Camera greyOnly(busyBackend, "/dev/video3", {}, {});
+    EXPECT_FALSE(greyOnly.start(log.sink()));
+    EXPECT_EQ(greyOnly.status(), kMcStatusOpenFailed);
+    V4l2Camera missing(busyBackend, "/dev/video7", {}, {});
+    EXPECT_FALSE(missing.start(log.sink()));
+    EXPECT_EQ(missing.status(), kMcStatusOpenFailed);
+}
+
+TEST(V4l2Camera, SelectorsSeeNamesAndClientFormatChoice)
+{
+    static std::vector<std::wstring> seen;
+    seen.clear();
+    auto record = [](void*, const wchar_t* entries, int count) {
+        for (int i = 0; i < count; ++i)
+            seen.push_back(std::wstring(entries + i * kMcEntryChars) + L"|" +
+                           std::wstring(entries + i * kMcEntryChars + kMcEntryNameOffset));
+        return count + 5; // out of range: the first
+    };
+    EXPECT_EQ(askSelector(record, {"Front", "摄像头"}, {"/dev/video0", "/dev/video2"}), 0);
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"/dev/video0|Front", L"/dev/video2|摄像头"}));
+    EXPECT_EQ(askSelector([](void*, const wchar_t*, int) { return -1; }, {"a"}, {}), -1);
+    EXPECT_EQ(askSelector(nullptr, {"a"}, {}), 0);
+    EXPECT_EQ(toUtf8(toWide("摄像头 ok")), "摄像头 ok");
+
+    struct Case {
+        std::vector<V4l2Format> formats;
+        int expected;
+    };
+    const V4l2Format mjpeg720{kFourccMjpeg, 1280, 720, 30}, yuyv720slow{kFourccYuyv, 1280, 720, 10},
+        yuyv480{kFourccYuyv, 640, 480, 30}, mjpeg480{kFourccMjpeg, 640, 480, 30},
+        mjpeg1080{kFourccMjpeg, 1920, 1080, 30}, grey{fourcc('G', 'R', 'E', 'Y'), 1280, 720, 30};
+    for (const Case& c : {Case{{yuyv720slow, mjpeg720, yuyv480}, 1}, Case{{mjpeg480, yuyv480}, 1},
+                          Case{{mjpeg1080, mjpeg480}, 1}, Case{{grey}, -1}, Case{{mjpeg1080}, 0}})
+        EXPECT_EQ(chooseClientFormat(c.formats), c.expected);
+}
+
+namespace {
+std::atomic<int> g_clientFrames{0};
+void countClientFrame(void* state, int, int, int code, const void*, size_t)
+{
+    if (state == &g_clientFrames && code == kMcB8G8R8A8)
+        ++g_clientFrames;
+}
+} // namespace
+
+TEST(MediaCaptureClientCalls, EnvironmentPicksTheCameraAndFinitStopsFrames)
+{
+    TempDir dir;
+    cv::imwrite((dir.path / "a.png").string(), cv::Mat(24, 32, CV_8UC3, cv::Scalar(1, 2, 3)));
+    setenv("TAVRIN_CAMERA", ("file:" + dir.path.string()).c_str(), 1);
+    EXPECT_EQ(GetMCStatus(), kMcStatusIdle);
+    EXPECT_EQ(InitScenario(2, &g_clientFrames, countClientFrame, 0), 1);
+    EXPECT_EQ(GetMCStatus(), kMcStatusOpen);
+    for (int waited = 0; waited < 5000 && g_clientFrames < 2; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    FinitScenario();
+    const int seen = g_clientFrames;
+    EXPECT_GE(seen, 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(g_clientFrames, seen);
+    EXPECT_EQ(GetMCStatus(), kMcStatusIdle);
+
+    // A device path goes to that node.
+    RecordedV4l2Backend backend({node("/dev/video4", "USB Camera", kLaptopCamera, yuyvFrame)});
+    setV4l2Backend(&backend);
+    SetSelectFrameFormatModel([](void*, const wchar_t*, int) { return 2; }); // YUYV 640x480
+    setenv("TAVRIN_CAMERA", "/dev/video4", 1);
+    EXPECT_EQ(InitScenario(2, nullptr, countClientFrame, 0), 1);
+    EXPECT_EQ(GetMCStatus(), kMcStatusOpen);
+    FinitScenario();
+    EXPECT_EQ(backend.chosenFormat("/dev/video4").width, 640);
+    setenv("TAVRIN_CAMERA", "/dev/video5", 1);
+    EXPECT_EQ(InitScenario(2, nullptr, countClientFrame, 0), 0);
+    EXPECT_EQ(GetMCStatus(), kMcStatusOpenFailed);
+    FinitScenario();
+    SetSelectFrameFormatModel(nullptr);
+    setV4l2Backend(nullptr);
+    unsetenv("TAVRIN_CAMERA");
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace camera {
+
+// A camera that pushes frames from its own thread between start and stop.
+class CameraFeed {
+public:
+    using FrameSink =
+        std::function<void(int width, int height, int clientCode, const void* pixels, size_t length)>;
+    using LogSink = std::function<void(const std::string& text)>;
+
+    virtual ~CameraFeed() = default;
+    // False when the camera cannot be opened; status() tells why.
+    virtual bool start(FrameSink sink) = 0;
+    // Joins the thread; the sink is not called after it returns.
+    virtual void stop() = 0;
+    virtual int status() const = 0;
+};
+
+} // namespace camera

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "CameraFeed.h"
+#include "MediaCaptureClient.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace camera {
+
+// A camera that replays an image, a folder of images (in name order) or a video file in a
+// loop on its own thread, pushing BGRA frames at a camera's pace.
+class FileCamera : public CameraFeed {
+public:
+    // fps 0: the video's own rate, 30 for images.
+    explicit FileCamera(std::string path, double fps = 0, LogSink log = {});
+    ~FileCamera() override;
+
+    bool start(FrameSink sink) override;
+    void stop() override;
+    int status() const override { return m_status; }
+    double framesPerSecond() const { return m_fps; }
+
+private:
+    bool nextFrame(cv::Mat& bgr);
+    void run(FrameSink sink);
+    bool fail(const std::string& message);
+
+    std::string m_path;
+    double m_fps;
+    LogSink m_log;
+    std::vector<std::string> m_images;
+    size_t m_nextImage = 0;
+    cv::VideoCapture m_video;
+    std::atomic<int> m_status{kMcStatusIdle};
+    std::atomic<bool> m_running{false};
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::thread m_thread;
+};
+
+} // namespace camera

@@ -1,0 +1,117 @@
+#include "RecordedV4l2Device.h"
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <thread>
+
+namespace camera {
+
+std::vector<V4l2Format> parseV4l2CtlFormats(const std::string& listing)
+{
+    std::vector<V4l2Format> formats;
+    std::istringstream lines(listing);
+    std::string line;
+    uint32_t pixelFormat = 0;
+    int width = 0, height = 0;
+    while (std::getline(lines, line)) {
+        const size_t quote = line.find('\'');
+        if (line.find("]: '") != std::string::npos && quote + 5 < line.size()) {
+            const std::string code = line.substr(quote + 1, 4);
+            pixelFormat = fourcc(code[0], code[1], code[2], code[3]);
+            continue;
+        }
+        if (line.find("Size: Discrete") != std::string::npos) {
+            std::sscanf(line.c_str() + line.find("Discrete") + 8, " %dx%d", &width, &height);
+            continue;
+        }
+        const size_t open = line.find('(');
+        if (line.find("Interval:") != std::string::npos && open != std::string::npos) {
+            double fps = 0;
+            if (std::sscanf(line.c_str() + open + 1, "%lf fps", &fps) == 1)
+                formats.push_back({pixelFormat, width, height, fps});
+        }
+    }
+    return formats;
+}
+
+class RecordedV4l2Device : public V4l2Device {
+public:
+    RecordedV4l2Device(RecordedV4l2Backend& owner, const RecordedNode& node) : m_owner(owner), m_node(node) {}
+
+    bool isCapture() const override { return m_node.capture; }
+    std::string cardName() const override { return m_node.card; }
+    std::vector<V4l2Format> formats() override { return parseV4l2CtlFormats(m_node.formatListing); }
+    bool setFormat(const V4l2Format& format) override
+    {
+        if (m_node.refuseFormat)
+            return false;
+        m_format = format;
+        m_owner.m_chosen[m_node.path] = format;
+        return true;
+    }
+    bool startStreaming() override
+    {
+        m_streaming = !m_node.refuseStreaming;
+        return m_streaming;
+    }
+    int readFrame(std::vector<uint8_t>& data, int timeoutMs) override
+    {
+        if (!m_streaming)
+            return -1;
+        int& reads = m_owner.m_reads[m_node.path];
+        if (m_node.failAfterFrames >= 0 && reads >= m_node.failAfterFrames)
+            return -1;
+        if (!m_node.frame) {
+            // Like a camera that never delivers: the wait runs out.
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 20)));
+            return 0;
+        }
+        // Frames come at the format's rate; a shorter wait sees none.
+        const int periodMs = m_format.fps > 0 ? static_cast<int>(1000 / m_format.fps) : 33;
+        if (timeoutMs < periodMs)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
+        data = m_node.frame(m_format);
+        ++reads;
+        return 1;
+    }
+    void stopStreaming() override { m_streaming = false; }
+
+private:
+    RecordedV4l2Backend& m_owner;
+    RecordedNode m_node;
+    V4l2Format m_format;
+    bool m_streaming = false;
+};
+
+std::vector<std::string> RecordedV4l2Backend::nodes()
+{
+    std::vector<std::string> paths;
+    for (const RecordedNode& node : m_nodes)
+        paths.push_back(node.path);
+    return paths;
+}
+
+std::unique_ptr<V4l2Device> RecordedV4l2Backend::open(const std::string& path)
+{
+    for (const RecordedNode& node : m_nodes) {
+        if (node.path == path)
+            return std::make_unique<RecordedV4l2Device>(*this, node);
+    }
+    return nullptr;
+}
+
+V4l2Format RecordedV4l2Backend::chosenFormat(const std::string& path) const
+{
+    auto it = m_chosen.find(path);
+    return it == m_chosen.end() ? V4l2Format{} : it->second;
+}
+
+int RecordedV4l2Backend::framesRead(const std::string& path) const
+{
+    auto it = m_reads.find(path);
+    return it == m_reads.end() ? 0 : it->second;
+}
+
+} // namespace camera

@@ -1,0 +1,177 @@
+#include "V4l2Camera.h"
+
+#include "WideText.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <tuple>
+
+namespace camera {
+
+namespace {
+bool supported(uint32_t pixelFormat)
+{
+    return pixelFormat == kFourccYuyv || pixelFormat == kFourccMjpeg;
+}
+
+std::string describe(const V4l2Format& f)
+{
+    return fourccText(f.pixelFormat) + " " + std::to_string(f.width) + "x" + std::to_string(f.height) + " " +
+           std::to_string(static_cast<int>(f.fps + 0.5)) + "fps";
+}
+} // namespace
+
+int askSelector(McSelectModel selector, const std::vector<std::string>& names,
+                const std::vector<std::string>& ids)
+{
+    if (!selector || names.empty())
+        return 0;
+    std::vector<wchar_t> entries(names.size() * kMcEntryChars, L'\0');
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::wstring id = toWide(i < ids.size() ? ids[i] : std::string());
+        const std::wstring name = toWide(names[i]);
+        wchar_t* entry = entries.data() + i * kMcEntryChars;
+        std::copy_n(id.begin(), std::min<size_t>(id.size(), kMcEntryNameOffset - 1), entry);
+        std::copy_n(name.begin(), std::min<size_t>(name.size(), kMcEntryChars - kMcEntryNameOffset - 1),
+                    entry + kMcEntryNameOffset);
+    }
+    const int index = selector(nullptr, entries.data(), static_cast<int>(names.size()));
+    if (index == -1)
+        return -1;
+    return index >= 0 && index < static_cast<int>(names.size()) ? index : 0;
+}
+
+int chooseClientFormat(const std::vector<V4l2Format>& formats)
+{
+    constexpr long kLargest = 1280L * 720L;
+    int best = -1;
+    std::tuple<bool, long, bool, double> bestKey;
+    for (size_t i = 0; i < formats.size(); ++i) {
+        const V4l2Format& f = formats[i];
+        if (!supported(f.pixelFormat) || f.width <= 0 || f.height <= 0)
+            continue;
+        const long area = long(f.width) * f.height;
+        const auto key = std::make_tuple(f.fps >= 25, area <= kLargest ? area : -area,
+                                         f.pixelFormat == kFourccYuyv, f.fps);
+        if (best < 0 || key > bestKey) {
+            best = static_cast<int>(i);
+            bestKey = key;
+        }
+    }
+    return best;
+}
+
+V4l2Camera::V4l2Camera(V4l2Backend& backend, std::string devicePath, CameraSelectors selectors, LogSink log)
+    : m_backend(backend), m_requestedPath(std::move(devicePath)), m_selectors(selectors),
+      m_log(std::move(log))
+{
+}
+
+V4l2Camera::~V4l2Camera()
+{
+    stop();
+}
+
+bool V4l2Camera::fail(int status, const std::string& message)
+{
+    m_status = status;
+    if (m_log)
+        m_log(message);
+    m_device.reset();
+    return false;
+}
+
+bool V4l2Camera::start(FrameSink sink)
+{
+    stop();
+    m_status = kMcStatusOpening;
+    std::vector<std::string> paths =
+        m_requestedPath.empty() ? captureNodes(m_backend) : std::vector<std::string>{m_requestedPath};
+    std::vector<std::string> names;
+    for (const std::string& path : paths) {
+        std::unique_ptr<V4l2Device> device = m_backend.open(path);
+        names.push_back(device ? device->cardName() : path);
+    }
+    if (paths.empty())
+        return fail(kMcStatusNoCamera, "no capture device found");
+    const int group = std::max(0, askSelector(m_selectors.group, names, paths));
+    m_path = paths[group];
+    m_device = m_backend.open(m_path);
+    if (!m_device || !m_device->isCapture())
+        return fail(kMcStatusOpenFailed, "cannot open capture device " + m_path);
+    askSelector(m_selectors.source, {names[group]}, {m_path}); // one source per node
+
+    std::vector<V4l2Format> formats = m_device->formats();
+    formats.erase(std::remove_if(formats.begin(), formats.end(),
+                                 [](const V4l2Format& f) { return !supported(f.pixelFormat); }),
+                  formats.end());
+    std::vector<std::string> labels;
+    for (const V4l2Format& f : formats)
+        labels.push_back(describe(f));
+    int chosen = formats.empty() ? -1 : askSelector(m_selectors.format, labels, labels);
+    if (chosen < 0)
+        chosen = chooseClientFormat(formats);
+    if (chosen < 0)
+        return fail(kMcStatusOpenFailed, m_path + " offers neither YUYV nor MJPEG");
+    m_format = formats[chosen];
+    if (!m_device->setFormat(m_format) || !m_device->startStreaming())
+        return fail(kMcStatusOpenFailed, "cannot stream " + describe(m_format) + " from " + m_path);
+    if (m_log)
+        m_log("camera " + m_path + " (" + names[group] + ") streams " + describe(m_format));
+    m_status = kMcStatusOpen;
+    m_running = true;
+    m_thread = std::thread(&V4l2Camera::run, this, std::move(sink));
+    return true;
+}
+
+void V4l2Camera::stop()
+{
+    m_running = false;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_device)
+        m_device->stopStreaming();
+    m_device.reset();
+    if (m_status == kMcStatusOpen)
+        m_status = kMcStatusIdle;
+}
+
+void V4l2Camera::run(FrameSink sink)
+{
+    std::vector<uint8_t> frame, newer;
+    while (m_running) {
+        const int got = m_device->readFrame(frame, 100);
+        if (got < 0) {
+            m_status = kMcStatusLost;
+            if (m_log)
+                m_log("capture device " + m_path + " stopped delivering");
+            return;
+        }
+        if (got == 0)
+            continue;
+        // Frames that queued up while the consumer slept are stale: pass on the newest.
+        while (m_device->readFrame(newer, 0) == 1)
+            frame.swap(newer);
+        push(sink, frame);
+    }
+}
+
+void V4l2Camera::push(const FrameSink& sink, const std::vector<uint8_t>& data)
+{
+    if (m_format.pixelFormat == kFourccYuyv) {
+        sink(m_format.width, m_format.height, kMcYuy2, data.data(), data.size());
+        return;
+    }
+    cv::Mat bgr =
+        cv::imdecode(cv::Mat(1, static_cast<int>(data.size()), CV_8UC1, const_cast<uint8_t*>(data.data())),
+                     cv::IMREAD_COLOR);
+    if (bgr.empty())
+        return; // a torn JPEG; the next one will do
+    cv::Mat bgra;
+    cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
+    sink(bgra.cols, bgra.rows, kMcB8G8R8A8, bgra.data, bgra.total() * bgra.elemSize());
+}
+
+} // namespace camera

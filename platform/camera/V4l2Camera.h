@@ -1,0 +1,57 @@
+#pragma once
+
+#include "CameraFeed.h"
+#include "MediaCaptureClient.h"
+#include "V4l2Device.h"
+
+#include <atomic>
+#include <thread>
+
+namespace camera {
+
+struct CameraSelectors {
+    McSelectModel group = nullptr;
+    McSelectModel source = nullptr;
+    McSelectModel format = nullptr;
+};
+
+// Asks a selector to pick one of the names; out-of-range answers and missing selectors give 0,
+// and -1 stays -1 (the client decides).
+int askSelector(McSelectModel selector, const std::vector<std::string>& names,
+                const std::vector<std::string>& ids);
+
+// The client's own format choice: the largest size up to 1280 x 720 at 25 frames per second or
+// more, YUYV before MJPEG at equal size; -1 when no entry is usable.
+int chooseClientFormat(const std::vector<V4l2Format>& formats);
+
+// A V4L2 capture node streaming YUYV (pushed as YUY2) or MJPEG (decoded, pushed as BGRA).
+class V4l2Camera : public CameraFeed {
+public:
+    // devicePath empty: the group selector picks among the capture nodes.
+    V4l2Camera(V4l2Backend& backend, std::string devicePath, CameraSelectors selectors, LogSink log);
+    ~V4l2Camera() override;
+
+    bool start(FrameSink sink) override;
+    void stop() override;
+    int status() const override { return m_status; }
+    std::string openedPath() const { return m_path; }
+    V4l2Format openedFormat() const { return m_format; }
+
+private:
+    bool fail(int status, const std::string& message);
+    void run(FrameSink sink);
+    void push(const FrameSink& sink, const std::vector<uint8_t>& data);
+
+    V4l2Backend& m_backend;
+    std::string m_requestedPath;
+    CameraSelectors m_selectors;
+    LogSink m_log;
+    std::unique_ptr<V4l2Device> m_device;
+    std::string m_path;
+    V4l2Format m_format;
+    std::atomic<int> m_status{kMcStatusIdle};
+    std::atomic<bool> m_running{false};
+    std::thread m_thread;
+};
+
+} // namespace camera
