@@ -1,0 +1,64 @@
+// lumo-analyze as a user runs it: the program of the application directory on the bundled sample.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+};
+
+ProgramRun runAnalyze(const std::string& arguments)
+{
+    ProgramRun run;
+    const std::string command = std::string(LUMO_APP_DIR) + "/lumo-analyze " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, got);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(LumoAnalyzeWithNetworks, SampleGivesOneCompleteJsonLine)
+{
+    const ProgramRun run = runAnalyze("--json --pose-every-frame " + std::string(LUMO_APP_DIR) + "/samples/sample.png");
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+    ASSERT_FALSE(json.isEmpty()) << run.out;
+    EXPECT_EQ(json["status"].toInt(), 0);
+    EXPECT_EQ(json["selectedHead"].toInt(), 0);
+    EXPECT_GT(json["headBoxes"].toArray()[0].toObject()["score"].toDouble(), 0.9);
+    // An astronaut portrait at about arm's length.
+    EXPECT_GT(json["distanceCm"].toDouble(), 30.0);
+    EXPECT_LT(json["distanceCm"].toDouble(), 100.0);
+    EXPECT_TRUE(json["postureFrame"].toBool());
+    EXPECT_EQ(json["keypoints"].toArray().size(), 8);
+    EXPECT_NE(json["leftShoulderPoint"].toObject()["x"].toDouble(), 0.0);
+    EXPECT_GE(json["analysisMs"].toDouble(), 0.0);
+}
+
+TEST(LumoAnalyzeWithNetworks, UnreadableInputIsReported)
+{
+    const ProgramRun run = runAnalyze("--json /nonexistent/frame.png");
+    EXPECT_EQ(run.exitCode, 1);
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+    EXPECT_EQ(json["error"].toString(), "cannot read the input");
+}
+
+} // namespace
