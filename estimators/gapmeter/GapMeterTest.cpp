@@ -1,5 +1,7 @@
 #include "GapMeter.h"
 
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,6 +59,29 @@ TEST(GapMeter, RejectsInvalidInputWithoutWriting)
     EXPECT_EQ(taGetDistance(frame, nullptr, &metres, &fov, &adult), 60000);
     EXPECT_EQ(taGetDistance(frame, &good, nullptr, &fov, &adult), 60000);
     EXPECT_EQ(metres, 42.0f);
+}
+
+} // namespace
+
+namespace {
+
+// A caller that knows only the exported name and signature finds the same distances.
+TEST(GapMeter, ExportedByPlainNameFromTheApplicationDirectory)
+{
+    void* library = dlopen(LUMO_APP_DIR "/libGapMeter.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    using GetDistance = int32_t (*)(const cv::Mat&, const HeadRect*, float*, const float*, const bool*);
+    const auto getDistance = reinterpret_cast<GetDistance>(dlsym(library, "taGetDistance"));
+    ASSERT_NE(getDistance, nullptr);
+
+    const cv::Mat frame(480, 640, CV_8UC3);
+    const HeadRect head{275, 100, 90, 90, 90};
+    const float fov = 70.0f;
+    const bool adult = true;
+    float metres = 0.0f;
+    EXPECT_EQ(getDistance(frame, &head, &metres, &fov, &adult), 0);
+    EXPECT_NEAR(metres, 1.1057f, 5e-4f);
+    dlclose(library);
 }
 
 } // namespace
