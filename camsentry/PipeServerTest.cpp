@@ -1,5 +1,6 @@
 #include "PipeServer.h"
 
+#include "ServiceChild.h"
 #include "TestFakes.h"
 
 #include <gtest/gtest.h>
@@ -17,20 +18,6 @@
 namespace camsentry {
 namespace {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/camsentry-test-XXXXXX";
-        m_path = ::mkdtemp(pattern);
-    }
-    ~TempDir() { std::system(("rm -rf '" + m_path + "'").c_str()); }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
 int connectTo(const char* path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -44,24 +31,6 @@ int connectTo(const char* path)
     timeval timeout{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     return fd;
-}
-
-// Everything the server sends until it hangs up; "!" when the client could not connect.
-std::string talk(const std::string& path, const std::string& message)
-{
-    const int fd = connectTo(path.c_str());
-    if (fd < 0) {
-        return "!";
-    }
-    ::send(fd, message.data(), message.size(), MSG_NOSIGNAL);
-    std::string answer;
-    char buffer[512];
-    ssize_t n;
-    while ((n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0) {
-        answer.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return answer;
 }
 
 std::string expectedReply(const std::string& shown)
@@ -104,7 +73,7 @@ struct RunningServer {
 
 TEST(PipeServerTest, AnswersEachClientWithTheGreeting)
 {
-    TempDir dir;
+    TempDirectory dir;
     const std::string path = dir.path() + "/tafslumo";
     RunningServer running(path);
     running.start();
@@ -119,7 +88,7 @@ TEST(PipeServerTest, AnswersEachClientWithTheGreeting)
         {std::string(100, 'x'), std::string(80, 'x')}, // at most 80 bytes are read
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(talk(path, c.sent), expectedReply(c.shown));
+        EXPECT_EQ(greet(path, c.sent), expectedReply(c.shown));
     }
 
     struct stat st {};
@@ -138,16 +107,16 @@ TEST(PipeServerTest, ReplyIsCutToItsFixedSize)
 
 TEST(PipeServerTest, HangsUpOnRefusedPeersAndGoesOnServing)
 {
-    TempDir dir;
+    TempDirectory dir;
     const std::string path = dir.path() + "/p";
     RunningServer running(path);
     bool refuse = true;
     running.server.setPeerCheck([&](uid_t peer) { return !refuse && peer == ::geteuid(); });
     running.start();
 
-    EXPECT_EQ(talk(path, "abc"), "");
+    EXPECT_EQ(greet(path, "abc"), "");
     refuse = false;
-    EXPECT_EQ(talk(path, "abc"), expectedReply("abc"));
+    EXPECT_EQ(greet(path, "abc"), expectedReply("abc"));
     EXPECT_NE(running.console.errText().find("Refused a pipe client of user"), std::string::npos);
 }
 
@@ -158,7 +127,7 @@ TEST(PipeServerTest, RefusesAnotherUserByItsCredentials)
     }
     const passwd* nobody = ::getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
-    TempDir dir;
+    TempDirectory dir;
     const std::string path = dir.path() + "/p";
     RunningServer running(path);
     running.start();
@@ -186,24 +155,24 @@ TEST(PipeServerTest, RefusesAnotherUserByItsCredentials)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered, 2: no setuid, 3: no connect";
-    EXPECT_EQ(talk(path, "abc"), expectedReply("abc")) << "root and the own user are served";
+    EXPECT_EQ(greet(path, "abc"), expectedReply("abc")) << "root and the own user are served";
 }
 
 TEST(PipeServerTest, ASilentClientDoesNotBlockTheNextOne)
 {
-    TempDir dir;
+    TempDirectory dir;
     const std::string path = dir.path() + "/p";
     RunningServer running(path);
     running.start();
     const int silent = connectTo(path.c_str());
     ASSERT_GE(silent, 0);
-    EXPECT_EQ(talk(path, "next"), expectedReply("next"));
+    EXPECT_EQ(greet(path, "next"), expectedReply("next"));
     ::close(silent);
 }
 
 TEST(PipeServerTest, KeepsOffALiveServerButReplacesAStaleSocket)
 {
-    TempDir dir;
+    TempDirectory dir;
     const std::string path = dir.path() + "/p";
     {
         RunningServer first(path);
@@ -213,7 +182,7 @@ TEST(PipeServerTest, KeepsOffALiveServerButReplacesAStaleSocket)
         EXPECT_FALSE(second.listen(path, &error));
         EXPECT_NE(error.find("already answers"), std::string::npos);
         first.start();
-        EXPECT_EQ(talk(path, "one"), expectedReply("one"));
+        EXPECT_EQ(greet(path, "one"), expectedReply("one"));
     }
     // The server removed its socket when it closed.
     struct stat st {};
@@ -241,7 +210,7 @@ TEST(PipeServerTest, KeepsOffALiveServerButReplacesAStaleSocket)
 
 TEST(PipeServerTest, PipeNamesStayInsideTheRuntimeDirectory)
 {
-    TempDir dir;
+    TempDirectory dir;
     ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
     struct Case {
         const char* name;

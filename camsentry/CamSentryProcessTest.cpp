@@ -1,0 +1,130 @@
+// CamSentry as the GUI runs it: a real process on a private frame channel, fed by the file
+// camera, read through the frame channel's exports.
+
+#include "FramePost.h"
+#include "ServiceChild.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+
+namespace camsentry {
+namespace {
+
+using namespace std::chrono_literals;
+
+// One private channel and runtime directory for the whole run: the frame channel library
+// picks its names at the first call.
+class PrivateChannel : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        m_directory = std::make_unique<TempDirectory>();
+        usePrivateChannel(m_directory->path());
+    }
+    void TearDown() override { m_directory.reset(); }
+    static std::string runtime() { return std::getenv("XDG_RUNTIME_DIR"); }
+
+private:
+    std::unique_ptr<TempDirectory> m_directory;
+};
+
+const auto* const g_channel = ::testing::AddGlobalTestEnvironment(new PrivateChannel);
+
+std::string eventName()
+{
+    return "TaCameraLumoEvent1-" + std::to_string(::geteuid()) + std::getenv("TAVRIN_FRAMEPOST_NAME");
+}
+
+// A folder of camera pictures, 1280 x 720 unless said otherwise.
+std::string writeImages(const std::string& directory, const cv::Scalar& colour, int count)
+{
+    const std::string images = directory + "/images";
+    ::mkdir(images.c_str(), 0700);
+    for (int i = 0; i < count; ++i) {
+        const cv::Mat image(720, 1280, CV_8UC3, colour + cv::Scalar(0, 0, i));
+        cv::imwrite(images + "/frame" + std::to_string(i) + ".png", image);
+    }
+    return images;
+}
+
+TEST(CamSentryProcessTest, FillsTheChannelWithCameraFramesAndStopsCleanlyOnSigterm)
+{
+    TempDirectory dir;
+    // Blue 30, green 90, red 200 in the image library's order.
+    const std::string images = writeImages(dir.path(), cv::Scalar(30, 90, 200), 3);
+
+    ServiceChild service({"-debug", "-pipe", "e2e"}, {{"TAVRIN_CAMERA", "file:" + images}},
+                         dir.path() + "/output.txt");
+    ASSERT_TRUE(service.started());
+
+    ASSERT_TRUE(waitUntil([] { return TacamGetProcReady(); }, 10s)) << service.output();
+    EXPECT_TRUE(sharedObjectExists(eventName()));
+    // The first call may only open the event; a caller retries.
+    ASSERT_TRUE(waitUntil([] { return TacamStartCamera(); }, 5s));
+
+    std::vector<uint8_t> frame(3692544);
+    uint64_t length = 0;
+    int width = 0;
+    int height = 0;
+    int64_t timestamp = 0;
+    ASSERT_TRUE(
+        waitUntil([&] { return TacamGetImage(frame.data(), &length, &width, &height, &timestamp); }, 15s))
+        << service.output();
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 720);
+    EXPECT_EQ(length, 1280u * 720u * 3u);
+    EXPECT_GT(timestamp, 1600000000) << "stamped by the channel with calendar seconds";
+    // The service configures red, green, blue byte order.
+    EXPECT_NEAR(frame[0], 200, 3);
+    EXPECT_NEAR(frame[1], 90, 3);
+    EXPECT_NEAR(frame[2], 30, 3);
+
+    const std::string socket = PrivateChannel::runtime() + "/e2e";
+    std::string expected = "Hello! [abc]";
+    expected.resize(180, '\0');
+    EXPECT_EQ(greet(socket, "abc"), expected);
+
+    // Stopped while capturing, as the GUI does when it ends the camera session.
+    service.signal(SIGTERM);
+    const std::optional<int> exitCode = service.waitExit(10s);
+    ASSERT_TRUE(exitCode.has_value()) << service.output();
+    EXPECT_EQ(*exitCode, 0);
+    const std::string output = service.output();
+    EXPECT_NE(output.find("Debugging TaFrameServerLumoService.\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Stopping TaFrameServerLumoService.\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("get_config(CCC_ERROR)=0\n"), std::string::npos) << output;
+    struct stat st {};
+    EXPECT_NE(::lstat(socket.c_str(), &st), 0) << "socket left behind";
+    EXPECT_FALSE(sharedObjectExists(eventName())) << "event left behind";
+}
+
+TEST(CamSentryProcessTest, EndsByItselfWithCodeZeroWhenTheGuiGoesQuiet)
+{
+    TempDirectory dir;
+    const std::string images = writeImages(dir.path(), cv::Scalar(100, 100, 100), 1);
+
+    ServiceChild service({"-debug", "-pipe", "quiet"}, {{"TAVRIN_CAMERA", "file:" + images}},
+                         dir.path() + "/output.txt");
+    ASSERT_TRUE(waitUntil([] { return TacamGetProcReady(); }, 10s)) << service.output();
+    ASSERT_TRUE(waitUntil([] { return TacamStartCamera(); }, 5s));
+    // From here on the GUI says nothing.
+    const auto lastCall = std::chrono::steady_clock::now();
+
+    const std::optional<int> exitCode = service.waitExit(13s);
+    const auto quiet = std::chrono::steady_clock::now() - lastCall;
+    ASSERT_TRUE(exitCode.has_value()) << service.output();
+    EXPECT_EQ(*exitCode, 0);
+    // More than 8 whole seconds: at least 8 s after the last call, checked once a second.
+    EXPECT_GE(quiet, 7500ms);
+    struct stat st {};
+    EXPECT_NE(::lstat((PrivateChannel::runtime() + "/quiet").c_str(), &st), 0) << "socket left behind";
+    EXPECT_FALSE(sharedObjectExists(eventName())) << "event left behind";
+}
+
+} // namespace
+} // namespace camsentry

@@ -1,0 +1,172 @@
+#include "ServiceChild.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace camsentry {
+
+TempDirectory::TempDirectory()
+{
+    char pattern[] = "/tmp/camsentry-run-XXXXXX";
+    m_path = ::mkdtemp(pattern);
+}
+
+TempDirectory::~TempDirectory()
+{
+    std::system(("rm -rf '" + m_path + "'").c_str());
+}
+
+void usePrivateChannel(const std::string& runtimeDirectory)
+{
+    ::setenv("XDG_RUNTIME_DIR", runtimeDirectory.c_str(), 1);
+    ::setenv("TAVRIN_FRAMEPOST_NAME", ("camsentry-test-" + std::to_string(::getpid())).c_str(), 1);
+}
+
+ServiceChild::ServiceChild(const std::vector<std::string>& arguments,
+                           const std::map<std::string, std::string>& environment,
+                           const std::string& outputPath)
+    : m_outputPath(outputPath)
+{
+    const std::string program = std::string(LUMO_APP_DIR) + "/CamSentry";
+    std::vector<std::string> args = {program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(&arg[0]);
+    }
+    argv.push_back(nullptr);
+
+    std::map<std::string, std::string> merged;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const size_t equals = text.find('=');
+        merged[text.substr(0, equals)] = equals == std::string::npos ? "" : text.substr(equals + 1);
+    }
+    for (const auto& [name, value] : environment) {
+        merged[name] = value;
+    }
+    std::vector<std::string> envText;
+    for (const auto& [name, value] : merged) {
+        envText.push_back(name + "=" + value);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : envText) {
+        envp.push_back(&entry[0]);
+    }
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+        m_pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+ServiceChild::~ServiceChild()
+{
+    if (m_pid > 0 && !m_reaped) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+}
+
+void ServiceChild::signal(int number)
+{
+    if (m_pid > 0 && !m_reaped) {
+        ::kill(m_pid, number);
+    }
+}
+
+std::optional<int> ServiceChild::waitExit(std::chrono::milliseconds timeout)
+{
+    if (m_pid <= 0 || m_reaped) {
+        return std::nullopt;
+    }
+    int status = 0;
+    const bool ended = waitUntil([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; }, timeout);
+    if (!ended) {
+        return std::nullopt;
+    }
+    m_reaped = true;
+    if (!WIFEXITED(status)) {
+        return std::nullopt;
+    }
+    return WEXITSTATUS(status);
+}
+
+std::string ServiceChild::output() const
+{
+    std::ifstream in(m_outputPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+bool sharedObjectExists(const std::string& part)
+{
+    DIR* dir = ::opendir("/dev/shm");
+    if (!dir) {
+        return false;
+    }
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strstr(entry->d_name, part.c_str())) {
+            found = true;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+std::string greet(const std::string& path, const std::string& message)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+        timeval timeout{5, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+        ::send(fd, message.data(), message.size(), MSG_NOSIGNAL);
+        char buffer[512];
+        ssize_t n;
+        while ((n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0) {
+            answer.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    return answer;
+}
+
+} // namespace camsentry

@@ -1,0 +1,65 @@
+#pragma once
+
+// A CamSentry process a test starts for itself, on a frame channel and runtime directory of
+// its own. It is killed when the object goes, so nothing outlives the test.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace camsentry {
+
+// A fresh directory under /tmp, removed with everything in it.
+class TempDirectory {
+public:
+    TempDirectory();
+    ~TempDirectory();
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// Points this process's frame channel and runtime directory at private ones. Call it before
+// the first frame channel call: the library picks its names then.
+void usePrivateChannel(const std::string& runtimeDirectory);
+
+class ServiceChild {
+public:
+    // Starts build/app/CamSentry with `arguments` and extra environment; its output goes to
+    // `outputPath`.
+    ServiceChild(const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::string>& environment, const std::string& outputPath);
+    ~ServiceChild();
+    ServiceChild(const ServiceChild&) = delete;
+    ServiceChild& operator=(const ServiceChild&) = delete;
+
+    bool started() const { return m_pid > 0; }
+    void signal(int number);
+    // The exit code, or nothing when the process still runs after `timeout` (or died by a signal).
+    std::optional<int> waitExit(std::chrono::milliseconds timeout);
+    std::string output() const;
+
+private:
+    pid_t m_pid = -1;
+    bool m_reaped = false;
+    std::string m_outputPath;
+};
+
+// Asks until the condition holds, at most `timeout` long.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+
+// True when a shared memory object whose name holds `part` exists.
+bool sharedObjectExists(const std::string& part);
+
+// The 180-byte answer of the greeting socket at `path` to `message`; empty when none came.
+std::string greet(const std::string& path, const std::string& message);
+
+} // namespace camsentry
