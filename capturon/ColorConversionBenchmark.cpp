@@ -1,11 +1,10 @@
 // Our conversions and scaling against OpenCV's on a 1280 x 720 camera frame.
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
+#include "ColorConversion.h"
 
 #include <benchmark/benchmark.h>
-
-#include "ColorConversion.h"
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 using namespace capturon;
 

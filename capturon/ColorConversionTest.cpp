@@ -69,6 +69,15 @@ TEST(ColorConversion, Yuy2ToBothTargetsWithIntegerRounding)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(convert(convertYuy2To24, c.yuy2, c.width, 1, 27), c.bgr);
+        if (c.width % 2 == 0) {
+            // Long rows take the eight-pixel path; it must agree to the last bit.
+            Bytes longRow, expected;
+            for (int i = 0; i < 9; ++i) {
+                longRow.insert(longRow.end(), c.yuy2.begin(), c.yuy2.end());
+                expected.insert(expected.end(), c.bgr.begin(), c.bgr.end());
+            }
+            EXPECT_EQ(convert(convertYuy2To24, longRow, 9 * c.width, 1, 27), expected);
+        }
         Bytes rgb = c.bgr;
         for (size_t i = 0; i < rgb.size(); i += 3)
             std::swap(rgb[i], rgb[i + 2]);
@@ -78,9 +87,14 @@ TEST(ColorConversion, Yuy2ToBothTargetsWithIntegerRounding)
 
 TEST(ColorConversion, PackedInputsToBothTargets)
 {
-    const Bytes bgra = {10, 20, 30, 40, 1, 2, 3, 4};
-    EXPECT_EQ(convert(convertBgra32To24, bgra, 2, 1, 27), (Bytes{10, 20, 30, 1, 2, 3}));
-    EXPECT_EQ(convert(convertBgra32To24, bgra, 2, 1, 29), (Bytes{30, 20, 10, 3, 2, 1}));
+    Bytes bgra, bgr, rgb24;
+    for (uint8_t i = 0; i < 11; ++i) { // long enough for the shuffle path and its tail
+        bgra.insert(bgra.end(), {uint8_t(10 + i), uint8_t(20 + i), uint8_t(30 + i), 40});
+        bgr.insert(bgr.end(), {uint8_t(10 + i), uint8_t(20 + i), uint8_t(30 + i)});
+        rgb24.insert(rgb24.end(), {uint8_t(30 + i), uint8_t(20 + i), uint8_t(10 + i)});
+    }
+    EXPECT_EQ(convert(convertBgra32To24, bgra, 11, 1, 27), bgr);
+    EXPECT_EQ(convert(convertBgra32To24, bgra, 11, 1, 29), rgb24);
     const Bytes rgb = {1, 2, 3, 4, 5, 6};
     EXPECT_EQ(convert(convertRgb24To24, rgb, 1, 2, 27), (Bytes{3, 2, 1, 6, 5, 4}));
     EXPECT_EQ(convert(convertRgb24To24, rgb, 1, 2, 29), rgb);
