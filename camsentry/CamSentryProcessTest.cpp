@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
 #include <memory>
+#include <unistd.h>
 
 namespace camsentry {
 namespace {
@@ -124,6 +128,45 @@ TEST(CamSentryProcessTest, EndsByItselfWithCodeZeroWhenTheGuiGoesQuiet)
     struct stat st {};
     EXPECT_NE(::lstat((PrivateChannel::runtime() + "/quiet").c_str(), &st), 0) << "socket left behind";
     EXPECT_FALSE(sharedObjectExists(eventName())) << "event left behind";
+}
+
+TEST(CamSentryProcessTest, EndsWithTheProcessThatStartedIt)
+{
+    // Orphans come to us, so the service can be reaped after its parent has gone.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    TempDirectory dir;
+    const std::string pidFile = dir.path() + "/service.pid";
+    // A parent that starts the service, tells its pid and lives until its input closes.
+    int input[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    const std::string script = "\"$0\" -debug -pipe orphan & echo $! > \"$1\"; read line; exit 0";
+    ServiceChild parent({"-c", script, ServiceChild::camSentryPath(), pidFile}, {},
+                        dir.path() + "/output.txt", "/bin/sh", input[0]);
+    ::close(input[0]);
+    ASSERT_TRUE(parent.started());
+    ASSERT_TRUE(waitUntil([] { return TacamGetProcReady(); }, 10s));
+    pid_t service = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::ifstream in(pidFile);
+            return static_cast<bool>(in >> service);
+        },
+        5s));
+
+    ::close(input[1]);
+    EXPECT_EQ(parent.waitExit(5s), 0);
+    // The GUI side stays lively, so only the parent's end can stop the service.
+    std::optional<int> code;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            TacamGetProcReady();
+            code = waitForExit(service, 0ms);
+            return code.has_value();
+        },
+        5s))
+        << parent.output();
+    EXPECT_EQ(*code, 0);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 } // namespace

@@ -38,10 +38,9 @@ void usePrivateChannel(const std::string& runtimeDirectory)
 
 ServiceChild::ServiceChild(const std::vector<std::string>& arguments,
                            const std::map<std::string, std::string>& environment,
-                           const std::string& outputPath)
+                           const std::string& outputPath, const std::string& program, int inputFd)
     : m_outputPath(outputPath)
 {
-    const std::string program = std::string(LUMO_APP_DIR) + "/CamSentry";
     std::vector<std::string> args = {program};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -74,6 +73,9 @@ ServiceChild::ServiceChild(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (inputFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
+    }
     if (::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
         m_pid = -1;
     }
@@ -95,21 +97,35 @@ void ServiceChild::signal(int number)
     }
 }
 
+namespace {
+
+// True once the process has ended and been reaped within `timeout`.
+bool reap(pid_t pid, std::chrono::milliseconds timeout, int* status)
+{
+    return waitUntil([&] { return ::waitpid(pid, status, WNOHANG) == pid; }, timeout);
+}
+
+std::optional<int> exitCode(int status)
+{
+    return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+}
+
+} // namespace
+
 std::optional<int> ServiceChild::waitExit(std::chrono::milliseconds timeout)
 {
-    if (m_pid <= 0 || m_reaped) {
-        return std::nullopt;
-    }
     int status = 0;
-    const bool ended = waitUntil([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; }, timeout);
-    if (!ended) {
+    if (m_pid <= 0 || m_reaped || !reap(m_pid, timeout, &status)) {
         return std::nullopt;
     }
     m_reaped = true;
-    if (!WIFEXITED(status)) {
-        return std::nullopt;
-    }
-    return WEXITSTATUS(status);
+    return exitCode(status);
+}
+
+std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds timeout)
+{
+    int status = 0;
+    return reap(pid, timeout, &status) ? exitCode(status) : std::nullopt;
 }
 
 std::string ServiceChild::output() const

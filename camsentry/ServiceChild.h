@@ -33,13 +33,16 @@ void usePrivateChannel(const std::string& runtimeDirectory);
 
 class ServiceChild {
 public:
-    // Starts build/app/CamSentry with `arguments` and extra environment; its output goes to
-    // `outputPath`.
+    // Starts `program` (build/app/CamSentry unless said otherwise) with `arguments` and extra
+    // environment; its output goes to `outputPath`, its input comes from `inputFd` if given.
     ServiceChild(const std::vector<std::string>& arguments,
-                 const std::map<std::string, std::string>& environment, const std::string& outputPath);
+                 const std::map<std::string, std::string>& environment, const std::string& outputPath,
+                 const std::string& program = camSentryPath(), int inputFd = -1);
     ~ServiceChild();
     ServiceChild(const ServiceChild&) = delete;
     ServiceChild& operator=(const ServiceChild&) = delete;
+
+    static std::string camSentryPath() { return std::string(LUMO_APP_DIR) + "/CamSentry"; }
 
     bool started() const { return m_pid > 0; }
     void signal(int number);
@@ -52,6 +55,10 @@ private:
     bool m_reaped = false;
     std::string m_outputPath;
 };
+
+// Waits for a child, or an orphan this process has adopted as sub-reaper; its exit code, or
+// nothing when it still runs after `timeout` or died by a signal.
+std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds timeout);
 
 // Asks until the condition holds, at most `timeout` long.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
