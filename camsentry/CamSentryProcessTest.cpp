@@ -30,7 +30,13 @@ public:
         m_directory = std::make_unique<TempDirectory>();
         usePrivateChannel(m_directory->path());
     }
-    void TearDown() override { m_directory.reset(); }
+    void TearDown() override
+    {
+        // The channel library would remove its objects at unload, but by then its lock file
+        // has gone with the directory: take the names away now (our mapping stays valid).
+        removeSharedObjects(std::getenv("TAVRIN_FRAMEPOST_NAME"));
+        m_directory.reset();
+    }
     static std::string runtime() { return std::getenv("XDG_RUNTIME_DIR"); }
 
 private:

@@ -1,5 +1,6 @@
 #include "ServiceChild.h"
 
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -148,20 +149,34 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
+namespace {
+
+std::vector<std::string> sharedObjectsWith(const std::string& part)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir("/dev/shm")) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (std::strstr(entry->d_name, part.c_str())) {
+                names.push_back(entry->d_name);
+            }
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
+} // namespace
+
 bool sharedObjectExists(const std::string& part)
 {
-    DIR* dir = ::opendir("/dev/shm");
-    if (!dir) {
-        return false;
+    return !sharedObjectsWith(part).empty();
+}
+
+void removeSharedObjects(const std::string& part)
+{
+    for (const std::string& name : sharedObjectsWith(part)) {
+        ::shm_unlink(("/" + name).c_str());
     }
-    bool found = false;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strstr(entry->d_name, part.c_str())) {
-            found = true;
-        }
-    }
-    ::closedir(dir);
-    return found;
 }
 
 std::string greet(const std::string& path, const std::string& message)

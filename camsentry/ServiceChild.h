@@ -66,6 +66,9 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 // True when a shared memory object whose name holds `part` exists.
 bool sharedObjectExists(const std::string& part);
 
+// Unlinks every shared memory object whose name holds `part`.
+void removeSharedObjects(const std::string& part);
+
 // The 180-byte answer of the greeting socket at `path` to `message`; empty when none came.
 std::string greet(const std::string& path, const std::string& message);
 
