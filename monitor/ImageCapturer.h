@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnalysisContext.h"
+#include "ChildProcess.h"
 #include "FrameResult.h"
 #include "ResultQueue.h"
 
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-class ProcessLauncher;
+
 
 // The frame channel calls the capture thread makes.
 class CaptureChannel {

@@ -5,6 +5,7 @@
 
 const char* const kAnalyzeUsage =
     R"(Usage: lumo-analyze [--json] [--pose-every-frame] [--child] [--fov DEGREES] [--draw DIR] INPUT...
+       lumo-analyze --camera [--frames N] [--seconds S] [--json] [--pose-every-frame] [--child] [--fov DEGREES]
 
 Runs TavrinLumo's per-frame analysis with the networks in the "model" folder beside this program.
 Each frame is prepared exactly as the camera path prepares it: a frame wider than 4:3 is cut to its
@@ -12,6 +13,12 @@ centre 4:3 columns and scaled to 640 x 480 (taller or smaller frames are refused
 covered lens and for darkness, and only then analysed.
 
 INPUT is an image, a video file or a folder (its images and videos, in name order).
+
+With --camera the frames come the way the desktop program gets them: the camera service CamSentry
+is started beside this program, opens the camera named by TAVRIN_CAMERA (a device path such as
+/dev/video0, or file: followed by an image, folder or video; default the first camera) and passes
+frames through the shared frame channel, one per second (five with --pose-every-frame). Without
+--frames or --seconds it stops after 10 frames. This is how to check that a camera works.
 
 Options:
   --json               print one JSON object per frame (one per line) instead of a summary line:
@@ -27,6 +34,9 @@ Options:
   --child              child (student) mode: a smaller head width for the distance
   --fov DEGREES        horizontal field of view of the camera (default 70)
   --draw DIR           also write each analysed frame with its boxes and keypoints into DIR
+  --camera             analyse live frames from the camera service instead of INPUT files
+  --frames N           with --camera: stop after N frames
+  --seconds S          with --camera: stop after S seconds
   -h, --help           show this text
 
 status: 0 analysed, -1 too dark, -2 lens covered. Exit status: 0 when every input was read,
@@ -64,6 +74,25 @@ bool parseAnalyzeOptions(const std::vector<std::string>& args, AnalyzeOptions& o
                 return false;
             }
             options.fieldOfView = degrees;
+        } else if (arg == "--camera") {
+            options.camera = true;
+        } else if (arg == "--frames" || arg == "--seconds") {
+            std::string text;
+            if (!value(text))
+                return false;
+            char* end = nullptr;
+            const double number = std::strtod(text.c_str(), &end);
+            const bool whole = arg == "--frames";
+            if (text.empty() || *end != '\0' || !std::isfinite(number) || number <= 0 || number > 1e7 ||
+                (whole && number != std::floor(number))) {
+                error = arg + (whole ? " takes a whole number above 0" : " takes a number of seconds above 0") +
+                        ", not \"" + text + "\"";
+                return false;
+            }
+            if (whole)
+                options.frames = static_cast<int>(number);
+            else
+                options.seconds = number;
         } else if (arg == "--draw") {
             if (!value(options.drawDirectory))
                 return false;
@@ -77,7 +106,22 @@ bool parseAnalyzeOptions(const std::vector<std::string>& args, AnalyzeOptions& o
             options.inputs.push_back(arg);
         }
     }
-    if (!options.help && options.inputs.empty()) {
+    if (options.help)
+        return true;
+    if (options.camera) {
+        if (!options.inputs.empty()) {
+            error = "--camera takes no INPUT";
+            return false;
+        }
+        if (options.frames == 0 && options.seconds == 0)
+            options.frames = 10;
+        return true;
+    }
+    if (options.frames != 0 || options.seconds != 0) {
+        error = "--frames and --seconds go with --camera";
+        return false;
+    }
+    if (options.inputs.empty()) {
         error = "no INPUT given";
         return false;
     }

@@ -11,6 +11,10 @@ struct AnalyzeOptions {
     std::string drawDirectory;
     std::vector<std::string> inputs;
     bool help = false;
+    // Live mode: frames from the camera service instead of files.
+    bool camera = false;
+    int frames = 0;     // stop after this many results (0: no limit)
+    double seconds = 0; // stop after this long (0: no limit)
 };
 
 extern const char* const kAnalyzeUsage;

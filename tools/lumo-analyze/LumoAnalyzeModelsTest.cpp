@@ -8,8 +8,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,10 +22,11 @@ struct ProgramRun {
     std::string out;
 };
 
-ProgramRun runAnalyze(const std::string& arguments)
+ProgramRun runAnalyze(const std::string& arguments, const std::string& environment = "")
 {
     ProgramRun run;
-    const std::string command = std::string(LUMO_APP_DIR) + "/lumo-analyze " + arguments + " 2>/dev/null";
+    const std::string command =
+        environment + " " + std::string(LUMO_APP_DIR) + "/lumo-analyze " + arguments + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return run;
@@ -32,6 +37,25 @@ ProgramRun runAnalyze(const std::string& arguments)
     const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// A live (not zombie) camera service started with `variable` in its environment.
+bool serviceRunningWith(const std::string& variable)
+{
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string dir = entry.path().string();
+        std::ifstream stat(dir + "/stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.find("(CamSentry)") == std::string::npos)
+            continue;
+        if (line.size() > line.rfind(')') + 2 && line[line.rfind(')') + 2] == 'Z')
+            continue;
+        std::ifstream environ(dir + "/environ");
+        const std::string text((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+        if (text.find(variable) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 TEST(LumoAnalyzeWithNetworks, SampleGivesOneCompleteJsonLine)
@@ -59,6 +83,22 @@ TEST(LumoAnalyzeWithNetworks, UnreadableInputIsReported)
     EXPECT_EQ(run.exitCode, 1);
     const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
     EXPECT_EQ(json["error"].toString(), "cannot read the input");
+}
+
+// The whole camera road: file camera, camera service, frame channel, capture thread, analysis.
+TEST(LumoAnalyzeWithNetworks, CameraModeAnalysesLiveFramesAndLeavesNoServiceBehind)
+{
+    const std::string channel = "TAVRIN_FRAMEPOST_NAME=analyze-test-" + std::to_string(getpid());
+    const ProgramRun run = runAnalyze("--camera --frames 3 --json", channel + " TAVRIN_CAMERA=file:" LUMO_APP_DIR
+                                                                              "/samples/demo-clip.avi");
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
+    const QJsonObject first =
+        QJsonDocument::fromJson(QByteArray::fromStdString(run.out.substr(0, run.out.find('\n')))).object();
+    EXPECT_EQ(first["input"].toString(), "camera");
+    EXPECT_EQ(first["status"].toInt(), 0);
+    EXPECT_FALSE(first["headBoxes"].toArray().isEmpty());
+    EXPECT_FALSE(serviceRunningWith(channel)) << "a camera service outlived lumo-analyze";
 }
 
 } // namespace

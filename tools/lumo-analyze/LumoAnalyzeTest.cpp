@@ -40,6 +40,34 @@ TEST(LumoAnalyzeOptions, CommandLines)
     EXPECT_TRUE(help.help);
 }
 
+TEST(LumoAnalyzeOptions, CameraMode)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        int frames;
+        double seconds;
+    } cases[] = {
+        {{"--camera"}, true, 10, 0},
+        {{"--camera", "--frames", "3"}, true, 3, 0},
+        {{"--camera", "--seconds", "2.5"}, true, 0, 2.5},
+        {{"--camera", "--frames", "0"}, false, 0, 0},
+        {{"--camera", "--frames", "1.5"}, false, 0, 0},
+        {{"--camera", "a.png"}, false, 0, 0},
+        {{"--frames", "3", "a.png"}, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        AnalyzeOptions options;
+        std::string error;
+        EXPECT_EQ(parseAnalyzeOptions(c.args, options, error), c.ok) << error;
+        if (c.ok) {
+            EXPECT_TRUE(options.camera);
+            EXPECT_EQ(options.frames, c.frames);
+            EXPECT_DOUBLE_EQ(options.seconds, c.seconds);
+        }
+    }
+}
+
 TEST(LumoAnalyzeReport, EveryFieldUnderItsOwnName)
 {
     FrameResult result;

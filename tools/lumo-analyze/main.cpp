@@ -4,6 +4,7 @@
 #include "FrameAnalyzer.h"
 #include "FrameNormalizer.h"
 #include "FrameReport.h"
+#include "ImageCapturer.h"
 #include "ImageChecks.h"
 #include "ModelInitializeThread.h"
 #include "SettingsModel.h"
@@ -15,10 +16,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -121,10 +127,22 @@ private:
                 report(input, index, "frame carries NV12 or MJPG bytes");
                 return;
             }
-            const auto start = std::chrono::steady_clock::now();
-            m_analyzer.analyzeFrame(frame, result);
-            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            ms = analyzeTimed(frame, result);
         }
+        writeResult(input, index, result, ms);
+    }
+
+public:
+    // Analyses a prepared frame; returns the milliseconds it took.
+    double analyzeTimed(const cv::Mat& frame, FrameResult& result)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        m_analyzer.analyzeFrame(frame, result);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    void writeResult(const std::string& input, int index, const FrameResult& result, double ms)
+    {
         if (m_options.json)
             writeLine(QJsonDocument(frameReport(input, index, result, ms)).toJson(QJsonDocument::Compact).toStdString());
         else
@@ -137,6 +155,7 @@ private:
         }
     }
 
+private:
     void report(const std::string& input, int index, const std::string& reason)
     {
         if (m_options.json)
@@ -157,6 +176,77 @@ private:
     FrameAnalyzer m_analyzer;
     cv::Mat m_shutterReference;
 };
+
+volatile std::sig_atomic_t interrupted = 0;
+
+// Live frames through the camera service and the frame channel, as the desktop program gets them.
+int analyzeCamera(const AnalyzeOptions& options, Analysis& analysis, const std::string& appDirectory)
+{
+    std::signal(SIGINT, [](int) { interrupted = 1; });
+    std::signal(SIGTERM, [](int) { interrupted = 1; });
+
+    // Analysis times travel beside the results, in the same order.
+    std::mutex timesMutex;
+    std::deque<double> times;
+    ImageCapturer::Parts parts = ImageCapturer::defaultParts();
+    parts.serviceProgram = appDirectory + "/CamSentry";
+    parts.shutterPicture = appDirectory + "/shelterOff.png";
+    parts.analyze = [&](const cv::Mat& frame, FrameResult& result) {
+        const double ms = analysis.analyzeTimed(frame, result);
+        std::lock_guard<std::mutex> lock(timesMutex);
+        times.push_back(ms);
+    };
+
+    AnalysisContext& context = analysisContext();
+    context.captureStopRequested = false;
+    ResultQueue queue;
+    ImageCapturer capturer(context, queue, std::move(parts));
+    std::atomic<bool> openFailed{false};
+    QObject::connect(&capturer, &ImageCapturer::sigCameraOpenFailed, [&] { openFailed = true; });
+    capturer.start();
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point lastFrame = start;
+    int count = 0;
+    bool gaveUp = false;
+    while (!interrupted) {
+        FrameResult result;
+        if (queue.tryPop(result)) {
+            double ms = 0.0;
+            if (result.status == frame_status::kAnalysed) {
+                std::lock_guard<std::mutex> lock(timesMutex);
+                if (!times.empty()) {
+                    ms = times.front();
+                    times.pop_front();
+                }
+            }
+            analysis.writeResult("camera", count++, result, ms);
+            lastFrame = Clock::now();
+            if (options.frames > 0 && count >= options.frames)
+                break;
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        if (options.seconds > 0 && now - start >= std::chrono::duration<double>(options.seconds))
+            break;
+        // A camera that failed and has sent nothing for a while will not help the user wait.
+        if (openFailed && now - lastFrame > std::chrono::seconds(15)) {
+            gaveUp = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    context.captureStopRequested = true;
+    capturer.wait();
+    capturer.killService();
+    if (gaveUp || (openFailed && count == 0)) {
+        std::fprintf(stderr, "lumo-analyze: the camera did not open; check TAVRIN_CAMERA and the camera's access "
+                             "rights\n");
+        return 1;
+    }
+    return count > 0 ? 0 : 1;
+}
 
 std::string programDirectory(const char* argv0)
 {
@@ -200,6 +290,11 @@ int main(int argc, char** argv)
     }
 
     Analysis analysis(options, out, appDirectory);
+    if (options.camera) {
+        const int status = analyzeCamera(options, analysis, appDirectory);
+        std::fclose(out);
+        return status;
+    }
     int status = 0;
     for (const std::string& input : expandInputs(options.inputs))
         if (!analysis.analyzeInput(input))
