@@ -8,5 +8,14 @@ app=$root/build/app
 if [[ -x "$app/TavrinLumo" ]]; then
   exec "$app/TavrinLumo" "$@"
 fi
-# Until the desktop program exists: analyse the bundled sample with the real networks.
-exec "$app/lumo-analyze" "${@:-$app/samples/sample.png}"
+
+# Until the desktop program exists: watch the camera with the real analysis. Without a camera
+# the bundled demo clip stands in for one.
+if [[ -z "${TAVRIN_CAMERA:-}" ]] && ! compgen -G "/dev/video*" >/dev/null; then
+  export TAVRIN_CAMERA="file:$app/samples/demo-clip.avi"
+  echo "No camera found: playing the demo clip ($TAVRIN_CAMERA)." >&2
+fi
+if (($# == 0)); then
+  set -- --camera --seconds 60
+fi
+exec "$app/lumo-analyze" "$@"
