@@ -83,6 +83,7 @@ ImageCapturer::ImageCapturer(AnalysisContext& context, ResultQueue& queue, Parts
     : QThread(parent), m_context(context), m_queue(queue), m_parts(std::move(parts)),
       m_frameBuffer(kFrameBufferBytes)
 {
+    setObjectName(QStringLiteral("ImageCapturer")); // names the thread for ps and top
 }
 
 ImageCapturer::~ImageCapturer()
