@@ -185,8 +185,9 @@ TEST_F(EstimatorsOnPhotos, RotatedPortraitReadsItsTilt)
         ASSERT_FALSE(a.heads.empty());
         if (c.headCode != -1) {
             EXPECT_EQ(a.codes[0], c.headCode);
-            // Eye line against the vertical: 90 when level. Keypoints sit on a coarse grid.
-            EXPECT_NEAR(a.angles[0], 90.0 + c.degrees, 20.0);
+            // Eye line against the vertical: 90 when level. Keypoints sit on a grid of 36 frame pixels
+            // and the eyes are less than two cells apart: one cell moves the line by about 30 degrees.
+            EXPECT_NEAR(a.angles[0], 90.0 + c.degrees, 25.0);
         }
         // Roll is positive when the image-right side is lower; measured against the upright photo,
         // whose head is itself slightly tilted.

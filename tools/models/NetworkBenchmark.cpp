@@ -4,9 +4,9 @@
 
 #include "InferenceSession.h"
 
+#include <benchmark/benchmark.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>

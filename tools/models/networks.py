@@ -123,7 +123,13 @@ def reference_detector(model, image):
 KEYPOINT_INPUT = "input_1:0"
 KEYPOINT_OUTPUT = " Mconv7_stage2_L2/convolution:0"
 KEYPOINT_H, KEYPOINT_W, KEYPOINT_STRIDE = 112, 144, 8
-KEYPOINT_UPSCALE = 2  # the source network sees 224 x 288: its 1/4 heatmaps pool to 1/8 exactly
+# The source network runs on the input as it is (its 192 x 192 training scale suits an upper
+# body that fills the input). Its FPN needs sides that are multiples of 32, so the input is
+# padded with grey at the bottom and right to 128 x 160; the 1/4-resolution heatmaps of the
+# real input are then max-pooled 2 x 2 to the 1/8 output grid.
+KEYPOINT_SCALE = 1
+KEYPOINT_SOURCE_MULTIPLE = 32
+KEYPOINT_HEAT_STRIDE = 4
 _MN = "StatefulPartitionedCall/"
 KEYPOINT_SOURCE_INPUT = _MN + "sub_1"  # the source graph's own normalisation ends here
 KEYPOINT_HEATMAPS = _MN + "Sigmoid"
@@ -148,17 +154,35 @@ def neck_kernel():
     return np.outer(_gauss(NECK_SIGMA[0], NECK_RADIUS[0]), _gauss(NECK_SIGMA[1], NECK_RADIUS[1]))
 
 
+def keypoint_geometry():
+    """(scaled height, width), (height, width) the source network sees, heatmap cells per output cell."""
+    h, w = KEYPOINT_H * KEYPOINT_SCALE, KEYPOINT_W * KEYPOINT_SCALE
+    pool = KEYPOINT_STRIDE * KEYPOINT_SCALE / KEYPOINT_HEAT_STRIDE
+    if h != int(h) or w != int(w) or pool != int(pool):
+        raise ValueError("the keypoint scale must map output cells onto whole heatmap cells")
+    m = KEYPOINT_SOURCE_MULTIPLE
+    return (int(h), int(w)), (-(-int(h) // m) * m, -(-int(w) // m) * m), int(pool)
+
+
 def build_keypoints(model):
     b = Builder()
+    (h, w), (ph, pw), pool = keypoint_geometry()
+    oh, ow = KEYPOINT_H // KEYPOINT_STRIDE, KEYPOINT_W // KEYPOINT_STRIDE
     x = b.add("Transpose", [KEYPOINT_INPUT], perm=[0, 3, 1, 2])
     x = b.conv(x, np.eye(3, dtype=np.float32).reshape(3, 3, 1, 1) / 127.5, [-1.0] * 3, hint="normalise")
-    x = b.resize(x, KEYPOINT_UPSCALE)
-    h, w = KEYPOINT_H * KEYPOINT_UPSCALE, KEYPOINT_W * KEYPOINT_UPSCALE
-    tr = Translator(model, b, {KEYPOINT_SOURCE_INPUT: (x, 3, h, w)})
-    heat, channels, hh, hw = tr.get(KEYPOINT_HEATMAPS)
-    oh, ow = KEYPOINT_H // KEYPOINT_STRIDE, KEYPOINT_W // KEYPOINT_STRIDE
-    pool = hh // oh
+    if KEYPOINT_SCALE != 1:
+        x = b.resize(x, KEYPOINT_SCALE)
+    if (ph, pw) != (h, w):
+        # 0 after the normalisation: the same grey the caller pads with.
+        x = b.add("Pad", [x, b.const(np.array([0, 0, 0, 0, 0, 0, ph - h, pw - w], np.int64), "pads", np.int64)],
+                  mode="constant")
+    tr = Translator(model, b, {KEYPOINT_SOURCE_INPUT: (x, 3, ph, pw)})
+    heat, channels, _, _ = tr.get(KEYPOINT_HEATMAPS)
     heat = b.add("MaxPool", [heat], kernel_shape=[pool, pool], strides=[pool, pool])
+    if (ph, pw) != (h, w):
+        heat = b.add("Slice", [heat, b.const(np.array([0, 0], np.int64), "starts", np.int64),
+                               b.const(np.array([oh, ow], np.int64), "ends", np.int64),
+                               b.const(np.array([2, 3], np.int64), "axes", np.int64)])
     select = np.zeros((9, channels, 1, 1), np.float32)
     for out, src in enumerate(KEYPOINT_SOURCES):
         if src is not None:
@@ -184,11 +208,13 @@ def build_keypoints(model):
 
 def reference_keypoints(model, image):
     """image: [112, 144, 3] R,G,B in 0..255 -> [1, 14, 18, 9] (NHWC)."""
-    x = tfjs.resize_bilinear((image / 127.5 - 1.0)[None], KEYPOINT_H * KEYPOINT_UPSCALE,
-                             KEYPOINT_W * KEYPOINT_UPSCALE)
+    (h, w), (ph, pw), pool = keypoint_geometry()
+    x = (image / 127.5 - 1.0)[None]
+    if KEYPOINT_SCALE != 1:
+        x = tfjs.resize_bilinear(x, h, w)
+    x = np.pad(x, ((0, 0), (0, ph - h), (0, pw - w), (0, 0)))
     heat = tfjs.run(model, {KEYPOINT_SOURCE_INPUT: x}, KEYPOINT_HEATMAPS, resize_factor=2)[0]
     oh, ow = KEYPOINT_H // KEYPOINT_STRIDE, KEYPOINT_W // KEYPOINT_STRIDE
-    pool = heat.shape[0] // oh
     pooled = heat[:oh * pool, :ow * pool].reshape(oh, pool, ow, pool, -1).max(axis=(1, 3))
     out = np.zeros((1, oh, ow, 9))
     for c, src in enumerate(KEYPOINT_SOURCES):

@@ -40,9 +40,9 @@ class Builder:
                         strides=list(strides), pads=list(pads), group=group)
 
     def relu6(self, x):
-        # Clip with bounds as inputs does not load at opset 11; two ReLUs give the same.
-        shifted = self.add("Sub", [x, self.const(np.float32(6.0), "six")])
-        return self.add("Sub", [self.add("Relu", [x]), self.add("Relu", [shifted])])
+        # Standard opset-11 form here; clip_bounds_as_attributes() turns it into the form the
+        # engine loads and fuses into the convolution before it.
+        return self.add("Clip", [x, self.const(np.float32(0.0), "zero"), self.const(np.float32(6.0), "six")])
 
     def resize(self, x, factor, hint="resize"):
         roi = self.const(np.zeros(0, np.float32), "roi")
@@ -56,6 +56,32 @@ class Builder:
                                   producer_name="tavrinlumo-models")
         model.ir_version = 6
         return model
+
+
+def clip_bounds_as_attributes(model):
+    """Rewrites Clip(x, min, max) with constant bounds into Clip(x) with min and max attributes.
+
+    OpenCV 4.6 DNN imports only that (opset-10) form of Clip and then fuses it into the
+    convolution before it as ReLU6; with bounds as inputs the network does not load at all.
+    The result no longer passes onnx.checker at opset 11, so check before calling this.
+    """
+    consts = {t.name: t for t in model.graph.initializer}
+    used = set()
+    for node in model.graph.node:
+        if node.op_type != "Clip" or len(node.input) != 3:
+            continue
+        bounds = [consts.get(name) for name in node.input[1:]]
+        if any(b is None for b in bounds):
+            raise ValueError(f"Clip {node.output[0]}: bounds must be constants")
+        low, high = (float(numpy_helper.to_array(b)) for b in bounds)
+        del node.input[1:]
+        node.attribute.extend([helper.make_attribute("min", low), helper.make_attribute("max", high)])
+    for node in model.graph.node:
+        used.update(node.input)
+    kept = [t for t in model.graph.initializer if t.name in used]
+    del model.graph.initializer[:]
+    model.graph.initializer.extend(kept)
+    return model
 
 
 def tensor_info(name, shape):

@@ -4,7 +4,9 @@ numpy run of its source model on real photos (the converted network runs in Open
 
 import math
 import os
+import shutil
 import sys
+import tempfile
 import unittest
 
 import cv2
@@ -137,6 +139,26 @@ class ModelFiles(unittest.TestCase):
                 dims = [d.dim_value for d in model.graph.input[0].type.tensor_type.shape.dim]
                 self.assertEqual(dims, input_shape)
                 self.assertEqual(sorted(net.getUnconnectedOutLayersNames()), outputs)
+
+    def test_cache_key_covers_every_converter_source(self):
+        # A converter file left out of the key would let other build directories and CI reuse
+        # networks converted by an older converter.
+        sources = {n for n in os.listdir(make_models.HERE) if n.endswith(".py") and not n.startswith("test_")}
+        self.assertLessEqual(sources, set(make_models.CONVERTER_FILES))
+        with tempfile.TemporaryDirectory() as tmp:
+            for name in make_models.CONVERTER_FILES:
+                shutil.copy(os.path.join(make_models.HERE, name), tmp)
+            original, keys = make_models.HERE, set()
+            try:
+                make_models.HERE = tmp
+                keys.add(make_models.converter_hash())
+                for name in make_models.CONVERTER_FILES:
+                    with open(os.path.join(tmp, name), "ab") as f:
+                        f.write(b"\n")
+                    keys.add(make_models.converter_hash())
+            finally:
+                make_models.HERE = original
+            self.assertEqual(len(keys), len(make_models.CONVERTER_FILES) + 1)
 
     def test_wrong_key_does_not_give_a_network(self):
         with open(os.path.join(MODEL_DIR, "model3.xmlen"), "rb") as f:
