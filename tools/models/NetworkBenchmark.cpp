@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -40,7 +41,10 @@ struct Sessions {
         const int saved = dup(STDOUT_FILENO);
         std::fflush(stdout);
         dup2(STDERR_FILENO, STDOUT_FILENO);
-        const std::string dir = std::string(LUMO_APP_DIR) + "/model/";
+        // LUMO_BENCH_MODEL_DIR compares another converter's output against the built one.
+        const char* otherDir = std::getenv("LUMO_BENCH_MODEL_DIR");
+        const std::string dir =
+            (otherDir != nullptr ? std::string(otherDir) : std::string(LUMO_APP_DIR) + "/model") + "/";
         const cv::Mat photo = cv::imread(kPhoto, cv::IMREAD_COLOR);
         ready = !photo.empty();
         for (int i = 0; i < 3 && ready; ++i) {
@@ -73,7 +77,8 @@ void BM_Network(benchmark::State& state)
 {
     Sessions& s = sessions();
     if (!s.ready) {
-        state.SkipWithError("networks missing in app/model (build lumo_models) or the photo is missing");
+        state.SkipWithError(
+            "networks missing in the model folder (build lumo_models) or the photo is missing");
         return;
     }
     InferenceSession& session = *s.session[state.range(0)];
@@ -90,7 +95,8 @@ void BM_FrameNetworks(benchmark::State& state)
 {
     Sessions& s = sessions();
     if (!s.ready) {
-        state.SkipWithError("networks missing in app/model (build lumo_models) or the photo is missing");
+        state.SkipWithError(
+            "networks missing in the model folder (build lumo_models) or the photo is missing");
         return;
     }
     bool withPose = true;
