@@ -1,10 +1,8 @@
 #include "ColorConversion.h"
 
-#include <algorithm>
 #include <cstring>
 #include <emmintrin.h>
 #include <tmmintrin.h>
-#include <vector>
 
 namespace capturon {
 
@@ -176,47 +174,6 @@ void convertBgra32To24(const uint8_t* src, uint8_t* dst, int width, int height, 
             out[3 * x] = in[4 * x + (rgbOrder ? 2 : 0)];
             out[3 * x + 1] = in[4 * x + 1];
             out[3 * x + 2] = in[4 * x + (rgbOrder ? 0 : 2)];
-        }
-    }
-}
-
-void scaleBilinear24(const uint8_t* src, int srcWidth, int srcHeight, uint8_t* dst, int dstWidth,
-                     int dstHeight)
-{
-    if (srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0)
-        return;
-    const float fy = static_cast<float>(dstHeight) / static_cast<float>(srcHeight);
-    const float fx = static_cast<float>(dstWidth) / static_cast<float>(srcWidth);
-
-    // Column positions once per frame; neighbours past the edge fall back to the last column.
-    std::vector<int> x0(dstWidth), x1(dstWidth);
-    std::vector<float> dx(dstWidth);
-    for (int j = 0; j < dstWidth; ++j) {
-        const float x = j / fx;
-        const int xi = std::min(static_cast<int>(x), srcWidth - 1);
-        x0[j] = xi * 3;
-        x1[j] = std::min(xi + 1, srcWidth - 1) * 3;
-        dx[j] = x - static_cast<float>(static_cast<int>(x));
-    }
-    const size_t srcStride = static_cast<size_t>(srcWidth) * 3;
-
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < dstHeight; ++i) {
-        const float y = i / fy;
-        const int yi = std::min(static_cast<int>(y), srcHeight - 1);
-        const float dy = y - static_cast<float>(static_cast<int>(y));
-        const uint8_t* row0 = src + static_cast<size_t>(yi) * srcStride;
-        const uint8_t* row1 = src + static_cast<size_t>(std::min(yi + 1, srcHeight - 1)) * srcStride;
-        uint8_t* out = dst + static_cast<size_t>(i) * dstWidth * 3;
-        for (int j = 0; j < dstWidth; ++j) {
-            const float w00 = (1.0f - dx[j]) * (1.0f - dy), w01 = dx[j] * (1.0f - dy);
-            const float w10 = (1.0f - dx[j]) * dy, w11 = dx[j] * dy;
-            const uint8_t* a = row0 + x0[j];
-            const uint8_t* b = row0 + x1[j];
-            const uint8_t* c = row1 + x0[j];
-            const uint8_t* d = row1 + x1[j];
-            for (int k = 0; k < 3; ++k)
-                out[3 * j + k] = static_cast<uint8_t>(a[k] * w00 + b[k] * w01 + c[k] * w10 + d[k] * w11);
         }
     }
 }

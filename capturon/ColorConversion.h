@@ -10,8 +10,4 @@ void convertYuy2To24(const uint8_t* src, uint8_t* dst, int width, int height, in
 void convertRgb24To24(const uint8_t* src, uint8_t* dst, int width, int height, int target);
 void convertBgra32To24(const uint8_t* src, uint8_t* dst, int width, int height, int target);
 
-// Bilinear resize of a 3-byte-per-pixel frame; reads only inside the source.
-void scaleBilinear24(const uint8_t* src, int srcWidth, int srcHeight, uint8_t* dst, int dstWidth,
-                     int dstHeight);
-
 } // namespace capturon

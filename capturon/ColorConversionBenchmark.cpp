@@ -1,5 +1,6 @@
 // Our conversions and scaling against OpenCV's on a 1280 x 720 camera frame.
 
+#include "BilinearScaler24.h"
 #include "ColorConversion.h"
 
 #include <benchmark/benchmark.h>
@@ -70,6 +71,18 @@ void BM_Scale(benchmark::State& state)
     }
 }
 
+// As the scaling stage runs it: the column tables outlive the frame.
+void BM_ScaleReusingTables(benchmark::State& state)
+{
+    const cv::Mat rgb = randomFrame(CV_8UC3);
+    cv::Mat out(480, 853, CV_8UC3);
+    BilinearScaler24 scaler;
+    for (auto _ : state) {
+        scaler.scale(rgb.data, kWidth, kHeight, out.data, 853, 480);
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+
 void BM_Scale_OpenCV(benchmark::State& state)
 {
     const cv::Mat rgb = randomFrame(CV_8UC3);
@@ -87,6 +100,7 @@ BENCHMARK(BM_Yuy2ToRgb24_OpenCV)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BgraToRgb24)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BgraToRgb24_OpenCV)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Scale)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ScaleReusingTables)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Scale_OpenCV)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();

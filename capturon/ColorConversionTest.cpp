@@ -1,11 +1,13 @@
 #include "ColorConversion.h"
 
+#include "BilinearScaler24.h"
 #include "Logger.h"
 #include "PL_ColorConvOpenMP.h"
 #include "PL_ScaleOpenMP.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -189,6 +191,60 @@ TEST(Scaling, NeverReadsOutsideTheSource)
         if (c.sw == c.tw && c.sh == c.th) { // same size is a copy
             EXPECT_EQ(0, std::memcmp(src.get(), dst.get(), size_t(c.sw) * c.sh * 3));
         }
+    }
+}
+
+namespace {
+
+// The bilinear formula written out plainly, one byte at a time, in single precision.
+Bytes referenceScale(const uint8_t* src, int sw, int sh, int tw, int th)
+{
+    Bytes out(size_t(tw) * th * 3);
+    const float fy = float(th) / float(sh), fx = float(tw) / float(sw);
+    for (int i = 0; i < th; ++i) {
+        const float y = float(i) / fy;
+        const int y0 = std::min(int(y), sh - 1), y1 = std::min(y0 + 1, sh - 1);
+        const float dy = y - float(int(y));
+        for (int j = 0; j < tw; ++j) {
+            const float x = float(j) / fx;
+            const int x0 = std::min(int(x), sw - 1), x1 = std::min(x0 + 1, sw - 1);
+            const float dx = x - float(int(x));
+            for (int k = 0; k < 3; ++k) {
+                auto at = [&](int row, int col) { return float(src[(size_t(row) * sw + col) * 3 + k]); };
+                const float sum = at(y0, x0) * ((1 - dx) * (1 - dy)) + at(y0, x1) * (dx * (1 - dy)) +
+                                  at(y1, x0) * ((1 - dx) * dy) + at(y1, x1) * (dx * dy);
+                out[(size_t(i) * tw + j) * 3 + k] = uint8_t(sum);
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Scaling, EveryPathGivesTheFormulasBytes)
+{
+    struct Case {
+        int sw, sh, tw, th;
+    };
+    // Wide rows, rows that end in a partial vector, upscales, strong downscales and one-pixel
+    // sides; one scaler serves them all, so it must also notice each change of size.
+    BilinearScaler24 scaler;
+    uint32_t seed = 12345;
+    for (Case c : {Case{1280, 720, 853, 480}, Case{1280, 720, 853, 480}, Case{640, 480, 641, 481},
+                   Case{97, 61, 300, 200}, Case{1280, 720, 320, 180}, Case{1000, 3, 37, 9},
+                   Case{50, 50, 17, 17}, Case{1, 1, 5, 3}, Case{1, 40, 33, 7}, Case{40, 1, 7, 33},
+                   Case{33, 21, 1, 1}, Case{6, 2, 21, 5}, Case{640, 480, 640, 480}}) {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.tw << "x" << c.th);
+        std::unique_ptr<uint8_t[]> src(new uint8_t[size_t(c.sw) * c.sh * 3]);
+        for (size_t i = 0; i < size_t(c.sw) * c.sh * 3; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            src[i] = uint8_t(seed >> 24);
+        }
+        std::unique_ptr<uint8_t[]> dst(new uint8_t[size_t(c.tw) * c.th * 3]);
+        scaler.scale(src.get(), c.sw, c.sh, dst.get(), c.tw, c.th);
+        const Bytes expected = referenceScale(src.get(), c.sw, c.sh, c.tw, c.th);
+        EXPECT_EQ(0, std::memcmp(expected.data(), dst.get(), expected.size()));
     }
 }
 

@@ -1,6 +1,5 @@
 #include "PL_ScaleOpenMP.h"
 
-#include "ColorConversion.h"
 #include "FormatCodes.h"
 #include "Logger.h"
 #include "PL_ColorConvOpenMP.h"
@@ -45,7 +44,7 @@ bool PL_ScaleOpenMP::accept(FrameMaterial& material)
     PoolNode* node = allocate24BitFrame(pipeline()->allocator(), *frame, width, height, frame->format);
     if (!node)
         return false;
-    scaleBilinear24(frame->data, frame->width, frame->height, node->buffer + kFrameHeaderSize, width, height);
+    m_scaler.scale(frame->data, frame->width, frame->height, node->buffer + kFrameHeaderSize, width, height);
     m_pending = node;
     return true;
 }

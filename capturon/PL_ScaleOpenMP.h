@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BilinearScaler24.h"
 #include "PipeLine.h"
 
 namespace capturon {
@@ -20,6 +21,7 @@ public:
 
 private:
     ScaleConfig m_config;
+    BilinearScaler24 m_scaler; // keeps its tables from frame to frame
 };
 
 } // namespace capturon

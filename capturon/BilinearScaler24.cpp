@@ -1,0 +1,238 @@
+#include "BilinearScaler24.h"
+
+#include <algorithm>
+#include <tmmintrin.h>
+
+// Built with -ffp-contract=off: a fused multiply-add would round differently from the plain
+// multiplies and adds that fix the output bytes.
+
+namespace capturon {
+
+namespace {
+
+#define SCALER_INLINE inline __attribute__((always_inline))
+
+// The loops below are plain so the compiler vectorises them for each instruction set they are
+// instantiated for; their arithmetic is exactly the scalar one.
+
+SCALER_INLINE void widenBody(const uint8_t* __restrict in, float* __restrict out, int n)
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = static_cast<float>(in[k]);
+}
+
+// A row whose lower neighbour has weight 0: w00 = (1 - dx)·1 and w01 = dx·1, and the two
+// lower terms add +0, so this is the same sum with half the work.
+SCALER_INLINE void mixOneBody(const float* __restrict left, const float* __restrict right,
+                              const float* __restrict wx0, const float* __restrict wx1,
+                              uint8_t* __restrict out, int n)
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = static_cast<uint8_t>(static_cast<int32_t>(left[k] * wx0[k] + right[k] * wx1[k]));
+}
+
+SCALER_INLINE void mixTwoBody(const float* __restrict l0, const float* __restrict r0,
+                              const float* __restrict l1, const float* __restrict r1,
+                              const float* __restrict wx0, const float* __restrict wx1, float wy0, float wy1,
+                              uint8_t* __restrict out, int n)
+{
+    for (int k = 0; k < n; ++k) {
+        const float w00 = wx0[k] * wy0, w01 = wx1[k] * wy0, w10 = wx0[k] * wy1, w11 = wx1[k] * wy1;
+        out[k] =
+            static_cast<uint8_t>(static_cast<int32_t>(l0[k] * w00 + r0[k] * w01 + l1[k] * w10 + r1[k] * w11));
+    }
+}
+
+void widenBase(const uint8_t* in, float* out, int n)
+{
+    widenBody(in, out, n);
+}
+void mixOneBase(const float* l, const float* r, const float* wx0, const float* wx1, uint8_t* out, int n)
+{
+    mixOneBody(l, r, wx0, wx1, out, n);
+}
+void mixTwoBase(const float* l0, const float* r0, const float* l1, const float* r1, const float* wx0,
+                const float* wx1, float wy0, float wy1, uint8_t* out, int n)
+{
+    mixTwoBody(l0, r0, l1, r1, wx0, wx1, wy0, wy1, out, n);
+}
+
+__attribute__((target("avx2"))) void widenAvx2(const uint8_t* in, float* out, int n)
+{
+    widenBody(in, out, n);
+}
+__attribute__((target("avx2"))) void mixOneAvx2(const float* l, const float* r, const float* wx0,
+                                                const float* wx1, uint8_t* out, int n)
+{
+    mixOneBody(l, r, wx0, wx1, out, n);
+}
+__attribute__((target("avx2"))) void mixTwoAvx2(const float* l0, const float* r0, const float* l1,
+                                                const float* r1, const float* wx0, const float* wx1,
+                                                float wy0, float wy1, uint8_t* out, int n)
+{
+    mixTwoBody(l0, r0, l1, r1, wx0, wx1, wy0, wy1, out, n);
+}
+
+struct Kernels {
+    bool ssse3;
+    void (*widen)(const uint8_t*, float*, int);
+    void (*mixOne)(const float*, const float*, const float*, const float*, uint8_t*, int);
+    void (*mixTwo)(const float*, const float*, const float*, const float*, const float*, const float*, float,
+                   float, uint8_t*, int);
+};
+
+const Kernels& kernels()
+{
+    static const Kernels chosen =
+        __builtin_cpu_supports("avx2")
+            ? Kernels{true, widenAvx2, mixOneAvx2, mixTwoAvx2}
+            : Kernels{__builtin_cpu_supports("ssse3") != 0, widenBase, mixOneBase, mixTwoBase};
+    return chosen;
+}
+
+__attribute__((target("ssse3"))) SCALER_INLINE __m128i pickBytes(__m128i low, __m128i high,
+                                                                 const int8_t* fromLow,
+                                                                 const int8_t* fromHigh)
+{
+    return _mm_or_si128(_mm_shuffle_epi8(low, _mm_loadu_si128(reinterpret_cast<const __m128i*>(fromLow))),
+                        _mm_shuffle_epi8(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(fromHigh))));
+}
+
+// Both neighbours of sixteen output bytes from one 32-byte window in two loads and four shuffles.
+__attribute__((target("ssse3"))) void gatherChunkSsse3(const uint8_t* window, const int8_t (*mask)[16],
+                                                       uint8_t* left, uint8_t* right)
+{
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(left), pickBytes(low, high, mask[0], mask[1]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(right), pickBytes(low, high, mask[2], mask[3]));
+}
+
+} // namespace
+
+void BilinearScaler24::prepare(int srcWidth, int srcHeight, int dstWidth, int dstHeight)
+{
+    m_srcWidth = srcWidth;
+    m_srcHeight = srcHeight;
+    m_dstWidth = dstWidth;
+    m_dstHeight = dstHeight;
+    const int n = dstWidth * 3;
+    m_wx0.resize(n);
+    m_wx1.resize(n);
+    m_leftOffset.resize(n);
+    m_rightOffset.resize(n);
+    const float fx = static_cast<float>(dstWidth) / static_cast<float>(srcWidth);
+    for (int j = 0; j < dstWidth; ++j) {
+        const float x = static_cast<float>(j) / fx;
+        const int whole = static_cast<int>(x);
+        const int x0 = std::min(whole, srcWidth - 1); // past the edge: the last column
+        const int x1 = std::min(x0 + 1, srcWidth - 1);
+        const float dx = x - static_cast<float>(whole);
+        for (int k = 0; k < 3; ++k) {
+            m_wx0[3 * j + k] = 1.0f - dx;
+            m_wx1[3 * j + k] = dx;
+            m_leftOffset[3 * j + k] = 3 * x0 + k;
+            m_rightOffset[3 * j + k] = 3 * x1 + k;
+        }
+    }
+
+    // A window may not start past rowBytes - 32: its loads stay inside the row.
+    const int rowBytes = srcWidth * 3;
+    m_chunks.assign(n / 16, GatherChunk{});
+    for (size_t c = 0; c < m_chunks.size(); ++c) {
+        GatherChunk& chunk = m_chunks[c];
+        const auto first = m_leftOffset.begin() + 16 * c, last = m_rightOffset.begin() + 16 * c;
+        const int lowest = std::min(*std::min_element(first, first + 16), *std::min_element(last, last + 16));
+        const int highest =
+            std::max(*std::max_element(first, first + 16), *std::max_element(last, last + 16));
+        chunk.base = std::min(lowest, rowBytes - 32);
+        if (chunk.base < 0 || highest - chunk.base >= 32) {
+            chunk.base = -1;
+            continue;
+        }
+        for (int k = 0; k < 16; ++k) {
+            const int fromLeft = m_leftOffset[16 * c + k] - chunk.base;
+            const int fromRight = m_rightOffset[16 * c + k] - chunk.base;
+            chunk.mask[0][k] = static_cast<int8_t>(fromLeft < 16 ? fromLeft : -128);
+            chunk.mask[1][k] = static_cast<int8_t>(fromLeft >= 16 ? fromLeft - 16 : -128);
+            chunk.mask[2][k] = static_cast<int8_t>(fromRight < 16 ? fromRight : -128);
+            chunk.mask[3][k] = static_cast<int8_t>(fromRight >= 16 ? fromRight - 16 : -128);
+        }
+    }
+    m_gatherBytes.resize(2 * static_cast<size_t>(n));
+    m_rowFloats = 2 * static_cast<size_t>(n);
+    m_rows.resize(2 * m_rowFloats);
+}
+
+const float* BilinearScaler24::gatheredRow(const uint8_t* src, int row, int keep)
+{
+    for (int s = 0; s < 2; ++s) {
+        if (m_cachedRow[s] == row)
+            return m_rows.data() + s * m_rowFloats;
+    }
+    const int slot = m_cachedRow[0] == keep ? 1 : 0;
+    const int n = m_dstWidth * 3;
+    const uint8_t* in = src + static_cast<size_t>(row) * m_srcWidth * 3;
+    uint8_t* left = m_gatherBytes.data();
+    uint8_t* right = left + n;
+    const Kernels& use = kernels();
+    for (size_t c = 0; c < m_chunks.size(); ++c) {
+        const GatherChunk& chunk = m_chunks[c];
+        if (use.ssse3 && chunk.base >= 0) {
+            gatherChunkSsse3(in + chunk.base, chunk.mask, left + 16 * c, right + 16 * c);
+            continue;
+        }
+        for (size_t k = 16 * c; k < 16 * c + 16; ++k) {
+            left[k] = in[m_leftOffset[k]];
+            right[k] = in[m_rightOffset[k]];
+        }
+    }
+    for (int k = static_cast<int>(16 * m_chunks.size()); k < n; ++k) {
+        left[k] = in[m_leftOffset[k]];
+        right[k] = in[m_rightOffset[k]];
+    }
+    float* out = m_rows.data() + slot * m_rowFloats;
+    use.widen(left, out, 2 * n);
+    m_cachedRow[slot] = row;
+    return out;
+}
+
+void BilinearScaler24::scale(const uint8_t* src, int srcWidth, int srcHeight, uint8_t* dst, int dstWidth,
+                             int dstHeight)
+{
+    if (srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0)
+        return;
+    if (srcWidth != m_srcWidth || srcHeight != m_srcHeight || dstWidth != m_dstWidth ||
+        dstHeight != m_dstHeight)
+        prepare(srcWidth, srcHeight, dstWidth, dstHeight);
+    m_cachedRow[0] = m_cachedRow[1] = -1; // a new frame
+    const Kernels& use = kernels();
+    const int n = dstWidth * 3;
+    const float fy = static_cast<float>(dstHeight) / static_cast<float>(srcHeight);
+    // Single-threaded on purpose: a frame takes less than waking a second thread costs on a
+    // busy machine.
+    for (int i = 0; i < dstHeight; ++i) {
+        const float y = static_cast<float>(i) / fy;
+        const int whole = static_cast<int>(y);
+        const int y0 = std::min(whole, srcHeight - 1); // past the edge: the last row
+        const int y1 = std::min(y0 + 1, srcHeight - 1);
+        const float dy = y - static_cast<float>(whole);
+        uint8_t* out = dst + static_cast<size_t>(i) * n;
+        const float* top = gatheredRow(src, y0, y1);
+        if (dy == 0.0f) {
+            use.mixOne(top, top + n, m_wx0.data(), m_wx1.data(), out, n);
+            continue;
+        }
+        const float* bottom = gatheredRow(src, y1, y0);
+        use.mixTwo(top, top + n, bottom, bottom + n, m_wx0.data(), m_wx1.data(), 1.0f - dy, dy, out, n);
+    }
+}
+
+void scaleBilinear24(const uint8_t* src, int srcWidth, int srcHeight, uint8_t* dst, int dstWidth,
+                     int dstHeight)
+{
+    BilinearScaler24 scaler;
+    scaler.scale(src, srcWidth, srcHeight, dst, dstWidth, dstHeight);
+}
+
+} // namespace capturon
