@@ -76,26 +76,37 @@ cv::Mat tiltHead(const Scene& s, double degrees)
     return out;
 }
 
-// Turns the head about the vertical axis: the face plane seen in perspective.
+// Turns the head about the vertical axis: the head as a cylinder seen from the front, so the
+// nose moves towards one cheek and the far side of the face narrows out of sight.
 cv::Mat turnHead(const Scene& s, double degrees)
 {
-    const float r = s.headRadius * 1.2f;
-    const cv::Point2f c = s.headCentre;
-    const float squeeze = static_cast<float>(std::cos(degrees * CV_PI / 180.0));
-    const float lift = r * 0.18f * static_cast<float>(std::sin(degrees * CV_PI / 180.0));
-    const cv::Point2f src[] = {{c.x - r, c.y - r}, {c.x + r, c.y - r}, {c.x + r, c.y + r}, {c.x - r, c.y + r}};
-    // The near side stays tall, the far side shrinks and moves in.
-    const cv::Point2f dst[] = {{c.x - r * squeeze, c.y - r - lift},
-                               {c.x + r * 0.9f, c.y - r + lift},
-                               {c.x + r * 0.9f, c.y + r - lift},
-                               {c.x - r * squeeze, c.y + r + lift}};
-    cv::Mat warped;
-    cv::warpPerspective(s.portrait, warped, cv::getPerspectiveTransform(src, dst), s.portrait.size(),
-                        cv::INTER_LINEAR, cv::BORDER_REFLECT);
-    cv::Mat out = s.portrait.clone();
-    cv::Mat mask(s.portrait.size(), CV_8U, cv::Scalar(0));
-    cv::circle(mask, c, static_cast<int>(r), cv::Scalar(255), cv::FILLED);
-    warped.copyTo(out, mask);
+    const float radius = s.headRadius * 1.15f;
+    const float theta = static_cast<float>(degrees * CV_PI / 180.0);
+    cv::Mat mapX(s.portrait.size(), CV_32F);
+    cv::Mat mapY(s.portrait.size(), CV_32F);
+    cv::Mat weight(s.portrait.size(), CV_32F, cv::Scalar(0));
+    for (int y = 0; y < s.portrait.rows; ++y) {
+        for (int x = 0; x < s.portrait.cols; ++x) {
+            mapX.at<float>(y, x) = static_cast<float>(x);
+            mapY.at<float>(y, x) = static_cast<float>(y);
+            const float dx = (x - s.headCentre.x) / radius;
+            const float dy = (y - s.headCentre.y) / (radius * 1.25f);
+            if (std::fabs(dx) >= 1.0f || dx * dx + dy * dy >= 1.0f)
+                continue;
+            // Where this column of the turned head came from on the upright one.
+            const float source = std::sin(std::asin(dx) - theta);
+            mapX.at<float>(y, x) = s.headCentre.x + source * radius;
+            weight.at<float>(y, x) = std::min(1.0f, 4.0f * (1.0f - (dx * dx + dy * dy)));
+        }
+    }
+    cv::Mat turned;
+    cv::remap(s.portrait, turned, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REFLECT);
+    cv::Mat a, b, w3, out;
+    s.portrait.convertTo(a, CV_32FC3);
+    turned.convertTo(b, CV_32FC3);
+    cv::merge(std::vector<cv::Mat>{weight, weight, weight}, w3);
+    out = b.mul(w3) + a.mul(cv::Scalar::all(1.0) - w3);
+    out.convertTo(out, CV_8UC3);
     return out;
 }
 
@@ -180,12 +191,12 @@ int main(int argc, char** argv)
 
     segment(8, [&](float) { return frameFromView(view(s.portrait, seated)); });
     segment(8, [&](float t) { return frameFromView(view(s.portrait, lerp(seated, close, eased(t)))); });
-    segment(8, [&](float t) { return frameFromView(view(tiltHead(s, 28.0 * eased(t)), seated)); });
+    segment(8, [&](float t) { return frameFromView(view(tiltHead(s, 35.0 * eased(t)), seated)); });
     segment(8, [&](float t) {
         const cv::Point2f hips(256 * k, 512 * k);
         return frameFromView(view(rotateAll(s.portrait, hips, -14.0 * eased(t)), seated));
     });
-    segment(8, [&](float t) { return frameFromView(view(turnHead(s, 60.0 * eased(t)), seated)); });
+    segment(8, [&](float t) { return frameFromView(view(turnHead(s, 50.0 * eased(t)), seated)); });
     segment(8, [&](float) { return frameFromView(view(s.portrait, gone)); });
     segment(6, [&](float) { return coveredFrame(s.rng); });
     writer.release();

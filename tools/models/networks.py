@@ -31,6 +31,11 @@ DETECTOR_BRANCHES = (
 HEAD_BOX = (0.0, -0.10, 1.45, 1.45)
 # Head and shoulders: from above the hair to below the shoulders, about three faces wide.
 HEAD_SHOULDER_BOX = (0.0, 0.70, 3.40, 3.00)
+# The source network's confidence is generous with face-like clutter (0.3 to 0.6 on a spacesuit
+# ring or a flag) while real faces sit above 0.9. The user chooser treats anything above 0.2 in
+# the lower half as somebody sitting there, so the logit is sharpened and shifted: a raw 0.5
+# becomes 0.12, 0.75 becomes 0.55 and 0.92 becomes 0.95.
+SCORE_GAIN, SCORE_SHIFT = 2.0, -2.0
 
 
 def detector_anchor_grid(stride, anchors):
@@ -69,7 +74,9 @@ def build_detector(model):
     for (cls, reg, anchors, stride), out_name in zip(DETECTOR_BRANCHES, DETECTOR_OUTPUTS):
         c_name, _, gh, gw = tr.get(cls)
         r_name, _, _, _ = tr.get(reg)
-        features = b.add("Concat", [r_name, b.add("Sigmoid", [c_name])], axis=1)
+        logit = b.add("Add", [b.add("Mul", [c_name, b.const(np.array([SCORE_GAIN], np.float32), "gain")]),
+                              b.const(np.array([SCORE_SHIFT], np.float32), "shift")])
+        features = b.add("Concat", [r_name, b.add("Sigmoid", [logit])], axis=1)
         # One 1x1 conv maps every anchor's raw values to its 12 box channels; output channel
         # k * anchors + a so that a reshape gives [1, 12, anchors, H, W].
         weight = np.zeros((12 * anchors, 17 * anchors, 1, 1), np.float32)
@@ -106,7 +113,7 @@ def reference_detector(model, image):
         for a in range(anchors):
             r = raw[:, :, a * 16:a * 16 + 4]
             face = [r[:, :, 0] + ax[a], r[:, :, 1] + ay[a], r[:, :, 2], r[:, :, 3]]
-            score = 1.0 / (1.0 + np.exp(-logits[:, :, a]))
+            score = 1.0 / (1.0 + np.exp(-(SCORE_GAIN * logits[:, :, a] + SCORE_SHIFT)))
             for group, (sx, sy, kw, kh) in enumerate((HEAD_SHOULDER_BOX, HEAD_BOX)):
                 base = group * 6
                 out[0, base + 0, a] = face[0] + sx * face[2]
