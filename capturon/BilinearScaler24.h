@@ -24,6 +24,8 @@ private:
     };
 
     void prepare(int srcWidth, int srcHeight, int dstWidth, int dstHeight);
+    void prepareDirect(int rowBytes);
+    void prepareGather(int rowBytes);
     // The left and right neighbours of every output byte in source row `row`, as floats; keeps
     // the cached copy of row `keep`.
     const float* gatheredRow(const uint8_t* src, int row, int keep);
@@ -37,6 +39,11 @@ private:
     std::vector<float> m_wx1;          // per output byte: dx
     std::vector<int32_t> m_leftOffset; // per output byte: its left neighbour's offset in a row
     std::vector<int32_t> m_rightOffset;
+    // Direct path: each group of eight output bytes takes its left neighbours from one 16-byte
+    // window of a source row and its right neighbours from the window three bytes on.
+    std::vector<int32_t> m_groupBase;
+    std::vector<int8_t> m_groupMask; // 32 per group: a byte index for each 32-bit lane
+    int m_directBlocks = 0;          // blocks of four groups mixed directly; 0: use gathered rows
     std::vector<GatherChunk> m_chunks;
     std::vector<uint8_t> m_gatherBytes; // one row's neighbours before widening to floats
     std::vector<float> m_rows;          // two gathered rows, reused while output rows share them
