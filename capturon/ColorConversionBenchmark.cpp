@@ -93,6 +93,15 @@ void BM_Scale_OpenCV(benchmark::State& state)
     }
 }
 
+// OpenCV splits a resize over its worker threads; ours runs on one.
+void BM_Scale_OpenCVOneThread(benchmark::State& state)
+{
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    BM_Scale_OpenCV(state);
+    cv::setNumThreads(threads);
+}
+
 } // namespace
 
 BENCHMARK(BM_Yuy2ToRgb24)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -102,5 +111,6 @@ BENCHMARK(BM_BgraToRgb24_OpenCV)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Scale)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ScaleReusingTables)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Scale_OpenCV)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Scale_OpenCVOneThread)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();

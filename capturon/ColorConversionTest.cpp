@@ -228,23 +228,28 @@ TEST(Scaling, EveryPathGivesTheFormulasBytes)
         int sw, sh, tw, th;
     };
     // Wide rows, rows that end in a partial vector, upscales, strong downscales and one-pixel
-    // sides; one scaler serves them all, so it must also notice each change of size.
-    BilinearScaler24 scaler;
-    uint32_t seed = 12345;
-    for (Case c : {Case{1280, 720, 853, 480}, Case{1280, 720, 853, 480}, Case{640, 480, 641, 481},
-                   Case{97, 61, 300, 200}, Case{1280, 720, 320, 180}, Case{1000, 3, 37, 9},
-                   Case{50, 50, 17, 17}, Case{1, 1, 5, 3}, Case{1, 40, 33, 7}, Case{40, 1, 7, 33},
-                   Case{33, 21, 1, 1}, Case{6, 2, 21, 5}, Case{640, 480, 640, 480}}) {
-        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.tw << "x" << c.th);
-        std::unique_ptr<uint8_t[]> src(new uint8_t[size_t(c.sw) * c.sh * 3]);
-        for (size_t i = 0; i < size_t(c.sw) * c.sh * 3; ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            src[i] = uint8_t(seed >> 24);
+    // sides, through each instruction set; one scaler serves all sizes, so it must also notice
+    // each change of size.
+    using Simd = BilinearScaler24::Simd;
+    for (Simd simd : {Simd::Avx2, Simd::Ssse3, Simd::Plain}) {
+        SCOPED_TRACE(int(simd));
+        BilinearScaler24 scaler(simd);
+        uint32_t seed = 12345;
+        for (Case c : {Case{1280, 720, 853, 480}, Case{1280, 720, 853, 480}, Case{640, 480, 641, 481},
+                       Case{97, 61, 300, 200}, Case{1280, 720, 320, 180}, Case{1920, 1080, 853, 480},
+                       Case{1000, 3, 37, 9}, Case{50, 50, 17, 17}, Case{1, 1, 5, 3}, Case{1, 40, 33, 7},
+                       Case{40, 1, 7, 33}, Case{33, 21, 1, 1}, Case{6, 2, 21, 5}, Case{640, 480, 640, 480}}) {
+            SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.tw << "x" << c.th);
+            std::unique_ptr<uint8_t[]> src(new uint8_t[size_t(c.sw) * c.sh * 3]);
+            for (size_t i = 0; i < size_t(c.sw) * c.sh * 3; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                src[i] = uint8_t(seed >> 24);
+            }
+            std::unique_ptr<uint8_t[]> dst(new uint8_t[size_t(c.tw) * c.th * 3]);
+            scaler.scale(src.get(), c.sw, c.sh, dst.get(), c.tw, c.th);
+            const Bytes expected = referenceScale(src.get(), c.sw, c.sh, c.tw, c.th);
+            EXPECT_EQ(0, std::memcmp(expected.data(), dst.get(), expected.size()));
         }
-        std::unique_ptr<uint8_t[]> dst(new uint8_t[size_t(c.tw) * c.th * 3]);
-        scaler.scale(src.get(), c.sw, c.sh, dst.get(), c.tw, c.th);
-        const Bytes expected = referenceScale(src.get(), c.sw, c.sh, c.tw, c.th);
-        EXPECT_EQ(0, std::memcmp(expected.data(), dst.get(), expected.size()));
     }
 }
 
