@@ -32,6 +32,17 @@ SCALER_INLINE float twoRowSum(float l0, float r0, float l1, float r1, float wx0,
     return l0 * (wx0 * wy0) + r0 * (wx1 * wy0) + l1 * (wx0 * wy1) + r1 * (wx1 * wy1);
 }
 
+// How an output row weighs its two source rows.
+enum class Rows {
+    Upper, // dy = 0: the lower row weighs 0 (see oneRowSum)
+    Both,
+    // dy = 0.5: every weight is (1 - dx) or dx halved. Halving is exact in binary floating point
+    // (nothing here comes near the subnormal range), so each product and partial sum is exactly
+    // half of the one without it, and the halving can come last:
+    // (((a·(1-dx) + b·dx) + c·(1-dx)) + d·dx) · 0.5 gives the same float.
+    BothHalf,
+};
+
 // One output row and the source rows it mixes.
 struct RowJob {
     const uint8_t* top;
@@ -48,21 +59,21 @@ struct RowJob {
     const int32_t* rightOffset;
 };
 
-template <bool TwoRows> SCALER_INLINE void mixBytes(const RowJob& r, uint8_t* out, int from)
+template <Rows Kind> SCALER_INLINE void mixBytes(const RowJob& r, uint8_t* out, int from)
 {
     for (int k = from; k < r.n; ++k) {
         const float l0 = r.top[r.leftOffset[k]], r0 = r.top[r.rightOffset[k]];
-        if constexpr (TwoRows)
+        if constexpr (Kind == Rows::Upper)
+            out[k] = truncated(oneRowSum(l0, r0, r.wx0[k], r.wx1[k]));
+        else
             out[k] = truncated(twoRowSum(l0, r0, r.bottom[r.leftOffset[k]], r.bottom[r.rightOffset[k]],
                                          r.wx0[k], r.wx1[k], r.wy0, r.wy1));
-        else
-            out[k] = truncated(oneRowSum(l0, r0, r.wx0[k], r.wx1[k]));
     }
 }
 
-template <bool TwoRows> void mixPlain(const RowJob& r, uint8_t* out)
+template <Rows Kind> void mixPlain(const RowJob& r, uint8_t* out)
 {
-    mixBytes<TwoRows>(r, out, 0);
+    mixBytes<Kind>(r, out, 0);
 }
 
 // Four source bytes as floats: the mask puts one byte of the window in the low end of each
@@ -73,26 +84,33 @@ __attribute__((target("ssse3"))) SCALER_INLINE __m128 pickFour(const uint8_t* wi
     return _mm_cvtepi32_ps(_mm_shuffle_epi8(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask))));
 }
 
-template <bool TwoRows> __attribute__((target("ssse3"))) void mixSsse3(const RowJob& r, uint8_t* out)
+template <Rows Kind> __attribute__((target("ssse3"))) void mixSsse3(const RowJob& r, uint8_t* out)
 {
     const __m128 wy0 = _mm_set1_ps(r.wy0), wy1 = _mm_set1_ps(r.wy1);
+    const uint8_t *top = r.top, *bottom = r.bottom;
+    const int32_t* bases = r.base;
+    const int8_t* masks = r.mask;
+    const float *wx0s = r.wx0, *wx1s = r.wx1;
     for (int b = 0; b < r.blocks; ++b) {
         __m128i whole[8];
         for (int q = 0; q < 8; ++q) {
             const int lane = 8 * b + q;
-            const int8_t* mask = r.mask + 16 * lane;
-            const int32_t base = r.base[lane];
-            const __m128 wx0 = _mm_loadu_ps(r.wx0 + 4 * lane), wx1 = _mm_loadu_ps(r.wx1 + 4 * lane);
-            __m128 sum;
-            if constexpr (TwoRows) {
-                sum = _mm_add_ps(_mm_mul_ps(pickFour(r.top + base, mask), _mm_mul_ps(wx0, wy0)),
-                                 _mm_mul_ps(pickFour(r.top + base + 3, mask), _mm_mul_ps(wx1, wy0)));
-                sum = _mm_add_ps(sum, _mm_mul_ps(pickFour(r.bottom + base, mask), _mm_mul_ps(wx0, wy1)));
-                sum = _mm_add_ps(sum, _mm_mul_ps(pickFour(r.bottom + base + 3, mask), _mm_mul_ps(wx1, wy1)));
-            } else {
-                sum = _mm_add_ps(_mm_mul_ps(pickFour(r.top + base, mask), wx0),
-                                 _mm_mul_ps(pickFour(r.top + base + 3, mask), wx1));
+            const int8_t* mask = masks + 16 * lane;
+            const int32_t base = bases[lane];
+            __m128 w00 = _mm_loadu_ps(wx0s + 4 * lane), w01 = _mm_loadu_ps(wx1s + 4 * lane), w10 = w00,
+                   w11 = w01;
+            if constexpr (Kind == Rows::Both) {
+                w10 = _mm_mul_ps(w00, wy1), w11 = _mm_mul_ps(w01, wy1);
+                w00 = _mm_mul_ps(w00, wy0), w01 = _mm_mul_ps(w01, wy0);
             }
+            __m128 sum = _mm_add_ps(_mm_mul_ps(pickFour(top + base, mask), w00),
+                                    _mm_mul_ps(pickFour(top + base + 3, mask), w01));
+            if constexpr (Kind != Rows::Upper) {
+                sum = _mm_add_ps(sum, _mm_mul_ps(pickFour(bottom + base, mask), w10));
+                sum = _mm_add_ps(sum, _mm_mul_ps(pickFour(bottom + base + 3, mask), w11));
+            }
+            if constexpr (Kind == Rows::BothHalf)
+                sum = _mm_mul_ps(sum, _mm_set1_ps(0.5f));
             whole[q] = _mm_cvttps_epi32(sum);
         }
         for (int half = 0; half < 2; ++half) {
@@ -101,7 +119,7 @@ template <bool TwoRows> __attribute__((target("ssse3"))) void mixSsse3(const Row
                              _mm_packus_epi16(_mm_packs_epi32(w[0], w[1]), _mm_packs_epi32(w[2], w[3])));
         }
     }
-    mixBytes<TwoRows>(r, out, 32 * r.blocks);
+    mixBytes<Kind>(r, out, 32 * r.blocks);
 }
 
 // Eight source bytes as floats, a window per 128-bit lane (one load copied to both lanes when
@@ -120,31 +138,34 @@ __attribute__((target("avx2"))) SCALER_INLINE __m256 pickEight(const uint8_t* ro
     return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(bytes, mask));
 }
 
-template <bool TwoRows, bool Paired>
-__attribute__((target("avx2"))) void mixAvx2(const RowJob& r, uint8_t* out)
+template <Rows Kind, bool Paired> __attribute__((target("avx2"))) void mixAvx2(const RowJob& r, uint8_t* out)
 {
     const __m256 wy0 = _mm256_set1_ps(r.wy0), wy1 = _mm256_set1_ps(r.wy1);
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const uint8_t *top = r.top, *bottom = r.bottom;
+    const int32_t* bases = r.base;
+    const int8_t* masks = r.mask;
+    const float *wx0s = r.wx0, *wx1s = r.wx1;
     for (int b = 0; b < r.blocks; ++b) {
         __m256i whole[4];
         for (int q = 0; q < 4; ++q) {
             const int lane = 8 * b + 2 * q;
-            const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.mask + 16 * lane));
-            const int32_t* base = r.base + lane;
-            const __m256 wx0 = _mm256_loadu_ps(r.wx0 + 4 * lane), wx1 = _mm256_loadu_ps(r.wx1 + 4 * lane);
-            __m256 sum;
-            if constexpr (TwoRows) {
-                sum = _mm256_add_ps(
-                    _mm256_mul_ps(pickEight<Paired>(r.top, base, mask), _mm256_mul_ps(wx0, wy0)),
-                    _mm256_mul_ps(pickEight<Paired>(r.top + 3, base, mask), _mm256_mul_ps(wx1, wy0)));
-                sum = _mm256_add_ps(
-                    sum, _mm256_mul_ps(pickEight<Paired>(r.bottom, base, mask), _mm256_mul_ps(wx0, wy1)));
-                sum = _mm256_add_ps(
-                    sum, _mm256_mul_ps(pickEight<Paired>(r.bottom + 3, base, mask), _mm256_mul_ps(wx1, wy1)));
-            } else {
-                sum = _mm256_add_ps(_mm256_mul_ps(pickEight<Paired>(r.top, base, mask), wx0),
-                                    _mm256_mul_ps(pickEight<Paired>(r.top + 3, base, mask), wx1));
+            const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + 16 * lane));
+            const int32_t* base = bases + lane;
+            __m256 w00 = _mm256_loadu_ps(wx0s + 4 * lane), w01 = _mm256_loadu_ps(wx1s + 4 * lane), w10 = w00,
+                   w11 = w01;
+            if constexpr (Kind == Rows::Both) {
+                w10 = _mm256_mul_ps(w00, wy1), w11 = _mm256_mul_ps(w01, wy1);
+                w00 = _mm256_mul_ps(w00, wy0), w01 = _mm256_mul_ps(w01, wy0);
             }
+            __m256 sum = _mm256_add_ps(_mm256_mul_ps(pickEight<Paired>(top, base, mask), w00),
+                                       _mm256_mul_ps(pickEight<Paired>(top + 3, base, mask), w01));
+            if constexpr (Kind != Rows::Upper) {
+                sum = _mm256_add_ps(sum, _mm256_mul_ps(pickEight<Paired>(bottom, base, mask), w10));
+                sum = _mm256_add_ps(sum, _mm256_mul_ps(pickEight<Paired>(bottom + 3, base, mask), w11));
+            }
+            if constexpr (Kind == Rows::BothHalf)
+                sum = _mm256_mul_ps(sum, _mm256_set1_ps(0.5f));
             whole[q] = _mm256_cvttps_epi32(sum);
         }
         // The packs interleave the four vectors by 128-bit lane; the permute restores the order.
@@ -153,7 +174,7 @@ __attribute__((target("avx2"))) void mixAvx2(const RowJob& r, uint8_t* out)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * b),
                             _mm256_permutevar8x32_epi32(bytes, order));
     }
-    mixBytes<TwoRows>(r, out, 32 * r.blocks);
+    mixBytes<Kind>(r, out, 32 * r.blocks);
 }
 
 BilinearScaler24::Simd processorSimd()
@@ -248,14 +269,20 @@ void BilinearScaler24::scale(const uint8_t* src, int srcWidth, int srcHeight, ui
         dstHeight != m_dstHeight)
         prepare(srcWidth, srcHeight, dstWidth, dstHeight);
 
-    void (*mixOne)(const RowJob&, uint8_t*) = mixPlain<false>;
-    void (*mixTwo)(const RowJob&, uint8_t*) = mixPlain<true>;
-    if (m_vectorBlocks > 0 && m_simd == Simd::Avx2) {
-        mixOne = m_pairedWindows ? mixAvx2<false, true> : mixAvx2<false, false>;
-        mixTwo = m_pairedWindows ? mixAvx2<true, true> : mixAvx2<true, false>;
+    using Mix = void (*)(const RowJob&, uint8_t*);
+    Mix mix[3] = {mixPlain<Rows::Upper>, mixPlain<Rows::Both>, mixPlain<Rows::Both>};
+    if (m_vectorBlocks > 0 && m_simd == Simd::Avx2 && m_pairedWindows) {
+        mix[0] = mixAvx2<Rows::Upper, true>;
+        mix[1] = mixAvx2<Rows::Both, true>;
+        mix[2] = mixAvx2<Rows::BothHalf, true>;
+    } else if (m_vectorBlocks > 0 && m_simd == Simd::Avx2) {
+        mix[0] = mixAvx2<Rows::Upper, false>;
+        mix[1] = mixAvx2<Rows::Both, false>;
+        mix[2] = mixAvx2<Rows::BothHalf, false>;
     } else if (m_vectorBlocks > 0) {
-        mixOne = mixSsse3<false>;
-        mixTwo = mixSsse3<true>;
+        mix[0] = mixSsse3<Rows::Upper>;
+        mix[1] = mixSsse3<Rows::Both>;
+        mix[2] = mixSsse3<Rows::BothHalf>;
     }
     const size_t rowBytes = static_cast<size_t>(srcWidth) * 3;
     const int n = dstWidth * 3;
@@ -272,7 +299,7 @@ void BilinearScaler24::scale(const uint8_t* src, int srcWidth, int srcHeight, ui
             src + y0 * rowBytes, src + y1 * rowBytes, 1.0f - dy,           dy,           n,
             m_vectorBlocks,      m_windowBase.data(), m_windowMask.data(), m_wx0.data(), m_wx1.data(),
             m_leftOffset.data(), m_rightOffset.data()};
-        (dy == 0.0f ? mixOne : mixTwo)(row, dst + static_cast<size_t>(i) * n);
+        mix[dy == 0.0f ? 0 : dy == 0.5f ? 2 : 1](row, dst + static_cast<size_t>(i) * n);
     }
 }
 
