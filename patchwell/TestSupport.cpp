@@ -124,12 +124,12 @@ int runCapturing(const std::vector<std::string>& argv, const std::string& output
 
 void makeZip(const std::string& path, const std::vector<ZipEntry>& entries)
 {
-    std::string spec = "[";
+    std::string entryList = "[";
     for (const ZipEntry& entry : entries) {
-        spec += (spec.size() > 1 ? "," : "") + std::string("[") + jsonString(entry.name) + "," +
+        entryList += (entryList.size() > 1 ? "," : "") + std::string("[") + jsonString(entry.name) + "," +
                 jsonString(entry.content) + "," + std::to_string(entry.mode) + "]";
     }
-    spec += "]";
+    entryList += "]";
     const std::string script = "import json,sys,zipfile\n"
                                "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
                                "    for name, content, mode in json.loads(sys.argv[2]):\n"

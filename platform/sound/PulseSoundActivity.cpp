@@ -89,8 +89,8 @@ public:
     // Records the peak of a source at 25 values a second until loud or out of time.
     void measurePeak(const std::string& source, float threshold, Findings& findings)
     {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, 25, 1};
-        m_stream = pa_stream_new(m_context, "TavrinLumo peak", &spec, nullptr);
+        const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, 25, 1};
+        m_stream = pa_stream_new(m_context, "TavrinLumo peak", &sampleFormat, nullptr);
         if (!m_stream)
             return;
         pa_stream_set_read_callback(m_stream, &Connection::onReadable, &findings);
