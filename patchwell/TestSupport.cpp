@@ -138,7 +138,7 @@ void makeZip(const std::string& path, const std::vector<ZipEntry>& entries)
                                "        info.external_attr = mode << 16\n"
                                "        info.compress_type = zipfile.ZIP_DEFLATED\n"
                                "        z.writestr(info, content)\n";
-    ASSERT_EQ(runCapturing({kPython, "-c", script, path, spec}, path + ".log"), 0) << readFile(path + ".log");
+    ASSERT_EQ(runCapturing({kPython, "-c", script, path, entryList}, path + ".log"), 0) << readFile(path + ".log");
 }
 
 UpdateServer::UpdateServer()
