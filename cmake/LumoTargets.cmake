@@ -3,7 +3,8 @@
 
 set(LUMO_APP_DIR ${CMAKE_BINARY_DIR}/app)
 set(LUMO_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
-file(MAKE_DIRECTORY ${LUMO_APP_DIR})
+# languages/ holds the translations beside the program, as the installed tree does.
+file(MAKE_DIRECTORY ${LUMO_APP_DIR} ${LUMO_APP_DIR}/languages)
 
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${LUMO_APP_DIR})
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${LUMO_APP_DIR})
