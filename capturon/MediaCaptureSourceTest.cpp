@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -129,6 +130,27 @@ TEST(MediaCaptureSource, BackPressurePlacesComeBackForDroppedFrames)
         rig.push(64, 48, 10, 100);
     for (int i = 0; i < 4; ++i)
         rig.push(2, 2, 87, 16);
+    EXPECT_EQ(rig.source.queued(), 4u);
+}
+
+TEST(MediaCaptureSource, FramesAfterStopNeverBlockTheCameraThread)
+{
+    SourceRig rig(true);
+    for (int i = 0; i < 4; ++i)
+        rig.push(2, 2, 87, 16); // every place taken
+    rig.source.stopDelivering();
+    // The client keeps calling until it is finished; a call that blocks would hang that.
+    std::promise<void> done;
+    std::thread camera([&] {
+        for (int i = 0; i < 6; ++i)
+            rig.push(2, 2, 87, 16);
+        done.set_value();
+    });
+    if (done.get_future().wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "the camera thread is blocked after stop";
+        std::abort();
+    }
+    camera.join();
     EXPECT_EQ(rig.source.queued(), 4u);
 }
 

@@ -89,8 +89,15 @@ void PL_MediaCaptureClient::takeFrame(int width, int height, int clientCode, con
 {
     if (!pixels || width <= 0 || height <= 0)
         return;
-    if (m_config.backPressure)
+    if (m_config.backPressure) {
         m_freePlaces.wait();
+        // Stopping wakes one waiter; the place goes back so the camera's later frames, which
+        // keep coming until the client is finished, pass through instead of blocking it.
+        if (!m_running) {
+            m_freePlaces.post();
+            return;
+        }
+    }
     if (!m_running)
         return;
 
