@@ -40,6 +40,9 @@ private:
 
 TEST(EstimatorsByName, CreateFromTheModelFolderAndDetect)
 {
+    // The networks are built with the default key: keep the user's settings out of it.
+    unsetenv("TAVRIN_MODEL_KEY");
+    setenv("XDG_CONFIG_HOME", "/nonexistent-lumo-test-config", 1);
     const Library detector("libShoulderScout.so");
     const Library pose("libPoseGrid.so");
     const Library headPose("libHeadTilt.so");

@@ -21,6 +21,9 @@ class EstimatorsOnPhotos : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        // The networks are built with the default key: keep the user's settings out of it.
+        unsetenv("TAVRIN_MODEL_KEY");
+        setenv("XDG_CONFIG_HOME", "/nonexistent-lumo-test-config", 1);
         const std::string dir = std::string(LUMO_APP_DIR) + "/model/";
         int32_t code = 0;
         s_estimators.detector = taCreateHeadShoulderDetectHandle(&code, (dir + "model1.binen").c_str(),
