@@ -41,6 +41,16 @@ int wholeCentimetres(float distanceCm)
     return static_cast<int>(clamped);
 }
 
+// A stored day can hold no more than 1440 minutes or 86400 seconds. A damaged file may hold
+// anything; bounding what today continues from keeps the day's sums and percentages from
+// overflowing while leaving every real value as it is.
+constexpr int kStoredLimit = 10000000;
+
+int bounded(int32_t stored)
+{
+    return std::clamp<int32_t>(stored, -kStoredLimit, kStoredLimit);
+}
+
 } // namespace
 
 MonitorController::MonitorController(Services services, QObject* parent)
@@ -365,15 +375,20 @@ bool MonitorController::loadRecords()
 
 void MonitorController::continueToday(const DayRecord& stored)
 {
-    const int distanceMeasured = stored.distanceGoodTime + stored.distanceBadTime;
-    const int postureMeasured = stored.postureGoodTime + stored.postureBadTime;
-    m_workTime.addStored(stored.workTime, distanceMeasured, postureMeasured);
-    m_postureBadSeconds = stored.postureBadTime;
-    m_distanceBadSeconds = stored.distanceBadTime;
-    m_headTiltSeconds = {{1, stored.postureBadHeadLeftTime}, {2, stored.postureBadHeadRightTime}};
-    m_shoulderTiltSeconds = {{1, stored.postureBadBodyLeftTime}, {2, stored.postureBadBodyRightTime}};
-    m_today.set(stored.workTime, distanceMeasured, postureMeasured, stored.distanceBadTime,
-                stored.postureBadTime, m_headTiltSeconds, m_shoulderTiltSeconds);
+    const int workMinutes = bounded(stored.workTime);
+    const int distanceBad = bounded(stored.distanceBadTime);
+    const int postureBad = bounded(stored.postureBadTime);
+    const int distanceMeasured = bounded(stored.distanceGoodTime) + distanceBad;
+    const int postureMeasured = bounded(stored.postureGoodTime) + postureBad;
+    m_workTime.addStored(workMinutes, distanceMeasured, postureMeasured);
+    m_postureBadSeconds = postureBad;
+    m_distanceBadSeconds = distanceBad;
+    m_headTiltSeconds = {{1, bounded(stored.postureBadHeadLeftTime)},
+                         {2, bounded(stored.postureBadHeadRightTime)}};
+    m_shoulderTiltSeconds = {{1, bounded(stored.postureBadBodyLeftTime)},
+                             {2, bounded(stored.postureBadBodyRightTime)}};
+    m_today.set(workMinutes, distanceMeasured, postureMeasured, distanceBad, postureBad, m_headTiltSeconds,
+                m_shoulderTiltSeconds);
 }
 
 void MonitorController::onSigFiveMinutes()

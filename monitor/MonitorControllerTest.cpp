@@ -536,6 +536,37 @@ TEST_F(MonitorControllerDay, AStartLaterTheSameDayContinuesFromTheRecordFile)
     EXPECT_EQ(controller.distanceBadSeconds(), 25);
 }
 
+TEST_F(MonitorControllerDay, ADamagedRecordOfTodayCannotOverflowTheDayCounters)
+{
+    for (int32_t extreme : {INT32_MAX, INT32_MIN}) {
+        SCOPED_TRACE(extreme);
+        DayRecord stored;
+        stored.date = clock.today();
+        for (int32_t* field :
+             {&stored.workTime, &stored.distanceGoodTime, &stored.distanceBadTime, &stored.postureGoodTime,
+              &stored.postureBadTime, &stored.postureBadHeadLeftTime, &stored.postureBadHeadRightTime,
+              &stored.postureBadBodyLeftTime, &stored.postureBadBodyRightTime}) {
+            *field = extreme;
+        }
+        ASSERT_TRUE(RecordStore([&] { return clock.today(); }).save(path, stored));
+        EngineRig rig(QDateTime(QDate(2024, 3, 7), QTime(9, 0), Qt::UTC), path);
+
+        rig.controller.loadRecords();
+        rig.controller.workTime().startWorkTimer();
+        rig.steps(personAt(30.0f), 120);
+
+        // Sums keep the sign of what was stored instead of wrapping round.
+        const bool huge = extreme > 0;
+        EXPECT_EQ(rig.controller.workTime().workMinutes() > 0, huge);
+        EXPECT_EQ(rig.controller.workTime().distanceMeasured() > 0, huge);
+        EXPECT_EQ(rig.controller.distanceBadSeconds() > 0, huge);
+        const int percentage = rig.controller.todayStatistics().distanceGoodPercentage();
+        EXPECT_GE(percentage, huge ? 0 : -1);
+        EXPECT_LE(percentage, 100);
+        EXPECT_TRUE(rig.controller.saveRecords());
+    }
+}
+
 // An hour and a half of simulated use with the camera delivering one result a second.
 TEST(MonitorControllerScript, ScriptedSessionOfUse)
 {
