@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -80,7 +81,10 @@ TEST_P(SecondStageRun, CopiesRunsTheScriptAndRemovesTheDownload)
 
     RecordingRunner runner;
     std::vector<std::chrono::milliseconds> slept;
+    // The updater runs with SIGPIPE ignored.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
     const int code = runSecondStage({source, install, package}, runner, [&](auto d) { slept.push_back(d); });
+    std::signal(SIGPIPE, previous);
 
     EXPECT_EQ(code, GetParam().expectedExit);
     EXPECT_EQ(slept, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(10000)});
@@ -102,6 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
     Packages, SecondStageRun,
     ::testing::Values(StageCase{"noScript", true, nullptr, 0},
                       StageCase{"scriptExitCodeCounts", true, "pwd > ran-in\nexit 3\n", 3},
+                      StageCase{"scriptGetsTheUsualSigpipe", true,
+                                "pwd > ran-in\n"
+                                "ignored=0x$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status)\n"
+                                "exit $(( (ignored >> 12) & 1 ))\n",
+                                0},
                       StageCase{"copyFailureAlone", false, nullptr, 4},
                       StageCase{"failuresAddUpAndCap", false, "pwd > ran-in\nexit 254\n", 255}),
     [](const auto& info) { return std::string(info.param.label); });

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +42,18 @@ TEST(CommandLine, ReadsTheFiveArguments)
 
 class PatchwellProgram : public IsolatedHome {
 protected:
+    // Offers a small package and points the settings at the service.
+    void configureService(UpdateServer& server)
+    {
+        const std::string zip = m_home.path + "/package.zip";
+        makeZip(zip, {{"Patchwell", "new", 0100755}, {"lib/readme.txt", "hi"}});
+        server.addPackage("tok", zip);
+        server.setVersionBodies({versionBody("1.0.41", "tok", sha256Hex(zip))});
+        writeFile(m_home.path + "/XDG_CONFIG_HOME/Tavrin/TavrinLumo.conf",
+                  "[General]\nupdateServiceUrl=" + server.url() + "\nupdateCaBundle=" + server.caBundle() +
+                      "\n");
+    }
+
     const std::string m_program = LUMO_APP_DIR "/Patchwell";
 };
 
@@ -56,12 +70,7 @@ TEST_F(PatchwellProgram, FourArgumentsAreAParamError)
 TEST_F(PatchwellProgram, AnswersRequestsDownloadsAndQuits)
 {
     UpdateServer server;
-    const std::string zip = m_home.path + "/package.zip";
-    makeZip(zip, {{"Patchwell", "new", 0100755}, {"lib/readme.txt", "hi"}});
-    server.addPackage("tok", zip);
-    server.setVersionBodies({versionBody("1.0.41", "tok", sha256Hex(zip))});
-    writeFile(m_home.path + "/XDG_CONFIG_HOME/Tavrin/TavrinLumo.conf",
-              "[General]\nupdateServiceUrl=" + server.url() + "\nupdateCaBundle=" + server.caBundle() + "\n");
+    configureService(server);
     ClientPort client;
     const std::string out = m_home.path + "/out.txt";
     const pid_t pid = spawnCapturing({m_program, "0", "0", "1.0.1", "Family", "/opt/x"}, out);
@@ -88,6 +97,30 @@ TEST_F(PatchwellProgram, AnswersRequestsDownloadsAndQuits)
     const auto perms =
         std::filesystem::status(m_home.path + "/XDG_CACHE_HOME/TavrinLumo/update").permissions();
     EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+}
+
+// The GUI reads the handle once and closes its end of the pipe; what the updater prints
+// afterwards (the download's transfer details, "Exit") must not end it.
+TEST_F(PatchwellProgram, KeepsWorkingAfterTheReaderClosesItsPipe)
+{
+    UpdateServer server;
+    configureService(server);
+    ClientPort client;
+    int readFd = -1;
+    const pid_t pid = spawnPiped({m_program, "0", "0", "1.0.1", "Family", "/opt/x"}, &readFd);
+    ASSERT_GT(pid, 0);
+    char handleText[1024] = {};
+    const ssize_t got = ::read(readFd, handleText, sizeof handleText - 1);
+    ::close(readFd);
+    ASSERT_GT(got, 0);
+    const lumo::PortHandle window = std::strtoull(handleText, nullptr, 16);
+
+    EXPECT_TRUE(lumo::portPost(window, {kMsgVersionQuery, client.handle(), 0, false, {}}));
+    EXPECT_TRUE(client.waitForMessage(lumo::kWmCopyData, kMsgVersionQuery));
+    EXPECT_EQ(lumo::portSend(window, {kMsgDownload, client.handle(), 0, false, {}}), 0);
+    EXPECT_TRUE(client.waitForMessage(kMsgDownload, kMsgDownload));
+    lumo::portSend(window, {kMsgQuit, 0, 0, false, {}});
+    EXPECT_EQ(waitForExit(pid), 0);
 }
 
 } // namespace

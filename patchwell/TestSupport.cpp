@@ -88,7 +88,11 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
-pid_t spawnCapturing(const std::vector<std::string>& argv, const std::string& outputFile)
+namespace {
+
+// Starts argv[0] with stdout and stderr set up by addOutput.
+pid_t spawnWithOutput(const std::vector<std::string>& argv,
+                      const std::function<void(posix_spawn_file_actions_t*)>& addOutput)
 {
     std::vector<char*> args;
     for (const std::string& arg : argv)
@@ -96,12 +100,34 @@ pid_t spawnCapturing(const std::vector<std::string>& argv, const std::string& ou
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    addOutput(&actions);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
+}
+
+} // namespace
+
+pid_t spawnCapturing(const std::vector<std::string>& argv, const std::string& outputFile)
+{
+    return spawnWithOutput(argv, [&](posix_spawn_file_actions_t* actions) {
+        posix_spawn_file_actions_addopen(actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    });
+}
+
+pid_t spawnPiped(const std::vector<std::string>& argv, int* readFd)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t pid = spawnWithOutput(argv, [&](posix_spawn_file_actions_t* actions) {
+        posix_spawn_file_actions_adddup2(actions, fds[1], 1);
+    });
+    ::close(fds[1]);
+    *readFd = fds[0];
+    return pid;
 }
 
 int waitForExit(pid_t pid, std::chrono::milliseconds limit)

@@ -98,6 +98,8 @@ public:
 
 // Starts a program with stdout and stderr going to a file.
 pid_t spawnCapturing(const std::vector<std::string>& argv, const std::string& outputFile);
+// Starts a program with stdout and stderr going into a pipe whose read end lands in *readFd.
+pid_t spawnPiped(const std::vector<std::string>& argv, int* readFd);
 // Its exit code, or -1 when it has not ended within the limit (it is then killed).
 int waitForExit(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(20));
 int runCapturing(const std::vector<std::string>& argv, const std::string& outputFile);

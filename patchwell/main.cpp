@@ -4,6 +4,7 @@
 #include "UpdaterSettings.h"
 #include "WorkFolder.h"
 
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -37,6 +38,8 @@ int secondStage(const CommandLine& args)
 
 int main(int argc, char** argv)
 {
+    // The GUI reads our handle once and closes the pipe; later output must fail, not kill us.
+    std::signal(SIGPIPE, SIG_IGN);
     const auto args = parseCommandLine(argc, argv);
     if (!args) {
         std::puts("ParamError");
