@@ -11,52 +11,40 @@ struct ProfileField {
     bool ModeProfile::*boolField;
 };
 
-constexpr ProfileField intField(const char* name, int ModeProfile::*field) { return {name, field, nullptr}; }
-constexpr ProfileField boolField(const char* name, bool ModeProfile::*field) { return {name, nullptr, field}; }
+constexpr ProfileField intField(const char* name, int ModeProfile::*field)
+{
+    return {name, field, nullptr};
+}
+constexpr ProfileField boolField(const char* name, bool ModeProfile::*field)
+{
+    return {name, nullptr, field};
+}
 
-// Read order.
-const ProfileField kReadOrder[] = {
-    intField("workTimeDuration", &ModeProfile::workTimeDuration),
-    intField("distanceThreshold", &ModeProfile::distanceThreshold),
-    boolField("restCalculateEnabled", &ModeProfile::restCalculateEnabled),
-    boolField("restPopEnabled", &ModeProfile::restPopEnabled),
-    boolField("restVoiceEnabled", &ModeProfile::restVoiceEnabled),
-    boolField("restLockEnabled", &ModeProfile::restLockEnabled),
-    boolField("distanceCalculateEnabled", &ModeProfile::distanceCalculateEnabled),
-    boolField("distancePopEnabled", &ModeProfile::distancePopEnabled),
-    boolField("distanceVoiceEnabled", &ModeProfile::distanceVoiceEnabled),
-    boolField("postureCalculateEnabled", &ModeProfile::postureCalculateEnabled),
-    boolField("posturePopEnabled", &ModeProfile::posturePopEnabled),
-    boolField("postureVoiceEnabled", &ModeProfile::postureVoiceEnabled),
-    intField("postureLevel", &ModeProfile::postureLevel),
-    boolField("attentionCalculateEnabled", &ModeProfile::attentionCalculateEnabled),
-    boolField("attentionPopEnabled", &ModeProfile::attentionPopEnabled),
-    boolField("attentionVoiceEnabled", &ModeProfile::attentionVoiceEnabled),
-    intField("attentionLevel", &ModeProfile::attentionLevel),
+// Every per-mode value, in the order the store is read.
+const ProfileField kFields[] = {
+    intField("workTimeDuration", &ModeProfile::workTimeDuration),                    // 0
+    intField("distanceThreshold", &ModeProfile::distanceThreshold),                  // 1
+    boolField("restCalculateEnabled", &ModeProfile::restCalculateEnabled),           // 2
+    boolField("restPopEnabled", &ModeProfile::restPopEnabled),                       // 3
+    boolField("restVoiceEnabled", &ModeProfile::restVoiceEnabled),                   // 4
+    boolField("restLockEnabled", &ModeProfile::restLockEnabled),                     // 5
+    boolField("distanceCalculateEnabled", &ModeProfile::distanceCalculateEnabled),   // 6
+    boolField("distancePopEnabled", &ModeProfile::distancePopEnabled),               // 7
+    boolField("distanceVoiceEnabled", &ModeProfile::distanceVoiceEnabled),           // 8
+    boolField("postureCalculateEnabled", &ModeProfile::postureCalculateEnabled),     // 9
+    boolField("posturePopEnabled", &ModeProfile::posturePopEnabled),                 // 10
+    boolField("postureVoiceEnabled", &ModeProfile::postureVoiceEnabled),             // 11
+    intField("postureLevel", &ModeProfile::postureLevel),                            // 12
+    boolField("attentionCalculateEnabled", &ModeProfile::attentionCalculateEnabled), // 13
+    boolField("attentionPopEnabled", &ModeProfile::attentionPopEnabled),             // 14
+    boolField("attentionVoiceEnabled", &ModeProfile::attentionVoiceEnabled),         // 15
+    intField("attentionLevel", &ModeProfile::attentionLevel),                        // 16
 };
 
-// Write order.
-const ProfileField kWriteOrder[] = {
-    boolField("restCalculateEnabled", &ModeProfile::restCalculateEnabled),
-    boolField("restPopEnabled", &ModeProfile::restPopEnabled),
-    boolField("restVoiceEnabled", &ModeProfile::restVoiceEnabled),
-    boolField("restLockEnabled", &ModeProfile::restLockEnabled),
-    intField("workTimeDuration", &ModeProfile::workTimeDuration),
-    boolField("distanceCalculateEnabled", &ModeProfile::distanceCalculateEnabled),
-    boolField("distancePopEnabled", &ModeProfile::distancePopEnabled),
-    boolField("distanceVoiceEnabled", &ModeProfile::distanceVoiceEnabled),
-    intField("distanceThreshold", &ModeProfile::distanceThreshold),
-    boolField("postureCalculateEnabled", &ModeProfile::postureCalculateEnabled),
-    boolField("posturePopEnabled", &ModeProfile::posturePopEnabled),
-    boolField("postureVoiceEnabled", &ModeProfile::postureVoiceEnabled),
-    intField("postureLevel", &ModeProfile::postureLevel),
-    boolField("attentionCalculateEnabled", &ModeProfile::attentionCalculateEnabled),
-    boolField("attentionPopEnabled", &ModeProfile::attentionPopEnabled),
-    boolField("attentionVoiceEnabled", &ModeProfile::attentionVoiceEnabled),
-    intField("attentionLevel", &ModeProfile::attentionLevel),
-};
+// The store is written in another order: the rest values first, the work time among them.
+const int kWriteOrder[] = {2, 3, 4, 5, 0, 6, 7, 8, 1, 9, 10, 11, 12, 13, 14, 15, 16};
 
-static_assert(std::size(kReadOrder) == 17 && std::size(kWriteOrder) == 17);
+static_assert(std::size(kFields) == 17 && std::size(kWriteOrder) == 17);
 
 const QString kAdultSuffix = QStringLiteral("_Adult");
 const QString kChildSuffix = QStringLiteral("_Child");
@@ -108,7 +96,7 @@ void AppSettings::readChildProfile()
 
 void AppSettings::readProfile(ModeProfile& profile, const QString& suffix)
 {
-    for (const ProfileField& f : kReadOrder) {
+    for (const ProfileField& f : kFields) {
         const QString key = QLatin1String(f.name) + suffix;
         if (f.intField)
             profile.*f.intField = m_settings.value(key, profile.*f.intField).toInt();
@@ -136,9 +124,9 @@ void AppSettings::readTodayFlags(const QDate& today)
 
 void AppSettings::applyMode()
 {
-    const ModeProfile& source = m_model.snoozeActive
-                                    ? (m_model.adultMode ? m_model.adultSnoozeProfile : m_model.childSnoozeProfile)
-                                    : (m_model.adultMode ? m_model.adultProfile : m_model.childProfile);
+    const ModeProfile& source =
+        m_model.snoozeActive ? (m_model.adultMode ? m_model.adultSnoozeProfile : m_model.childSnoozeProfile)
+                             : (m_model.adultMode ? m_model.adultProfile : m_model.childProfile);
     m_model.active = source;
 }
 
@@ -167,7 +155,8 @@ void AppSettings::writeChildProfile()
 
 void AppSettings::writeProfile(const ModeProfile& profile, const QString& suffix)
 {
-    for (const ProfileField& f : kWriteOrder) {
+    for (const int index : kWriteOrder) {
+        const ProfileField& f = kFields[index];
         const QString key = QLatin1String(f.name) + suffix;
         if (f.intField)
             m_settings.setValue(key, profile.*f.intField);
