@@ -202,11 +202,7 @@ void ImageCapturer::handleFrame(int width, int height)
         m_shutterReference = cv::imread(m_parts.shutterPicture, cv::IMREAD_GRAYSCALE);
         m_referenceNeeded = false;
     }
-    int32_t status = frame_status::kAnalysed;
-    if (isCovered(normalized, m_shutterReference))
-        status = frame_status::kCovered;
-    else if (isDark(normalized))
-        status = frame_status::kDark;
+    const int32_t status = imageCheckStatus(normalized, m_shutterReference);
 
     if (status < 0) {
         m_lastFrameTime = m_parts.time->wallSeconds();

@@ -1,5 +1,7 @@
 #include "ImageChecks.h"
 
+#include "FrameResult.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -67,4 +69,11 @@ bool isDark(const cv::Mat& frameBgr)
     for (int i = 0; i < 256; ++i)
         weighted += static_cast<float>(i) * hist[i];
     return weighted / static_cast<float>(n) < kDarkMean;
+}
+
+int32_t imageCheckStatus(const cv::Mat& frameBgr, const cv::Mat& reference)
+{
+    if (isCovered(frameBgr, reference))
+        return frame_status::kCovered;
+    return isDark(frameBgr) ? frame_status::kDark : frame_status::kAnalysed;
 }

@@ -3,6 +3,7 @@
 #include <opencv2/core/mat.hpp>
 
 #include <array>
+#include <cstdint>
 
 // Tests of a normalised frame for a closed lens shutter or a dark room.
 
@@ -16,3 +17,6 @@ float histogramSimilarity(const Histogram256& a, const Histogram256& b);
 // `reference` is the 64 x 64 grey picture of the closed shutter (empty when it is missing).
 bool isCovered(const cv::Mat& frameBgr, const cv::Mat& reference);
 bool isDark(const cv::Mat& frameBgr);
+
+// The frame's status before analysis: covered (-2) is tested first, then dark (-1), else 0.
+int32_t imageCheckStatus(const cv::Mat& frameBgr, const cv::Mat& reference);

@@ -69,6 +69,9 @@ TEST(ImageChecks, ClosedShutterIsRecognisedAndASceneIsNot)
     EXPECT_TRUE(isCovered(uniform(0), reference)); // black is a closed shutter too
     EXPECT_FALSE(isCovered(busyScene(), reference));
     EXPECT_FALSE(isDark(busyScene()));
+    // Black is dark as well, but the closed shutter is what the user is told about.
+    EXPECT_EQ(imageCheckStatus(uniform(0), reference), -2);
+    EXPECT_EQ(imageCheckStatus(busyScene(), reference), 0);
 }
 
 TEST(ImageChecks, MissingReferenceCountsNarrowHistogramsAsCovered)

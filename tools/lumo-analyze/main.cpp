@@ -119,8 +119,7 @@ private:
             return;
         }
         FrameResult result;
-        result.status = isCovered(frame, m_shutterReference) ? frame_status::kCovered
-                                                             : (isDark(frame) ? frame_status::kDark : 0);
+        result.status = imageCheckStatus(frame, m_shutterReference);
         double ms = 0.0;
         if (result.status == frame_status::kAnalysed) {
             if (isMistypedFrame(raw)) {
