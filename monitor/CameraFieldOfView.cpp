@@ -18,7 +18,8 @@ float lookUpFieldOfView(const std::vector<CameraId>& cameras, float current, con
     if (cameras.empty())
         return current;
     const CameraId& last = cameras.back();
-    const QString key = QString::fromStdString(last.vendor) + QLatin1Char(' ') + QString::fromStdString(last.product);
+    const QString key =
+        QString::fromStdString(last.vendor) + QLatin1Char(' ') + QString::fromStdString(last.product);
 
     QFile file(tablePath);
     if (!file.open(QIODevice::ReadOnly))

@@ -21,8 +21,7 @@ TEST_P(FieldOfView, ComesFromTheLastCamera)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FieldOfView,
-    ::testing::Values(FovCase{"NoCamera", {}, 70.0f},
-                      FovCase{"ExactMatch", {{"174F", "243F"}}, 72.9f},
+    ::testing::Values(FovCase{"NoCamera", {}, 70.0f}, FovCase{"ExactMatch", {{"174F", "243F"}}, 72.9f},
                       // IDs compare case-sensitively, as the table has always been used.
                       FovCase{"LowerCaseDoesNotMatch", {{"04f2", "b6c2"}}, 70.0f},
                       FovCase{"MixedCaseRow", {{"5986", "068a"}}, 70.3f},

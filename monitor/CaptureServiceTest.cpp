@@ -8,19 +8,18 @@
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
-
-#include <dirent.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <functional>
+#include <signal.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -47,7 +46,8 @@ std::vector<pid_t> serviceChildren(pid_t parent)
             continue;
         char state = 0;
         int ppid = 0;
-        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent && state != 'Z')
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent &&
+            state != 'Z')
             pids.push_back(pid);
     }
     closedir(proc);
@@ -151,12 +151,15 @@ TEST_F(CaptureServiceTest, CameraThatNeverOpensFailsOnceAcrossRestarts)
     start("/dev/lumo-no-such-camera");
     ASSERT_TRUE(waitUntil([this] { return openFailed >= 1; }, 15s)) << "no failure reported";
     pid_t first = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        const auto pids = serviceChildren(getpid());
-        if (pids.size() == 1 && first == 0)
-            first = pids[0];
-        return pids.size() == 1 && pids[0] != first;
-    }, 20s)) << "the service was not restarted";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto pids = serviceChildren(getpid());
+            if (pids.size() == 1 && first == 0)
+                first = pids[0];
+            return pids.size() == 1 && pids[0] != first;
+        },
+        20s))
+        << "the service was not restarted";
     std::this_thread::sleep_for(2s);
     EXPECT_EQ(openFailed, 1);
     EXPECT_EQ(opened, 0);

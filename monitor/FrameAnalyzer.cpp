@@ -128,8 +128,8 @@ void FrameAnalyzer::estimatePosture(const cv::Mat& frameBgr, const DetectionBox*
         if (body->height < body->width)
             body->height = std::min(frameBgr.rows - body->y, body->width);
         const int32_t isHeadShoulder = 1;
-        if (m_api.estimatePose(m_context.poseHandle, frameRgb, body, &codes, &angles, &pose, &isHeadShoulder) !=
-            estimator_code::kOk)
+        if (m_api.estimatePose(m_context.poseHandle, frameRgb, body, &codes, &angles, &pose,
+                               &isHeadShoulder) != estimator_code::kOk)
             return;
         dismissImplausibleHeadTilt(pose, head->height, codes, angles);
         if (std::fabs(pose[UpperBodyPose::LeftShoulder].y - pose[UpperBodyPose::RightShoulder].y) >
@@ -141,8 +141,8 @@ void FrameAnalyzer::estimatePosture(const cv::Mat& frameBgr, const DetectionBox*
         result.rightShoulderPoint = pose[UpperBodyPose::RightShoulder];
     } else {
         const int32_t isHeadShoulder = 0;
-        if (m_api.estimatePose(m_context.poseHandle, frameRgb, head, &codes, &angles, &pose, &isHeadShoulder) !=
-            estimator_code::kOk)
+        if (m_api.estimatePose(m_context.poseHandle, frameRgb, head, &codes, &angles, &pose,
+                               &isHeadShoulder) != estimator_code::kOk)
             return;
         dismissImplausibleHeadTilt(pose, head->height, codes, angles);
     }
@@ -156,7 +156,9 @@ void FrameAnalyzer::estimatePosture(const cv::Mat& frameBgr, const DetectionBox*
 void FrameAnalyzer::chooseTarget(const std::vector<DetectionBox>& headBoxes, int32_t& selectedHead,
                                  const std::vector<DetectionBox>& headShoulderBoxes, int32_t& selectedBody)
 {
-    auto area = [](const DetectionBox& b) { return static_cast<float>(b.width) * static_cast<float>(b.height); };
+    auto area = [](const DetectionBox& b) {
+        return static_cast<float>(b.width) * static_cast<float>(b.height);
+    };
 
     // Prefer a head in the lower half of the frame, where the user sits; a weak one there
     // still rules out strong heads elsewhere.

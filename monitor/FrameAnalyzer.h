@@ -10,7 +10,8 @@ struct SettingsModel;
 
 // The estimator exports the analysis calls; tests replace them with controlled outputs.
 struct EstimatorApi {
-    std::function<int32_t(EstimatorHandle, const cv::Mat&, std::vector<DetectionBox>*, std::vector<DetectionBox>*)>
+    std::function<int32_t(EstimatorHandle, const cv::Mat&, std::vector<DetectionBox>*,
+                          std::vector<DetectionBox>*)>
         detect;
     std::function<int32_t(EstimatorHandle, const cv::Mat&, const DetectionBox*, PostureCodes*, PostureAngles*,
                           UpperBodyPose*, const int32_t*)>

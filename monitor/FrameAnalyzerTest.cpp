@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         // y = 239 is outside the band, so the larger head wins in the second pass.
         ChoiceCase{"BandEdgeOutside", {box(0, 0, 200, 200, 0.9f), box(300, 239, 100, 240, 0.8f)}, {}, 0, -1},
         // A weak head in the band blocks the strong one outside it.
-        ChoiceCase{"WeakBandHeadBlocks", {box(0, 0, 100, 100, 0.9f), box(300, 300, 50, 50, 0.3f)}, {}, -1, -1},
+        ChoiceCase{
+            "WeakBandHeadBlocks", {box(0, 0, 100, 100, 0.9f), box(300, 300, 50, 50, 0.3f)}, {}, -1, -1},
         ChoiceCase{"LargerAreaWins", {box(0, 0, 30, 30, 0.9f), box(100, 0, 40, 40, 0.5f)}, {}, 1, -1},
         ChoiceCase{"ScoreExactlyThresholdNeverChosen", {box(0, 0, 30, 30, 0.46f)}, {}, -1, -1},
         ChoiceCase{"EqualAreasEarlierWins", {box(0, 0, 30, 30, 0.7f), box(100, 0, 30, 30, 0.9f)}, {}, 0, -1},
@@ -51,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {box(120, 60, 200, 200, 0.99f), box(60, 60, 200, 200, 0.7f), box(50, 50, 200, 200, 0.7f)},
                    0,
                    1},
-        ChoiceCase{"BodyTooShortForHead", {box(100, 100, 80, 80, 0.9f)}, {box(60, 60, 200, 90, 0.9f)}, 0, -1}),
+        ChoiceCase{
+            "BodyTooShortForHead", {box(100, 100, 80, 80, 0.9f)}, {box(60, 60, 200, 90, 0.9f)}, 0, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the analysis of one frame ----
@@ -230,7 +232,7 @@ TEST_F(AnalyzeFrame, ShortBodyBoxIsExtendedDownToTheFrameEdge)
 
 TEST_F(AnalyzeFrame, ImplausibleTiltLinesCountAsLevel)
 {
-    fake.pose[UpperBodyPose::RightEye].y = 300 + 61; // gap 61 > 120 / 2
+    fake.pose[UpperBodyPose::RightEye].y = 300 + 61;       // gap 61 > 120 / 2
     fake.pose[UpperBodyPose::RightShoulder].y = 430 + 121; // gap 121 > 240 / 2
     const FrameResult r = analyse();
     EXPECT_EQ(r.headTiltCode, 0);

@@ -15,7 +15,8 @@ cv::Vec3f patchLevel(const cv::Mat& frame, int x, int y)
 {
     const cv::Scalar sum = cv::sum(frame(cv::Rect(x, y, kPatch, kPatch)));
     const float n = 3.0f * kPatch * kPatch;
-    return cv::Vec3f(static_cast<float>(sum[0]) / n, static_cast<float>(sum[1]) / n, static_cast<float>(sum[2]) / n);
+    return cv::Vec3f(static_cast<float>(sum[0]) / n, static_cast<float>(sum[1]) / n,
+                     static_cast<float>(sum[2]) / n);
 }
 } // namespace
 
@@ -62,6 +63,7 @@ bool isMistypedFrame(const cv::Mat& frameBgr)
     const cv::Vec3f p = (d + b) * 0.5f;
     const cv::Vec3f q = (d + c) * 0.5f;
     enum { Blue = 0, Green = 1, Red = 2 };
-    return (p[Blue] < 1.0f && p[Red] < 1.0f && ((p[Green] > 82.0f && p[Green] < 86.0f) || p[Green] < 30.0f)) ||
+    return (p[Blue] < 1.0f && p[Red] < 1.0f &&
+            ((p[Green] > 82.0f && p[Green] < 86.0f) || p[Green] < 30.0f)) ||
            (q[Blue] < 1.0f && q[Green] < 30.0f && q[Red] < 1.0f);
 }

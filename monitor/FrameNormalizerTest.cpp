@@ -12,7 +12,7 @@ struct SizeCase {
 
 TEST(NormalizeFrame, AcceptsFourByThreeAndWiderFramesOnly)
 {
-    const SizeCase cases[] = {{640, 480, 0},  {1280, 720, 0}, {320, 240, 0},  {480, 640, -3},
+    const SizeCase cases[] = {{640, 480, 0},  {1280, 720, 0}, {320, 240, 0}, {480, 640, -3},
                               {319, 240, -2}, {640, 239, -2}, {0, 0, -1}};
     for (const SizeCase& c : cases) {
         const cv::Mat frame = c.width ? cv::Mat(c.height, c.width, CV_8UC3, cv::Scalar::all(90)) : cv::Mat();
@@ -43,9 +43,9 @@ TEST(MistypedFrame, RecognisesGreenNv12Pattern)
         bool fires;
     };
     const Case cases[] = {
-        {cv::Scalar(0, 250, 0), true},   // p[G] about 83.3
-        {cv::Scalar(0, 240, 0), false},  // p[G] = 80
-        {cv::Scalar(0, 60, 0), true},    // p[G] = 20, a dark green sheet
+        {cv::Scalar(0, 250, 0), true},  // p[G] about 83.3
+        {cv::Scalar(0, 240, 0), false}, // p[G] = 80
+        {cv::Scalar(0, 60, 0), true},   // p[G] = 20, a dark green sheet
         {cv::Scalar(90, 120, 140), false},
     };
     for (const Case& c : cases)

@@ -37,7 +37,8 @@ class SystemCaptureTime : public CaptureTime {
 public:
     int64_t wallSeconds() override
     {
-        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
             .count();
     }
     int64_t nowMs() override

@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-
-
 // The frame channel calls the capture thread makes.
 class CaptureChannel {
 public:
@@ -24,7 +22,8 @@ public:
     virtual bool startCamera() = 0;
     virtual bool stopCamera() = 0;
     virtual int backendStatus() = 0;
-    virtual bool getImage(void* destination, uint64_t* length, int* width, int* height, int64_t* timestamp) = 0;
+    virtual bool getImage(void* destination, uint64_t* length, int* width, int* height,
+                          int64_t* timestamp) = 0;
     virtual void setFps(int fps) = 0;
 
     // Bound to libFramePost.so.
@@ -55,8 +54,8 @@ public:
         std::unique_ptr<ProcessLauncher> service;
         std::unique_ptr<CaptureTime> time;
         Analyzer analyze;
-        std::string serviceProgram;  // CamSentry beside this program
-        std::string shutterPicture;  // shelterOff.png beside this program
+        std::string serviceProgram; // CamSentry beside this program
+        std::string shutterPicture; // shelterOff.png beside this program
     };
 
     // The real channel, service, clock and analysis of this process.

@@ -2,9 +2,8 @@
 
 #include "ChildProcess.h"
 
-#include <opencv2/core.hpp>
-
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
 
 #include <cstring>
 #include <functional>
@@ -208,7 +207,8 @@ TEST_F(ImageCapturerTest, MistypedFramesAreDroppedAndEventuallyRestart)
 {
     // A lit scene whose probe patches carry the green of NV12 bytes read as B, G, R.
     channel->frame = scene(640, 480);
-    for (const cv::Rect& patch : {cv::Rect(416, 160, 10, 10), cv::Rect(213, 310, 10, 10), cv::Rect(416, 310, 10, 10)})
+    for (const cv::Rect& patch :
+         {cv::Rect(416, 160, 10, 10), cv::Rect(213, 310, 10, 10), cv::Rect(416, 310, 10, 10)})
         channel->frame(patch).setTo(cv::Scalar(0, 250, 0));
     runFor(12'000); // 8 s without a usable frame, 2 s of shutdown, then a new pass
     EXPECT_TRUE(drain().empty());

@@ -58,8 +58,8 @@ bool isDark(const cv::Mat& frameBgr)
 {
     const int w = static_cast<int>(static_cast<float>(frameBgr.cols) * kDarkScale);
     const int h = static_cast<int>(static_cast<float>(frameBgr.rows) * kDarkScale);
-    const int n = static_cast<int>(static_cast<float>(frameBgr.cols) * kDarkScale * static_cast<float>(frameBgr.rows) *
-                                  kDarkScale);
+    const int n = static_cast<int>(static_cast<float>(frameBgr.cols) * kDarkScale *
+                                   static_cast<float>(frameBgr.rows) * kDarkScale);
     if (w <= 0 || h <= 0 || n <= 0)
         return true; // nothing to see in a frame this small
     cv::Mat small;

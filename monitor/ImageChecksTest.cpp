@@ -1,9 +1,8 @@
 #include "ImageChecks.h"
 
+#include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-
-#include <gtest/gtest.h>
 
 namespace {
 

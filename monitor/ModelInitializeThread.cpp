@@ -36,13 +36,16 @@ ModelInitializeThread::ModelInitializeThread(QObject* parent)
 {
 }
 
-bool ModelInitializeThread::initializeModels(AnalysisContext& context, const std::string& applicationDirectory)
+bool ModelInitializeThread::initializeModels(AnalysisContext& context,
+                                             const std::string& applicationDirectory)
 {
     const std::string modelDirectory = applicationDirectory + "/model/";
     try {
         // Fixed order: a failed estimator means the later ones are not attempted.
-        return createHandle(&taCreateHeadShoulderDetectHandle, modelDirectory, "model1", context.detectorHandle) &&
-               createHandle(&taCreateUpperBodyPoseEstimationHandle, modelDirectory, "model2", context.poseHandle) &&
+        return createHandle(&taCreateHeadShoulderDetectHandle, modelDirectory, "model1",
+                            context.detectorHandle) &&
+               createHandle(&taCreateUpperBodyPoseEstimationHandle, modelDirectory, "model2",
+                            context.poseHandle) &&
                createHandle(&taCreateHeadPoseHandle, modelDirectory, "model3", context.headPoseHandle);
     } catch (const std::exception&) {
         return false;

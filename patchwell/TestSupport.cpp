@@ -153,7 +153,7 @@ void makeZip(const std::string& path, const std::vector<ZipEntry>& entries)
     std::string entryList = "[";
     for (const ZipEntry& entry : entries) {
         entryList += (entryList.size() > 1 ? "," : "") + std::string("[") + jsonString(entry.name) + "," +
-                jsonString(entry.content) + "," + std::to_string(entry.mode) + "]";
+                     jsonString(entry.content) + "," + std::to_string(entry.mode) + "]";
     }
     entryList += "]";
     const std::string script = "import json,sys,zipfile\n"
@@ -164,7 +164,8 @@ void makeZip(const std::string& path, const std::vector<ZipEntry>& entries)
                                "        info.external_attr = mode << 16\n"
                                "        info.compress_type = zipfile.ZIP_DEFLATED\n"
                                "        z.writestr(info, content)\n";
-    ASSERT_EQ(runCapturing({kPython, "-c", script, path, entryList}, path + ".log"), 0) << readFile(path + ".log");
+    ASSERT_EQ(runCapturing({kPython, "-c", script, path, entryList}, path + ".log"), 0)
+        << readFile(path + ".log");
 }
 
 UpdateServer::UpdateServer()

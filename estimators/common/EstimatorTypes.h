@@ -88,15 +88,15 @@ static_assert(sizeof(HeadPoseAngles) == 3 * sizeof(float) && offsetof(HeadPoseAn
 // Status codes of the estimator exports.
 namespace estimator_code {
 constexpr int32_t kOk = 0;
-constexpr int32_t kPoseGridNotCreated = 20000;     // PoseGrid create: any failure
-constexpr int32_t kModelNotLoaded = 20001;         // ShoulderScout, HeadTilt create
-constexpr int32_t kPoseGridNullHandle = 20001;     // PoseGrid per-frame call
-constexpr int32_t kWarmUpFailed = 20002;           // ShoulderScout, HeadTilt create
-constexpr int32_t kDetectorNullHandle = 20003;     // ShoulderScout per-frame call
-constexpr int32_t kInferenceFailed = 20004;        // per-frame call: the engine raised an error
+constexpr int32_t kPoseGridNotCreated = 20000; // PoseGrid create: any failure
+constexpr int32_t kModelNotLoaded = 20001;     // ShoulderScout, HeadTilt create
+constexpr int32_t kPoseGridNullHandle = 20001; // PoseGrid per-frame call
+constexpr int32_t kWarmUpFailed = 20002;       // ShoulderScout, HeadTilt create
+constexpr int32_t kDetectorNullHandle = 20003; // ShoulderScout per-frame call
+constexpr int32_t kInferenceFailed = 20004;    // per-frame call: the engine raised an error
 constexpr int32_t kHeadPoseNullHandle = 50001;
 constexpr int32_t kHeadPoseEmptyImage = 50002;
-constexpr int32_t kInputError = 60000;             // empty image; invalid head rectangle (GapMeter)
+constexpr int32_t kInputError = 60000; // empty image; invalid head rectangle (GapMeter)
 constexpr int32_t kInputNotFourByThree = 60001;
 constexpr int32_t kInputWrongSize = 60002;
 } // namespace estimator_code

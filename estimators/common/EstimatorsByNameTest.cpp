@@ -12,10 +12,11 @@ namespace {
 
 using CreateFn = EstimatorHandle (*)(int32_t*, const char*, const char*, const char*);
 using ReleaseFn = void (*)(EstimatorHandle);
-using DetectFn = int32_t (*)(EstimatorHandle, const cv::Mat&, std::vector<DetectionBox>*, std::vector<DetectionBox>*);
+using DetectFn = int32_t (*)(EstimatorHandle, const cv::Mat&, std::vector<DetectionBox>*,
+                             std::vector<DetectionBox>*);
 using HeadPoseFn = int32_t (*)(EstimatorHandle, const cv::Mat&, const HeadRect*, HeadPoseAngles*);
-using PoseFn = int32_t (*)(EstimatorHandle, const cv::Mat&, const DetectionBox*, PostureCodes*, PostureAngles*,
-                           UpperBodyPose*, const int32_t*);
+using PoseFn = int32_t (*)(EstimatorHandle, const cv::Mat&, const DetectionBox*, PostureCodes*,
+                           PostureAngles*, UpperBodyPose*, const int32_t*);
 
 class Library {
 public:
@@ -28,8 +29,7 @@ public:
         if (m_handle)
             dlclose(m_handle);
     }
-    template <typename Fn>
-    Fn get(const char* symbol) const
+    template <typename Fn> Fn get(const char* symbol) const
     {
         return m_handle ? reinterpret_cast<Fn>(dlsym(m_handle, symbol)) : nullptr;
     }
@@ -79,7 +79,8 @@ TEST(EstimatorsByName, CreateFromTheModelFolderAndDetect)
     PostureAngles postureAngles;
     UpperBodyPose keypoints{};
     const int32_t isHeadShoulder = 0;
-    EXPECT_EQ(estimatePose(handles[1], frame, &heads[0], &postureCodes, &postureAngles, &keypoints, &isHeadShoulder),
+    EXPECT_EQ(estimatePose(handles[1], frame, &heads[0], &postureCodes, &postureAngles, &keypoints,
+                           &isHeadShoulder),
               0);
     EXPECT_NE(keypoints[UpperBodyPose::Nose].x, 0.0f);
 

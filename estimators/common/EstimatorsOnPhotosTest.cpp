@@ -3,8 +3,8 @@
 #include "RealPhotoFrames.h"
 #include "ShoulderScout.h"
 
-#include <opencv2/imgproc.hpp>
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include <cstdio>
 #include <iostream>
@@ -30,8 +30,8 @@ protected:
                                                                  (dir + "model1.xmlen").c_str(), "CPU");
         s_estimators.pose = taCreateUpperBodyPoseEstimationHandle(&code, (dir + "model2.binen").c_str(),
                                                                   (dir + "model2.xmlen").c_str(), "CPU");
-        s_estimators.headPose =
-            taCreateHeadPoseHandle(&code, (dir + "model3.binen").c_str(), (dir + "model3.xmlen").c_str(), "CPU");
+        s_estimators.headPose = taCreateHeadPoseHandle(&code, (dir + "model3.binen").c_str(),
+                                                       (dir + "model3.xmlen").c_str(), "CPU");
     }
     static void TearDownTestSuite()
     {
@@ -65,12 +65,14 @@ Analysis analyse(const cv::Mat& frame, const Estimators& e)
     EXPECT_EQ(taFaceHeadShoulderDetection(e.detector, frame, &a.heads, &a.bodies), 0);
     if (a.heads.empty())
         return a;
-    EXPECT_EQ(taGetHeadPose(e.headPose, frame, reinterpret_cast<const HeadRect*>(&a.heads[0]), &a.headPose), 0);
+    EXPECT_EQ(taGetHeadPose(e.headPose, frame, reinterpret_cast<const HeadRect*>(&a.heads[0]), &a.headPose),
+              0);
     cv::Mat rgb;
     cv::cvtColor(frame, rgb, cv::COLOR_BGR2RGB);
     const int32_t isHeadShoulder = a.bodies.empty() ? 0 : 1;
     const DetectionBox& box = a.bodies.empty() ? a.heads[0] : a.bodies[0];
-    EXPECT_EQ(taFaceUpperBodyPoseEstimation(e.pose, rgb, &box, &a.codes, &a.angles, &a.pose, &isHeadShoulder), 0);
+    EXPECT_EQ(taFaceUpperBodyPoseEstimation(e.pose, rgb, &box, &a.codes, &a.angles, &a.pose, &isHeadShoulder),
+              0);
     return a;
 }
 
@@ -113,9 +115,9 @@ TEST_F(EstimatorsOnPhotos, HeadBoxCoversTheHead)
         cv::Rect head;
         double minIou;
     } cases[] = {
-        {"astronaut", astronautFrame(), {187, 19, 190, 218}, 0.75},   // measured 0.83
-        {"cameraman", cameramanFrame(), {248, 40, 184, 216}, 0.5},    // measured 0.54
-        {"messi", messiFrame(), {210, 44, 114, 112}, 0.3},            // measured 0.39 (head bent down)
+        {"astronaut", astronautFrame(), {187, 19, 190, 218}, 0.75}, // measured 0.83
+        {"cameraman", cameramanFrame(), {248, 40, 184, 216}, 0.5},  // measured 0.54
+        {"messi", messiFrame(), {210, 44, 114, 112}, 0.3},          // measured 0.39 (head bent down)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,7 +159,8 @@ TEST_F(EstimatorsOnPhotos, KeypointsLandOnTheirBodyParts)
     EXPECT_LT(p[UpperBodyPose::LeftEar].x, p[UpperBodyPose::LeftEye].x);
     EXPECT_GT(p[UpperBodyPose::RightEar].x, p[UpperBodyPose::RightEye].x);
     for (int ear : {UpperBodyPose::LeftEar, UpperBodyPose::RightEar})
-        EXPECT_TRUE(cv::Rect(187, 19, 190, 218).contains({static_cast<int>(p[ear].x), static_cast<int>(p[ear].y)}));
+        EXPECT_TRUE(
+            cv::Rect(187, 19, 190, 218).contains({static_cast<int>(p[ear].x), static_cast<int>(p[ear].y)}));
     // Shoulders below the chin (row 237) on either side of the face; the neck between them.
     const PosePoint left = p[UpperBodyPose::LeftShoulder];
     const PosePoint right = p[UpperBodyPose::RightShoulder];
@@ -195,7 +198,8 @@ TEST_F(EstimatorsOnPhotos, RotatedPortraitReadsItsTilt)
         // Roll is positive when the image-right side is lower; measured against the upright photo,
         // whose head is itself slightly tilted.
         const double roll = a.headPose.roll - base.headPose.roll;
-        std::printf("rotated %+.0f: roll %+.1f, eye line %.1f (code %d)\n", c.degrees, roll, a.angles[0], a.codes[0]);
+        std::printf("rotated %+.0f: roll %+.1f, eye line %.1f (code %d)\n", c.degrees, roll, a.angles[0],
+                    a.codes[0]);
         if (c.rollReliable) {
             EXPECT_NEAR(roll, -c.degrees, 5.0);
         }

@@ -4,6 +4,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/ocl.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,8 +25,8 @@ double secondsSince(std::clock_t start)
 
 } // namespace
 
-InferenceSession::InferenceSession(const SessionProfile& profile, std::string weightsPath, std::string modelPath,
-                                   std::string deviceName)
+InferenceSession::InferenceSession(const SessionProfile& profile, std::string weightsPath,
+                                   std::string modelPath, std::string deviceName)
     : m_profile(profile), m_weightsPath(std::move(weightsPath)), m_modelPath(std::move(modelPath)),
       m_deviceName(std::move(deviceName)), m_inputName(profile.expectedInputName)
 {

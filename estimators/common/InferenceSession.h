@@ -9,20 +9,21 @@
 
 #include <opencv2/core/mat.hpp>
 #include <opencv2/dnn/dnn.hpp>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 struct SessionProfile {
-    const char* logPrefix;                 // "taface-detection" etc.
-    const char* expectedInputName;         // recorded only; the network's own names are used
+    const char* logPrefix;         // "taface-detection" etc.
+    const char* expectedInputName; // recorded only; the network's own names are used
     std::vector<std::string> expectedOutputNames;
     int inputHeight;
     int inputWidth;
-    size_t outputsUsed;                    // the first N outputs in name order are fetched
+    size_t outputsUsed; // the first N outputs in name order are fetched
     int32_t loadFailedCode;
     int32_t warmUpFailedCode;
-    bool progressLines;                    // PoseGrid reports each loading step
+    bool progressLines; // PoseGrid reports each loading step
     // Whether the outputs of a run have the shapes the per-frame code reads.
     bool (*outputsFit)(const std::vector<cv::Mat>& outputs);
 };
@@ -66,8 +67,8 @@ std::unique_ptr<InferenceSession> createInferenceSession(const SessionProfile& p
 
 // The create export of a library whose handle type has a `session` member.
 template <typename Handle>
-EstimatorHandle createEstimatorHandle(const SessionProfile& profile, int32_t* errorCode, const char* weightsPath,
-                                      const char* modelPath, const char* deviceName)
+EstimatorHandle createEstimatorHandle(const SessionProfile& profile, int32_t* errorCode,
+                                      const char* weightsPath, const char* modelPath, const char* deviceName)
 {
     auto session = createInferenceSession(profile, errorCode, weightsPath, modelPath, deviceName);
     if (!session)
@@ -78,8 +79,7 @@ EstimatorHandle createEstimatorHandle(const SessionProfile& profile, int32_t* er
 }
 
 // Runs a per-frame step and turns an engine error into a status code.
-template <typename Step>
-int32_t runGuarded(Step&& step)
+template <typename Step> int32_t runGuarded(Step&& step)
 {
     try {
         return step();

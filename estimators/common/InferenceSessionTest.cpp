@@ -1,8 +1,9 @@
 #include "InferenceSession.h"
+
 #include "TestNetworks.h"
 
-#include <opencv2/core/ocl.hpp>
 #include <gtest/gtest.h>
+#include <opencv2/core/ocl.hpp>
 
 #include <cstdlib>
 
@@ -16,8 +17,16 @@ bool fiveDimensional(const std::vector<cv::Mat>& outputs)
     return true;
 }
 
-const SessionProfile kProfile{"taface-test", "input/input_data:0", {"pred_mbbox/concat_3:0", "pred_lbbox/concat_3:0"},
-                              160, 224, 2, 20001, 20002, false, &fiveDimensional};
+const SessionProfile kProfile{"taface-test",
+                              "input/input_data:0",
+                              {"pred_mbbox/concat_3:0", "pred_lbbox/concat_3:0"},
+                              160,
+                              224,
+                              2,
+                              20001,
+                              20002,
+                              false,
+                              &fiveDimensional};
 
 class InferenceSessionCreate : public ModelFilesTest {
 protected:
@@ -25,7 +34,8 @@ protected:
                                              std::string& printed, const SessionProfile& profile = kProfile)
     {
         testing::internal::CaptureStdout();
-        auto session = createInferenceSession(profile, &code, pair.weightsPath.c_str(), pair.modelPath.c_str(), device);
+        auto session =
+            createInferenceSession(profile, &code, pair.weightsPath.c_str(), pair.modelPath.c_str(), device);
         printed = testing::internal::GetCapturedStdout();
         return session;
     }
@@ -99,7 +109,8 @@ TEST_F(InferenceSessionCreate, DamagedModelsAndWrongKeyFailWithTheLoadCode)
     struct Case {
         const char* name;
         std::string description;
-    } cases[] = {{"empty", ""}, {"truncated", description.substr(0, description.size() / 2)},
+    } cases[] = {{"empty", ""},
+                 {"truncated", description.substr(0, description.size() / 2)},
                  {"garbage", std::string(512, '\x5a')}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

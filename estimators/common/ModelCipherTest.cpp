@@ -1,4 +1,5 @@
 #include "ModelCipher.h"
+
 #include "TestNetworks.h"
 
 #include <gtest/gtest.h>

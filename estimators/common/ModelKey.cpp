@@ -76,7 +76,8 @@ ModelKey modelKeyFromPassphrase(const std::string& passphrase)
 
 ModelKey configuredModelKey()
 {
-    if (const char* fromEnvironment = std::getenv("TAVRIN_MODEL_KEY"); fromEnvironment != nullptr && *fromEnvironment)
+    if (const char* fromEnvironment = std::getenv("TAVRIN_MODEL_KEY");
+        fromEnvironment != nullptr && *fromEnvironment)
         return modelKeyFromPassphrase(fromEnvironment);
     if (const auto fromFile = passphraseFromSettingsFile(); fromFile && !fromFile->empty())
         return modelKeyFromPassphrase(*fromFile);

@@ -2,6 +2,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+
 #include <stdexcept>
 
 cv::Mat upperBodyFrame(const std::string& path, const cv::Rect& crop)

@@ -3,6 +3,7 @@
 // Real photos that ship in Debian packages, turned into 640 x 480 upper-body frames.
 
 #include <opencv2/core/mat.hpp>
+
 #include <string>
 
 constexpr const char* kAstronautPhoto = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";

@@ -48,8 +48,8 @@ void encryptFile(const std::string& from, const std::string& to, const ModelKey&
 
 } // namespace
 
-ModelPair writeEncryptedTestNetwork(const std::string& dir, const std::string& network, const std::string& name,
-                                    const ModelKey& key)
+ModelPair writeEncryptedTestNetwork(const std::string& dir, const std::string& network,
+                                    const std::string& name, const ModelKey& key)
 {
     const std::string source = std::string(LUMO_TEST_NETWORK_DIR) + "/" + network;
     ModelPair pair{dir + "/" + name + ".binen", dir + "/" + name + ".xmlen"};

@@ -27,8 +27,8 @@ private:
 
 // Writes <dir>/<name>.xmlen and <dir>/<name>.binen from the test network <network>
 // ("detector", "detector_wrong_shape", "pose", "head_pose").
-ModelPair writeEncryptedTestNetwork(const std::string& dir, const std::string& network, const std::string& name,
-                                    const ModelKey& key = configuredModelKey());
+ModelPair writeEncryptedTestNetwork(const std::string& dir, const std::string& network,
+                                    const std::string& name, const ModelKey& key = configuredModelKey());
 
 std::string readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::string& bytes);

@@ -1,8 +1,8 @@
 #include "GapMeter.h"
 
-#include <dlfcn.h>
-
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -43,10 +43,10 @@ TEST(GapMeter, RejectsInvalidInputWithoutWriting)
     const float fov = 70.0f;
     const bool adult = true;
     const HeadRect bad[] = {
-        {275, 100, 90, 90, 0},  // rawWidth 0
-        {-1, 100, 90, 90, 90},  // negative x
-        {275, -1, 90, 90, 90},  // negative y
-        {275, 100, 90, 0, 90},  // height 0
+        {275, 100, 90, 90, 0}, // rawWidth 0
+        {-1, 100, 90, 90, 90}, // negative x
+        {275, -1, 90, 90, 90}, // negative y
+        {275, 100, 90, 0, 90}, // height 0
     };
     for (const HeadRect& head : bad) {
         float metres = 42.0f;

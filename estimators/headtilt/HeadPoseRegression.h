@@ -6,6 +6,7 @@
 #include "EstimatorTypes.h"
 
 #include <opencv2/core/mat.hpp>
+
 #include <array>
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "HeadPoseRegression.h"
 
-#include <opencv2/core.hpp>
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
 
 namespace {
 

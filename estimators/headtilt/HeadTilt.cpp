@@ -46,10 +46,12 @@ int32_t estimate(HeadPoseHandle& handle, const cv::Mat& frame, const HeadRect& h
 EstimatorHandle taCreateHeadPoseHandle(int32_t* errorCode, const char* weightsPath, const char* modelPath,
                                        const char* deviceName)
 {
-    return createEstimatorHandle<HeadPoseHandle>(kHeadPoseProfile, errorCode, weightsPath, modelPath, deviceName);
+    return createEstimatorHandle<HeadPoseHandle>(kHeadPoseProfile, errorCode, weightsPath, modelPath,
+                                                 deviceName);
 }
 
-int32_t taGetHeadPose(EstimatorHandle handle, const cv::Mat& frameBgr, const HeadRect* head, HeadPoseAngles* out)
+int32_t taGetHeadPose(EstimatorHandle handle, const cv::Mat& frameBgr, const HeadRect* head,
+                      HeadPoseAngles* out)
 {
     if (handle == nullptr)
         return estimator_code::kHeadPoseNullHandle;

@@ -1,4 +1,5 @@
 #include "HeadTilt.h"
+
 #include "TestNetworks.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,8 @@ TEST_F(HeadTiltExports, CodesAndAngles)
     const ModelPair pair = writeEncryptedTestNetwork(m_dir.path(), "head_pose", "model3");
     int32_t code = -1;
     testing::internal::CaptureStdout();
-    EstimatorHandle handle = taCreateHeadPoseHandle(&code, pair.weightsPath.c_str(), pair.modelPath.c_str(), "CPU");
+    EstimatorHandle handle =
+        taCreateHeadPoseHandle(&code, pair.weightsPath.c_str(), pair.modelPath.c_str(), "CPU");
     const std::string printed = testing::internal::GetCapturedStdout();
     ASSERT_NE(handle, nullptr) << printed;
     EXPECT_EQ(code, 0);
@@ -43,7 +45,8 @@ TEST_F(HeadTiltExports, MissingWeightsFailWithTheLoadCode)
     pair.weightsPath = m_dir.path() + "/missing.binen";
     int32_t code = 0;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(taCreateHeadPoseHandle(&code, pair.weightsPath.c_str(), pair.modelPath.c_str(), "CPU"), nullptr);
+    EXPECT_EQ(taCreateHeadPoseHandle(&code, pair.weightsPath.c_str(), pair.modelPath.c_str(), "CPU"),
+              nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can not open fin file.\nweights file error!\n");
     EXPECT_EQ(code, 20001);
 }

@@ -52,13 +52,14 @@ EstimatorHandle taCreateUpperBodyPoseEstimationHandle(int32_t* errorCode, const 
     return createEstimatorHandle<PoseHandle>(kPoseProfile, errorCode, weightsPath, modelPath, deviceName);
 }
 
-int32_t taFaceUpperBodyPoseEstimation(EstimatorHandle handle, const cv::Mat& frameRgb, const DetectionBox* box,
-                                      PostureCodes* codes, PostureAngles* angles, UpperBodyPose* pose,
-                                      const int32_t* boxIsHeadShoulder)
+int32_t taFaceUpperBodyPoseEstimation(EstimatorHandle handle, const cv::Mat& frameRgb,
+                                      const DetectionBox* box, PostureCodes* codes, PostureAngles* angles,
+                                      UpperBodyPose* pose, const int32_t* boxIsHeadShoulder)
 {
     if (handle == nullptr)
         return estimator_code::kPoseGridNullHandle;
-    if (box == nullptr || codes == nullptr || angles == nullptr || pose == nullptr || boxIsHeadShoulder == nullptr)
+    if (box == nullptr || codes == nullptr || angles == nullptr || pose == nullptr ||
+        boxIsHeadShoulder == nullptr)
         return estimator_code::kInputError;
     // Outputs are written only on success.
     PostureCodes newCodes;

@@ -8,7 +8,8 @@
 
 extern "C" {
 LUMO_EXPORT EstimatorHandle taCreateUpperBodyPoseEstimationHandle(int32_t* errorCode, const char* weightsPath,
-                                                                  const char* modelPath, const char* deviceName);
+                                                                  const char* modelPath,
+                                                                  const char* deviceName);
 LUMO_EXPORT int32_t taFaceUpperBodyPoseEstimation(EstimatorHandle handle, const cv::Mat& frameRgb,
                                                   const DetectionBox* box, PostureCodes* codes,
                                                   PostureAngles* angles, UpperBodyPose* pose,

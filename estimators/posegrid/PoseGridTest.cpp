@@ -1,4 +1,5 @@
 #include "PoseGrid.h"
+
 #include "TestNetworks.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,8 @@ protected:
         const ModelPair pair = writeEncryptedTestNetwork(m_dir.path(), "pose", "model2");
         int32_t code = -1;
         testing::internal::CaptureStdout();
-        EstimatorHandle handle =
-            taCreateUpperBodyPoseEstimationHandle(&code, pair.weightsPath.c_str(), pair.modelPath.c_str(), "CPU");
+        EstimatorHandle handle = taCreateUpperBodyPoseEstimationHandle(&code, pair.weightsPath.c_str(),
+                                                                       pair.modelPath.c_str(), "CPU");
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(code, 0) << printed;
         return handle;
@@ -33,8 +34,8 @@ TEST_F(PoseGridExports, FailuresLeaveTheOutputsAlone)
 
     int32_t code = 0;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(taCreateUpperBodyPoseEstimationHandle(&code, "/nonexistent/model2.binen", "/nonexistent/model2.xmlen",
-                                                    "CPU"),
+    EXPECT_EQ(taCreateUpperBodyPoseEstimationHandle(&code, "/nonexistent/model2.binen",
+                                                    "/nonexistent/model2.xmlen", "CPU"),
               nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "taface-UpperBodyPoseEstimation: create successLoad inference engine instance success!\n"
@@ -44,7 +45,8 @@ TEST_F(PoseGridExports, FailuresLeaveTheOutputsAlone)
     EstimatorHandle handle = create();
     ASSERT_NE(handle, nullptr);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(taFaceUpperBodyPoseEstimation(handle, cv::Mat(360, 640, CV_8UC3), &box, &codes, &angles, &pose, &flag),
+    EXPECT_EQ(taFaceUpperBodyPoseEstimation(handle, cv::Mat(360, 640, CV_8UC3), &box, &codes, &angles, &pose,
+                                            &flag),
               60001);
     EXPECT_EQ(taFaceUpperBodyPoseEstimation(handle, cv::Mat(), &box, &codes, &angles, &pose, &flag), 60000);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "input image is not 4:3!\ninput image error\n");

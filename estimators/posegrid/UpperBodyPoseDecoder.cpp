@@ -2,6 +2,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -67,7 +68,8 @@ Peak findPeak(const cv::Mat& map, int rowBegin, int rowEnd, int colBegin, int co
 
 } // namespace
 
-int32_t writePoseInput(const cv::Mat& frameRgb, cv::Mat& input, cv::Mat& resized, cv::Mat& padded, float& scale)
+int32_t writePoseInput(const cv::Mat& frameRgb, cv::Mat& input, cv::Mat& resized, cv::Mat& padded,
+                       float& scale)
 {
     if (frameRgb.empty() || frameRgb.type() != CV_8UC3)
         return reject("input image error", estimator_code::kInputError);
@@ -231,9 +233,9 @@ void judgeShoulderTilt(const UpperBodyPose& pose, bool boxIsHeadShoulder, int32_
 
 bool outputsFit(const std::vector<cv::Mat>& outputs)
 {
-    return !outputs.empty() && outputs[0].dims == 4 && outputs[0].type() == CV_32F && outputs[0].size[0] == 1 &&
-           outputs[0].size[3] >= UpperBodyPose::Count && outputs[0].size[1] > 0 && outputs[0].size[2] > 0 &&
-           outputs[0].isContinuous();
+    return !outputs.empty() && outputs[0].dims == 4 && outputs[0].type() == CV_32F &&
+           outputs[0].size[0] == 1 && outputs[0].size[3] >= UpperBodyPose::Count && outputs[0].size[1] > 0 &&
+           outputs[0].size[2] > 0 && outputs[0].isContinuous();
 }
 
 } // namespace upper_body

@@ -6,6 +6,7 @@
 #include "EstimatorTypes.h"
 
 #include <opencv2/core/mat.hpp>
+
 #include <array>
 #include <vector>
 
@@ -21,7 +22,8 @@ using KeypointMaps = std::array<cv::Mat, UpperBodyPose::Count>;
 
 // Checks the frame and writes it, scaled to 105 rows and padded to 112 x 144, into `input`
 // (CV_32FC3, samples 0..255). Returns 0 or the export's input error code after printing its line.
-int32_t writePoseInput(const cv::Mat& frameRgb, cv::Mat& input, cv::Mat& resized, cv::Mat& padded, float& scale);
+int32_t writePoseInput(const cv::Mat& frameRgb, cv::Mat& input, cv::Mat& resized, cv::Mat& padded,
+                       float& scale);
 
 // Copies channels 0..7 of the NHWC output [1, H, W, C] into one H x W map each, values <= 0.1 as 0.
 void extractKeypointMaps(const cv::Mat& output, KeypointMaps& maps);

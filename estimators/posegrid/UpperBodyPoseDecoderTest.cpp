@@ -1,7 +1,7 @@
 #include "UpperBodyPoseDecoder.h"
 
-#include <opencv2/core.hpp>
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
 
 namespace {
 
@@ -141,9 +141,30 @@ TEST(UpperBodyPoseDecoder, ShoulderPlausibility)
         {"Normal", {200, 100, 300, 300}, {250, 300}, {450, 300}, 0.5f, 0.9f, true, true},
         {"AtTheSideWithUnevenPeaks", {5, 100, 300, 300}, {250, 300}, {450, 300}, 0.5f, 0.9f, false, false},
         {"AtTheSideWithStrongPeaks", {5, 100, 300, 300}, {250, 300}, {450, 300}, 0.85f, 0.9f, true, true},
-        {"AtTheRightSideWithClosePeaks", {400, 100, 235, 300}, {450, 300}, {600, 300}, 0.5f, 0.55f, true, true},
-        {"CrossedKeepsTheStrongerRight", {200, 100, 300, 300}, {450, 300}, {250, 300}, 0.5f, 0.9f, false, true},
-        {"CrossedKeepsTheStrongerLeft", {200, 100, 300, 300}, {450, 300}, {250, 300}, 0.9f, 0.5f, true, false},
+        {"AtTheRightSideWithClosePeaks",
+         {400, 100, 235, 300},
+         {450, 300},
+         {600, 300},
+         0.5f,
+         0.55f,
+         true,
+         true},
+        {"CrossedKeepsTheStrongerRight",
+         {200, 100, 300, 300},
+         {450, 300},
+         {250, 300},
+         0.5f,
+         0.9f,
+         false,
+         true},
+        {"CrossedKeepsTheStrongerLeft",
+         {200, 100, 300, 300},
+         {450, 300},
+         {250, 300},
+         0.9f,
+         0.5f,
+         true,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

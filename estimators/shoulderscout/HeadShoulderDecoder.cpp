@@ -2,6 +2,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 
 namespace head_shoulder {
@@ -16,10 +17,12 @@ int clampCoordinate(int value, int limit)
 }
 
 // Returns false when the candidate has no size, in which case the position is abandoned.
-bool decodeGroup(const float* data, size_t positions, size_t position, int group, const Letterbox& lb, int rows,
-                 int cols, std::vector<DetectionBox>& out, bool& abandon)
+bool decodeGroup(const float* data, size_t positions, size_t position, int group, const Letterbox& lb,
+                 int rows, int cols, std::vector<DetectionBox>& out, bool& abandon)
 {
-    const auto value = [&](int channel) { return data[(group * kChannelsPerGroup + channel) * positions + position]; };
+    const auto value = [&](int channel) {
+        return data[(group * kChannelsPerGroup + channel) * positions + position];
+    };
     const float score = value(5) * value(4);
     if (!(score > kScoreThreshold))
         return false;
@@ -30,8 +33,10 @@ bool decodeGroup(const float* data, size_t positions, size_t position, int group
         return false;
     }
     DetectionBox box;
-    box.x = clampCoordinate(static_cast<int>((value(0) - w * 0.5f - static_cast<float>(lb.dx)) * lb.scale), cols);
-    box.y = clampCoordinate(static_cast<int>((value(1) - h * 0.5f - static_cast<float>(lb.dy)) * lb.scale), rows);
+    box.x =
+        clampCoordinate(static_cast<int>((value(0) - w * 0.5f - static_cast<float>(lb.dx)) * lb.scale), cols);
+    box.y =
+        clampCoordinate(static_cast<int>((value(1) - h * 0.5f - static_cast<float>(lb.dy)) * lb.scale), rows);
     box.width = std::min(cols - box.x - 1, static_cast<int>(w * lb.scale));
     box.height = std::min(rows - box.y - 1, static_cast<int>(h * lb.scale));
     box.rawWidth = box.width;
@@ -105,7 +110,8 @@ void suppress(std::vector<DetectionBox>& candidates, std::vector<DetectionBox>& 
     }
 }
 
-void appendSquaredHeads(const std::vector<DetectionBox>& heads, int rows, int cols, std::vector<DetectionBox>& out)
+void appendSquaredHeads(const std::vector<DetectionBox>& heads, int rows, int cols,
+                        std::vector<DetectionBox>& out)
 {
     for (const DetectionBox& head : heads) {
         int x1 = std::max(head.x, 0);
@@ -141,8 +147,8 @@ bool outputsFit(const std::vector<cv::Mat>& outputs)
     if (outputs.size() < 2)
         return false;
     for (size_t i = 0; i < 2; ++i)
-        if (outputs[i].dims != 5 || outputs[i].type() != CV_32F || outputs[i].size[1] < 2 * kChannelsPerGroup ||
-            !outputs[i].isContinuous())
+        if (outputs[i].dims != 5 || outputs[i].type() != CV_32F ||
+            outputs[i].size[1] < 2 * kChannelsPerGroup || !outputs[i].isContinuous())
             return false;
     return true;
 }

@@ -6,6 +6,7 @@
 #include "EstimatorTypes.h"
 
 #include <opencv2/core/mat.hpp>
+
 #include <vector>
 
 namespace head_shoulder {
@@ -40,7 +41,8 @@ float overlapRatio(const DetectionBox& a, const DetectionBox& b);
 void suppress(std::vector<DetectionBox>& candidates, std::vector<DetectionBox>& out);
 
 // Makes each head box square around its shorter side; drops those that leave the frame.
-void appendSquaredHeads(const std::vector<DetectionBox>& heads, int rows, int cols, std::vector<DetectionBox>& out);
+void appendSquaredHeads(const std::vector<DetectionBox>& heads, int rows, int cols,
+                        std::vector<DetectionBox>& out);
 
 bool outputsFit(const std::vector<cv::Mat>& outputs);
 

@@ -1,7 +1,7 @@
 #include "HeadShoulderDecoder.h"
 
-#include <opencv2/core.hpp>
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
 
 namespace {
 
@@ -105,10 +105,10 @@ TEST(HeadShoulderDecoder, SuppressionKeepsTheStrongestOfOverlappingBoxes)
 {
     std::vector<DetectionBox> candidates = {
         {0, 0, 100, 100, 100, 0.5f},
-        {10, 0, 100, 100, 100, 0.9f},   // overlaps the first by 90/110 of its area: suppresses it
-        {300, 0, 100, 100, 100, 0.3f},  // touches nothing
-        {400, 0, 100, 100, 100, 0.3f},  // shares only an edge with the previous box
-        {330, 0, 100, 100, 100, 0.2f},  // 7000 / 13000 over the box at 300
+        {10, 0, 100, 100, 100, 0.9f},  // overlaps the first by 90/110 of its area: suppresses it
+        {300, 0, 100, 100, 100, 0.3f}, // touches nothing
+        {400, 0, 100, 100, 100, 0.3f}, // shares only an edge with the previous box
+        {330, 0, 100, 100, 100, 0.2f}, // 7000 / 13000 over the box at 300
     };
     std::vector<DetectionBox> kept;
     suppress(candidates, kept);

@@ -39,8 +39,8 @@ int32_t detect(DetectorHandle& handle, const cv::Mat& frame, std::vector<Detecti
     handle.bodyCandidates.clear();
     handle.headCandidates.clear();
     for (size_t i = 0; i < 2; ++i)
-        head_shoulder::decodeOutput(session.outputs()[i], letterbox, frame.rows, frame.cols, handle.bodyCandidates,
-                                    handle.headCandidates);
+        head_shoulder::decodeOutput(session.outputs()[i], letterbox, frame.rows, frame.cols,
+                                    handle.bodyCandidates, handle.headCandidates);
     head_shoulder::suppress(handle.bodyCandidates, headShoulderBoxes);
     handle.heads.clear();
     head_shoulder::suppress(handle.headCandidates, handle.heads);
@@ -50,14 +50,16 @@ int32_t detect(DetectorHandle& handle, const cv::Mat& frame, std::vector<Detecti
 
 } // namespace
 
-EstimatorHandle taCreateHeadShoulderDetectHandle(int32_t* errorCode, const char* weightsPath, const char* modelPath,
-                                                 const char* deviceName)
+EstimatorHandle taCreateHeadShoulderDetectHandle(int32_t* errorCode, const char* weightsPath,
+                                                 const char* modelPath, const char* deviceName)
 {
-    return createEstimatorHandle<DetectorHandle>(kDetectorProfile, errorCode, weightsPath, modelPath, deviceName);
+    return createEstimatorHandle<DetectorHandle>(kDetectorProfile, errorCode, weightsPath, modelPath,
+                                                 deviceName);
 }
 
 int32_t taFaceHeadShoulderDetection(EstimatorHandle handle, const cv::Mat& frameBgr,
-                                    std::vector<DetectionBox>* headBoxes, std::vector<DetectionBox>* headShoulderBoxes)
+                                    std::vector<DetectionBox>* headBoxes,
+                                    std::vector<DetectionBox>* headShoulderBoxes)
 {
     if (headBoxes)
         headBoxes->clear();
@@ -66,7 +68,8 @@ int32_t taFaceHeadShoulderDetection(EstimatorHandle handle, const cv::Mat& frame
     if (handle == nullptr)
         return estimator_code::kDetectorNullHandle;
     // Only 8-bit three-channel frames fit the network input.
-    if (frameBgr.empty() || frameBgr.type() != CV_8UC3 || headBoxes == nullptr || headShoulderBoxes == nullptr) {
+    if (frameBgr.empty() || frameBgr.type() != CV_8UC3 || headBoxes == nullptr ||
+        headShoulderBoxes == nullptr) {
         std::printf("input image error\n");
         std::fflush(stdout);
         return estimator_code::kInputError;

@@ -5,6 +5,7 @@
 #include "EstimatorTypes.h"
 
 #include <opencv2/core/mat.hpp>
+
 #include <vector>
 
 extern "C" {

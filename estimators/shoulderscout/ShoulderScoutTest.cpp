@@ -1,4 +1,5 @@
 #include "ShoulderScout.h"
+
 #include "TestNetworks.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,8 @@ TEST_F(ShoulderScoutExports, NullHandleAndBadImagesEmptyBothLists)
     const ModelPair pair = writeEncryptedTestNetwork(m_dir.path(), "detector", "model1");
     int32_t code = -1;
     testing::internal::CaptureStdout();
-    EstimatorHandle handle = taCreateHeadShoulderDetectHandle(&code, pair.weightsPath.c_str(), pair.modelPath.c_str(), "CPU");
+    EstimatorHandle handle =
+        taCreateHeadShoulderDetectHandle(&code, pair.weightsPath.c_str(), pair.modelPath.c_str(), "CPU");
     testing::internal::GetCapturedStdout();
     ASSERT_NE(handle, nullptr);
     for (const cv::Mat& bad : {cv::Mat(), cv::Mat(480, 640, CV_8UC1, cv::Scalar(9))}) {
@@ -40,7 +42,8 @@ TEST_F(ShoulderScoutExports, NetworkBoxesReachTheCallerInFramePixels)
     const ModelPair pair = writeEncryptedTestNetwork(m_dir.path(), "detector", "model1");
     int32_t code = -1;
     testing::internal::CaptureStdout();
-    EstimatorHandle handle = taCreateHeadShoulderDetectHandle(&code, pair.weightsPath.c_str(), pair.modelPath.c_str(), "CPU");
+    EstimatorHandle handle =
+        taCreateHeadShoulderDetectHandle(&code, pair.weightsPath.c_str(), pair.modelPath.c_str(), "CPU");
     const std::string printed = testing::internal::GetCapturedStdout();
     ASSERT_NE(handle, nullptr) << printed;
     EXPECT_EQ(code, 0);

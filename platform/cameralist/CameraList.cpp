@@ -55,7 +55,8 @@ std::vector<CameraId> enumerateCameras(const std::string& sysfsRoot)
         fs::path dir = fs::canonical(node / "device", ec);
         if (ec)
             continue;
-        for (int depth = 0; depth < 4 && !dir.empty() && dir != dir.root_path(); ++depth, dir = dir.parent_path()) {
+        for (int depth = 0; depth < 4 && !dir.empty() && dir != dir.root_path();
+             ++depth, dir = dir.parent_path()) {
             if (fs::exists(dir / "idVendor") && fs::exists(dir / "idProduct")) {
                 const std::string vendor = readFirstLine(dir / "idVendor");
                 const std::string product = readFirstLine(dir / "idProduct");

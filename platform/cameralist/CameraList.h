@@ -5,7 +5,7 @@
 
 // USB vendor and product numbers of the video capture devices, as the kernel lists them.
 struct CameraId {
-    std::string vendor;  // four hexadecimal digits, as sysfs spells them
+    std::string vendor; // four hexadecimal digits, as sysfs spells them
     std::string product;
 };
 

@@ -1,9 +1,9 @@
 #include "ChildProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <signal.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 namespace {
 

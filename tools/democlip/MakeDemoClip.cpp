@@ -24,7 +24,7 @@ constexpr double kFps = 5.0;
 const cv::Rect kCentre((kWidth - kHeight * 4 / 3) / 2, 0, kHeight * 4 / 3, kHeight);
 
 struct Scene {
-    cv::Mat portrait;      // the source photo
+    cv::Mat portrait;       // the source photo
     cv::Point2f headCentre; // in portrait pixels
     float headRadius;
     cv::RNG rng{20261214};
@@ -62,8 +62,9 @@ cv::Mat tiltHead(const Scene& s, double degrees)
                    cv::INTER_LINEAR, cv::BORDER_REFLECT);
     cv::Mat mask(s.portrait.size(), CV_32F, cv::Scalar(0));
     // Wide enough to cover the hair of the upright head with the rotated picture.
-    cv::ellipse(mask, cv::RotatedRect(cv::Point2f(s.headCentre.x, s.headCentre.y - 0.2f * s.headRadius),
-                                      cv::Size2f(3.0f * s.headRadius, 3.4f * s.headRadius), 0),
+    cv::ellipse(mask,
+                cv::RotatedRect(cv::Point2f(s.headCentre.x, s.headCentre.y - 0.2f * s.headRadius),
+                                cv::Size2f(3.0f * s.headRadius, 3.4f * s.headRadius), 0),
                 cv::Scalar(1), cv::FILLED);
     cv::GaussianBlur(mask, mask, cv::Size(0, 0), s.headRadius * 0.15);
     cv::Mat a, b, out;
@@ -125,8 +126,8 @@ cv::Mat coveredFrame(cv::RNG& rng)
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             const double dx = (x - kWidth / 2.0) / kWidth, dy = (y - kHeight / 2.0) / kHeight;
-            const double v = (14.0 + 10.0 * std::exp(-x / 300.0)) * (1.0 - 0.6 * (dx * dx + dy * dy)) +
-                             rng.gaussian(2.5);
+            const double v =
+                (14.0 + 10.0 * std::exp(-x / 300.0)) * (1.0 - 0.6 * (dx * dx + dy * dy)) + rng.gaussian(2.5);
             grey.at<uchar>(y, x) = cv::saturate_cast<uchar>(v);
         }
     cv::Mat frame;

@@ -4,8 +4,8 @@
 #include "ModelInitializeThread.h"
 #include "SettingsModel.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <benchmark/benchmark.h>
+#include <opencv2/imgcodecs.hpp>
 
 #include <cstdio>
 #include <unistd.h>

@@ -69,7 +69,8 @@ bool parseAnalyzeOptions(const std::vector<std::string>& args, AnalyzeOptions& o
                 return false;
             char* end = nullptr;
             const float degrees = std::strtof(text.c_str(), &end);
-            if (text.empty() || *end != '\0' || !std::isfinite(degrees) || degrees <= 0.0f || degrees >= 180.0f) {
+            if (text.empty() || *end != '\0' || !std::isfinite(degrees) || degrees <= 0.0f ||
+                degrees >= 180.0f) {
                 error = "--fov takes degrees between 0 and 180, not \"" + text + "\"";
                 return false;
             }
@@ -85,7 +86,8 @@ bool parseAnalyzeOptions(const std::vector<std::string>& args, AnalyzeOptions& o
             const bool whole = arg == "--frames";
             if (text.empty() || *end != '\0' || !std::isfinite(number) || number <= 0 || number > 1e7 ||
                 (whole && number != std::floor(number))) {
-                error = arg + (whole ? " takes a whole number above 0" : " takes a number of seconds above 0") +
+                error = arg +
+                        (whole ? " takes a whole number above 0" : " takes a number of seconds above 0") +
                         ", not \"" + text + "\"";
                 return false;
             }

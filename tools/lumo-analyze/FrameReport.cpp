@@ -3,6 +3,7 @@
 #include <QJsonArray>
 
 #include <opencv2/imgproc.hpp>
+
 #include <cstdio>
 
 namespace {
@@ -14,7 +15,8 @@ QJsonObject point(PosePoint p)
 
 } // namespace
 
-QJsonObject frameReport(const std::string& input, int frameIndex, const FrameResult& result, double analysisMs)
+QJsonObject frameReport(const std::string& input, int frameIndex, const FrameResult& result,
+                        double analysisMs)
 {
     QJsonArray boxes;
     for (const DetectionBox& b : result.headBoxes)
@@ -34,7 +36,8 @@ QJsonObject frameReport(const std::string& input, int frameIndex, const FrameRes
         {"headBoxes", boxes},
         {"selectedHead", result.selectedHead},
         {"distanceCm", result.distanceCm},
-        {"headPose", QJsonObject{{"yaw", result.headPose.yaw}, {"pitch", result.headPose.pitch},
+        {"headPose", QJsonObject{{"yaw", result.headPose.yaw},
+                                 {"pitch", result.headPose.pitch},
                                  {"roll", result.headPose.roll}}},
         {"leftShoulderPoint", point(result.leftShoulderPoint)},
         {"rightShoulderPoint", point(result.rightShoulderPoint)},
@@ -50,11 +53,13 @@ QJsonObject frameReport(const std::string& input, int frameIndex, const FrameRes
 
 QJsonObject frameError(const std::string& input, int frameIndex, const std::string& error)
 {
-    return QJsonObject{{"input", QString::fromStdString(input)}, {"frame", frameIndex},
+    return QJsonObject{{"input", QString::fromStdString(input)},
+                       {"frame", frameIndex},
                        {"error", QString::fromStdString(error)}};
 }
 
-std::string frameSummary(const std::string& input, int frameIndex, const FrameResult& result, double analysisMs)
+std::string frameSummary(const std::string& input, int frameIndex, const FrameResult& result,
+                         double analysisMs)
 {
     char line[512];
     if (result.status != frame_status::kAnalysed) {
@@ -63,8 +68,8 @@ std::string frameSummary(const std::string& input, int frameIndex, const FrameRe
         return line;
     }
     if (result.selectedHead < 0) {
-        std::snprintf(line, sizeof line, "%s #%d: %zu head(s), nobody chosen (%.1f ms)", input.c_str(), frameIndex,
-                      result.headBoxes.size(), analysisMs);
+        std::snprintf(line, sizeof line, "%s #%d: %zu head(s), nobody chosen (%.1f ms)", input.c_str(),
+                      frameIndex, result.headBoxes.size(), analysisMs);
         return line;
     }
     std::snprintf(line, sizeof line,
@@ -85,13 +90,14 @@ cv::Mat drawFrameResult(const FrameResult& result)
         cv::rectangle(canvas, cv::Rect(b.x, b.y, b.width, b.height),
                       chosen ? cv::Scalar(0, 255, 0) : cv::Scalar(0, 200, 255), chosen ? 2 : 1);
     }
-    static const cv::Scalar kColours[UpperBodyPose::Count] = {
-        {0, 0, 255}, {255, 255, 255}, {255, 0, 0}, {255, 0, 255}, {0, 255, 255}, {0, 128, 255}, {255, 255, 0},
-        {128, 255, 0}};
+    static const cv::Scalar kColours[UpperBodyPose::Count] = {{0, 0, 255},   {255, 255, 255}, {255, 0, 0},
+                                                              {255, 0, 255}, {0, 255, 255},   {0, 128, 255},
+                                                              {255, 255, 0}, {128, 255, 0}};
     for (int i = 0; i < UpperBodyPose::Count; ++i) {
         const PosePoint p = result.keypoints[i];
         if (p.x != 0.0f || p.y != 0.0f)
-            cv::circle(canvas, cv::Point(static_cast<int>(p.x), static_cast<int>(p.y)), 4, kColours[i], cv::FILLED);
+            cv::circle(canvas, cv::Point(static_cast<int>(p.x), static_cast<int>(p.y)), 4, kColours[i],
+                       cv::FILLED);
     }
     return canvas;
 }

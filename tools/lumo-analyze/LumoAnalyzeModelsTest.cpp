@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -60,7 +60,8 @@ bool serviceRunningWith(const std::string& variable)
 
 TEST(LumoAnalyzeWithNetworks, SampleGivesOneCompleteJsonLine)
 {
-    const ProgramRun run = runAnalyze("--json --pose-every-frame " + std::string(LUMO_APP_DIR) + "/samples/sample.png");
+    const ProgramRun run =
+        runAnalyze("--json --pose-every-frame " + std::string(LUMO_APP_DIR) + "/samples/sample.png");
     ASSERT_EQ(run.exitCode, 0) << run.out;
     ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
     const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
@@ -89,8 +90,8 @@ TEST(LumoAnalyzeWithNetworks, UnreadableInputIsReported)
 TEST(LumoAnalyzeWithNetworks, CameraModeAnalysesLiveFramesAndLeavesNoServiceBehind)
 {
     const std::string channel = "TAVRIN_FRAMEPOST_NAME=analyze-test-" + std::to_string(getpid());
-    const ProgramRun run = runAnalyze("--camera --frames 3 --json", channel + " TAVRIN_CAMERA=file:" LUMO_APP_DIR
-                                                                              "/samples/demo-clip.avi");
+    const ProgramRun run = runAnalyze("--camera --frames 3 --json",
+                                      channel + " TAVRIN_CAMERA=file:" LUMO_APP_DIR "/samples/demo-clip.avi");
     ASSERT_EQ(run.exitCode, 0) << run.out;
     ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
     const QJsonObject first =

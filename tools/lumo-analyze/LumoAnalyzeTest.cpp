@@ -16,7 +16,10 @@ TEST(LumoAnalyzeOptions, CommandLines)
         size_t inputs;
     } cases[] = {
         {{"a.png"}, true, 70.0f, 1},
-        {{"--json", "--pose-every-frame", "--child", "--fov", "68.3", "--draw", "out", "a.png", "dir"}, true, 68.3f, 2},
+        {{"--json", "--pose-every-frame", "--child", "--fov", "68.3", "--draw", "out", "a.png", "dir"},
+         true,
+         68.3f,
+         2},
         {{"--", "--odd-name.png"}, true, 70.0f, 1},
         {{}, false, 70.0f, 0},
         {{"--fov", "wide", "a.png"}, false, 70.0f, 0},

@@ -13,7 +13,6 @@
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,14 +24,16 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::set<std::string> kImageExtensions = {".png", ".jpg", ".jpeg", ".bmp", ".tif", ".tiff",
-                                                ".webp", ".ppm", ".pgm", ".pnm"};
-const std::set<std::string> kVideoExtensions = {".avi", ".mp4", ".mkv", ".mov", ".webm", ".mjpg", ".mjpeg", ".m4v"};
+const std::set<std::string> kImageExtensions = {".png",  ".jpg",  ".jpeg", ".bmp", ".tif",
+                                                ".tiff", ".webp", ".ppm",  ".pgm", ".pnm"};
+const std::set<std::string> kVideoExtensions = {".avi",  ".mp4",  ".mkv",   ".mov",
+                                                ".webm", ".mjpg", ".mjpeg", ".m4v"};
 
 std::string lowerExtension(const fs::path& path)
 {
@@ -101,7 +102,9 @@ public:
         }
         std::fprintf(stderr, "lumo-analyze: cannot read %s as an image or a video\n", input.c_str());
         if (m_options.json)
-            writeLine(QJsonDocument(frameError(input, 0, "cannot read the input")).toJson(QJsonDocument::Compact).toStdString());
+            writeLine(QJsonDocument(frameError(input, 0, "cannot read the input"))
+                          .toJson(QJsonDocument::Compact)
+                          .toStdString());
         return false;
     }
 
@@ -111,10 +114,11 @@ private:
         cv::Mat frame;
         const int normalized = normalizeFrame(raw, frame);
         if (normalized != normalize_code::kOk) {
-            const char* reason = normalized == normalize_code::kTallerThanFourByThree
-                                     ? "frame taller than 4:3"
-                                     : (normalized == normalize_code::kTooSmall ? "frame smaller than 320 x 240"
-                                                                                : "empty frame");
+            const char* reason =
+                normalized == normalize_code::kTallerThanFourByThree
+                    ? "frame taller than 4:3"
+                    : (normalized == normalize_code::kTooSmall ? "frame smaller than 320 x 240"
+                                                               : "empty frame");
             report(input, index, reason);
             return;
         }
@@ -143,7 +147,9 @@ public:
     void writeResult(const std::string& input, int index, const FrameResult& result, double ms)
     {
         if (m_options.json)
-            writeLine(QJsonDocument(frameReport(input, index, result, ms)).toJson(QJsonDocument::Compact).toStdString());
+            writeLine(QJsonDocument(frameReport(input, index, result, ms))
+                          .toJson(QJsonDocument::Compact)
+                          .toStdString());
         else
             writeLine(frameSummary(input, index, result, ms));
         if (!m_options.drawDirectory.empty() && result.status == frame_status::kAnalysed) {
@@ -158,7 +164,8 @@ private:
     void report(const std::string& input, int index, const std::string& reason)
     {
         if (m_options.json)
-            writeLine(QJsonDocument(frameError(input, index, reason)).toJson(QJsonDocument::Compact).toStdString());
+            writeLine(
+                QJsonDocument(frameError(input, index, reason)).toJson(QJsonDocument::Compact).toStdString());
         else
             writeLine(input + " #" + std::to_string(index) + ": not analysed: " + reason);
     }
@@ -240,8 +247,9 @@ int analyzeCamera(const AnalyzeOptions& options, Analysis& analysis, const std::
     capturer.wait();
     capturer.killService();
     if (gaveUp || (openFailed && count == 0)) {
-        std::fprintf(stderr, "lumo-analyze: the camera did not open; check TAVRIN_CAMERA and the camera's access "
-                             "rights\n");
+        std::fprintf(stderr,
+                     "lumo-analyze: the camera did not open; check TAVRIN_CAMERA and the camera's access "
+                     "rights\n");
         return 1;
     }
     return count > 0 ? 0 : 1;

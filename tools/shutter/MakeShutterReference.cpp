@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     cv::Mat grey(kSize, kSize, CV_8UC1);
     for (int y = 0; y < kSize; ++y) {
         for (int x = 0; x < kSize; ++x) {
-            const double leak = 10.0 * std::exp(-x / 20.0);                       // stray light at the edge
+            const double leak = 10.0 * std::exp(-x / 20.0); // stray light at the edge
             const double dx = (x - kSize / 2) / double(kSize), dy = (y - kSize / 2) / double(kSize);
             const double vignette = 1.0 - 0.6 * (dx * dx + dy * dy);
             const double value = (14.0 + leak) * vignette + rng.gaussian(2.5); // gain-lifted noise
