@@ -65,7 +65,7 @@ public:
         auto mock = std::make_unique<ServiceProcess>(
             QStringLiteral("/usr/bin/python3"),
             QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock")} + arguments, environment);
-        if (!waitUntil([&] { return hasOwner(busName) || !mock->isRunning(); }, 20000) ||
+        if (!waitUntil([&] { return hasOwner(busName) || !mock->isRunning(); }, std::chrono::seconds(20)) ||
             !hasOwner(busName)) {
             ADD_FAILURE() << "mock did not come up: " << mock->errorOutput().constData();
             return nullptr;
@@ -197,7 +197,7 @@ TEST_F(SessionLockTest, FallsBackToTheScreenSaverWhereLogindCannotAnswer)
         EXPECT_FALSE(lock.isLocked());
 
         EXPECT_TRUE(lock.lockWorkStation());
-        EXPECT_TRUE(waitUntil([&] { return lock.isLocked(); }, 10000))
+        EXPECT_TRUE(waitUntil([&] { return lock.isLocked(); }, std::chrono::seconds(10)))
             << "the lock request reached the screen saver";
     }
 }

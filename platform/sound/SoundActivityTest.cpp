@@ -40,7 +40,8 @@ public:
 
     bool waitReady() const
     {
-        return waitUntil([this] { return pactl({QStringLiteral("info")}).contains("nullsink"); }, 20000);
+        return waitUntil([this] { return pactl({QStringLiteral("info")}).contains("nullsink"); },
+                         std::chrono::seconds(20));
     }
 
     QByteArray pactl(const QStringList& arguments) const
@@ -70,7 +71,7 @@ public:
                                    QStringLiteral("sink-inputs")})
                                 .isEmpty();
                 },
-                20000))
+                std::chrono::seconds(20)))
             ADD_FAILURE() << "the player did not start: " << player->errorOutput().constData();
         return player;
     }

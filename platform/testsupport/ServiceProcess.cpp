@@ -40,18 +40,6 @@ QByteArray ServiceProcess::readLine(int timeoutMs)
     return m_process.readLine().trimmed();
 }
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
 void ensureCoreApplication()
 {
     if (QCoreApplication::instance())

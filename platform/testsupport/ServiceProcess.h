@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestSupport.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -28,8 +30,7 @@ private:
     QProcess m_process;
 };
 
-// Asks until the condition holds, at most timeoutMs long.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs);
+using platform::test::waitUntil;
 
 // Tests that use Qt's event machinery (QtDBus, QProcess) need an application object.
 void ensureCoreApplication();
