@@ -103,8 +103,10 @@ TEST_F(AppSettingsTest, WriteAllRoundTripsThroughTheNativeFile)
 
 TEST_F(AppSettingsTest, SingleKeyWritesSurviveARestart)
 {
-    QSettings(settings_key::kOrganisation, settings_key::kApplication).setValue("experienceImproveEnabled", false);
-    QSettings(settings_key::kOrganisation, settings_key::kApplication).setValue(settings_key::kEverLaunched, true);
+    QSettings(settings_key::kOrganisation, settings_key::kApplication)
+        .setValue("experienceImproveEnabled", false);
+    QSettings(settings_key::kOrganisation, settings_key::kApplication)
+        .setValue(settings_key::kEverLaunched, true);
     SettingsModel model;
     AppSettings settings(model);
     settings.readAll();
@@ -120,13 +122,16 @@ TEST_F(AppSettingsTest, TodayMarkSilencesOnlyThatCalendarDay)
         QDate day;
         bool allowed;
     };
-    const Case cases[] = {{QDate(2026, 3, 7), false}, {QDate(2026, 3, 8), true}, {QDate(2026, 4, 7), true},
+    const Case cases[] = {{QDate(2026, 3, 7), false},
+                          {QDate(2026, 3, 8), true},
+                          {QDate(2026, 4, 7), true},
                           {QDate(2027, 3, 7), false}};
     for (const Case& c : cases) {
         SettingsModel model;
         AppSettings(model).readTodayFlags(c.day);
         EXPECT_EQ(model.distancePopAllowedToday, c.allowed) << c.day.toString().toStdString();
-        EXPECT_TRUE(model.restPopAllowedToday && model.posturePopAllowedToday && model.attentionPopAllowedToday);
+        EXPECT_TRUE(model.restPopAllowedToday && model.posturePopAllowedToday &&
+                    model.attentionPopAllowedToday);
     }
     EXPECT_EQ(AppSettings::todayMark(QDate(2026, 12, 14)), QStringLiteral("12-14"));
 }
@@ -144,7 +149,8 @@ TEST_F(AppSettingsTest, ApplyModePicksStoredOrSnoozeProfileOfTheMode)
         bool snooze;
         int threshold;
     };
-    for (const Case& c : {Case{true, false, 30}, Case{false, false, 40}, Case{true, true, 45}, Case{false, true, 50}}) {
+    for (const Case& c :
+         {Case{true, false, 30}, Case{false, false, 40}, Case{true, true, 45}, Case{false, true, 50}}) {
         model.adultMode = c.adult;
         model.snoozeActive = c.snooze;
         AppSettings(model).applyMode();
@@ -173,7 +179,8 @@ TEST_F(AppSettingsTest, ScaleFactorLivesInItsOwnStore)
     EXPECT_EQ(ScaleFactorStore::read(), QStringLiteral("1"));
     ScaleFactorStore::write(QStringLiteral("2"));
     EXPECT_EQ(ScaleFactorStore::read(), QStringLiteral("2"));
-    EXPECT_FALSE(QSettings(settings_key::kOrganisation, settings_key::kApplication).contains("QT_SCALE_FACTOR"));
+    EXPECT_FALSE(
+        QSettings(settings_key::kOrganisation, settings_key::kApplication).contains("QT_SCALE_FACTOR"));
 }
 
 } // namespace
