@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace platform {
+
 namespace {
 
 class UnknownConsoleDisplay : public ConsoleDisplay {
@@ -33,3 +35,5 @@ std::unique_ptr<ConsoleDisplay> createConsoleDisplay()
 #endif
     return std::make_unique<UnknownConsoleDisplay>();
 }
+
+} // namespace platform

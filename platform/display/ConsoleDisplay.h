@@ -2,6 +2,8 @@
 
 #include <memory>
 
+namespace platform {
+
 enum class DisplayPower { On, Off, Unknown };
 
 // Whether the console display is powered, as far as the system can tell.
@@ -13,3 +15,5 @@ public:
 
 // DPMS of the X server in DISPLAY where there is one; elsewhere (Wayland, no X) always Unknown.
 std::unique_ptr<ConsoleDisplay> createConsoleDisplay();
+
+} // namespace platform

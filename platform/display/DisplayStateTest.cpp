@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace platform {
+
 namespace {
 
 TEST(DisplayStateWatcherTest, ReportsOnlySwitchesBetweenOnAndOff)
@@ -69,3 +71,5 @@ TEST(ConsoleDisplayTest, AnXServerWithoutDpmsOrNoServerAtAllGivesUnknown)
 #endif
 
 } // namespace
+
+} // namespace platform

@@ -1,5 +1,7 @@
 #include "DisplayStateWatcher.h"
 
+namespace platform {
+
 DisplayStateWatcher::DisplayStateWatcher(ConsoleDisplay& display, QObject* parent)
     : QObject(parent), m_display(display)
 {
@@ -18,3 +20,5 @@ void DisplayStateWatcher::onPollTimeout()
     m_on = on;
     emit sigDisplayStateChanged(on);
 }
+
+} // namespace platform

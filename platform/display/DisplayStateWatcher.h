@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QTimer>
 
+namespace platform {
+
 // Polls the display's power state and reports each switch between on and off.
 // An unknown state is no switch: the display counts as on until seen off.
 class DisplayStateWatcher : public QObject {
@@ -29,3 +31,5 @@ private:
     QTimer m_timer;
     bool m_on = true;
 };
+
+} // namespace platform

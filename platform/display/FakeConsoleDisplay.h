@@ -2,9 +2,13 @@
 
 #include "ConsoleDisplay.h"
 
+namespace platform {
+
 class FakeConsoleDisplay : public ConsoleDisplay {
 public:
     DisplayPower power() override { return state; }
 
     DisplayPower state = DisplayPower::On;
 };
+
+} // namespace platform

@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
 
+namespace platform {
+
 X11DpmsDisplay::X11DpmsDisplay(const std::string& displayName)
 {
     m_display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
@@ -33,3 +35,5 @@ DisplayPower X11DpmsDisplay::power()
         return DisplayPower::On;
     return level == DPMSModeOn ? DisplayPower::On : DisplayPower::Off;
 }
+
+} // namespace platform

@@ -4,7 +4,10 @@
 
 #include <string>
 
+// Xlib's own forward name, kept out of our namespace so it stays the same type.
 typedef struct _XDisplay Display;
+
+namespace platform {
 
 // Reads the DPMS power level over a connection of its own to the X server.
 class X11DpmsDisplay : public ConsoleDisplay {
@@ -18,6 +21,8 @@ public:
     DisplayPower power() override;
 
 private:
-    Display* m_display = nullptr;
+    ::Display* m_display = nullptr;
     bool m_hasDpms = false;
 };
+
+} // namespace platform

@@ -2,6 +2,8 @@
 
 #include "SessionLock.h"
 
+namespace platform {
+
 // Scripted lock state for tests; a lock request locks it.
 class FakeSessionLock : public SessionLock {
 public:
@@ -17,3 +19,5 @@ public:
     bool lockSucceeds = true;
     int lockRequests = 0;
 };
+
+} // namespace platform

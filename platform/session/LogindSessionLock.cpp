@@ -6,6 +6,8 @@
 #include <QDBusVariant>
 #include <QVariant>
 
+namespace platform {
+
 namespace {
 
 const char kLogindService[] = "org.freedesktop.login1";
@@ -177,3 +179,5 @@ std::unique_ptr<SessionLock> createSessionLock()
 {
     return std::make_unique<LogindSessionLock>();
 }
+
+} // namespace platform

@@ -5,6 +5,8 @@
 #include <QDBusConnection>
 #include <QString>
 
+namespace platform {
+
 // Reads logind's LockedHint of our session and asks logind to lock it. Where logind cannot
 // answer, the freedesktop screen saver on the session bus stands in. Each bus is connected
 // once and reused; a missing bus is retried now and then, not at every poll.
@@ -48,3 +50,5 @@ private:
     Bus m_session;
     QString m_sessionPath;
 };
+
+} // namespace platform

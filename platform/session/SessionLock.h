@@ -2,6 +2,8 @@
 
 #include <memory>
 
+namespace platform {
+
 // The lock state of the user's desktop session, and locking it on request.
 class SessionLock {
 public:
@@ -15,3 +17,5 @@ public:
 
 // logind on the system bus, falling back to the screen saver on the session bus.
 std::unique_ptr<SessionLock> createSessionLock();
+
+} // namespace platform

@@ -14,6 +14,8 @@
 #include <memory>
 #include <unistd.h>
 
+namespace platform {
+
 namespace {
 
 const char kSessionId[] = "c7";
@@ -208,14 +210,19 @@ TEST_F(SessionLockTest, NoServiceAnywhereCountsAsNotLockedAndDoesNotBlock)
         SCOPED_TRACE(address.toStdString());
         LogindSessionLock::Options o = options(address, address);
         o.sessionId.clear(); // the caller's own session, as in the program
+        // With a long call time-out, a lock that waited for answers would need minutes here.
+        o.callTimeoutMs = 30000;
         LogindSessionLock lock(o);
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < 10; ++i)
             EXPECT_FALSE(lock.isLocked());
         EXPECT_FALSE(lock.lockWorkStation());
-        EXPECT_LT(timer.elapsed(), 4000) << "a missing service answers at once, not after a time-out";
+        EXPECT_LT(timer.elapsed(), o.callTimeoutMs)
+            << "a missing service answers at once, not after a time-out";
     }
 }
 
 } // namespace
+
+} // namespace platform

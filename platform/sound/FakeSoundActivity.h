@@ -2,6 +2,8 @@
 
 #include "SoundActivity.h"
 
+namespace platform {
+
 class FakeSoundActivityProbe : public SoundActivityProbe {
 public:
     SoundActivity probe() override
@@ -13,3 +15,5 @@ public:
     SoundActivity activity = SoundActivity::Silent;
     int probes = 0;
 };
+
+} // namespace platform

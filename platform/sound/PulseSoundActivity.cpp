@@ -10,6 +10,8 @@
 #include <cstring>
 #include <functional>
 
+namespace platform {
+
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
@@ -229,3 +231,5 @@ std::unique_ptr<SoundActivityProbe> createSoundActivityProbe()
 {
     return std::make_unique<PulseSoundActivityProbe>();
 }
+
+} // namespace platform

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace platform {
+
 // Asks the sound server whether any stream plays on the default sink and, if one does,
 // measures the peak of that sink's monitor for a short while: a stream that is open but
 // silent is no sound. Connects afresh for each check, so a restarted server is found.
@@ -23,3 +25,5 @@ public:
 private:
     Options m_options;
 };
+
+} // namespace platform

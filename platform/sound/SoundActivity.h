@@ -2,6 +2,8 @@
 
 #include <memory>
 
+namespace platform {
+
 enum class SoundActivity {
     Silent,
     Playing,
@@ -20,3 +22,5 @@ public:
 
 // The PulseAudio (or PipeWire pulse) server of the session.
 std::unique_ptr<SoundActivityProbe> createSoundActivityProbe();
+
+} // namespace platform

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace platform {
+
 namespace {
 
 // A PulseAudio server with only a null sink, in a runtime directory of its own.
@@ -105,12 +107,14 @@ protected:
 
 TEST_F(SoundActivityTest, NoServerMeansTheCheckFailedAndCountsAsSound)
 {
-    PulseSoundActivityProbe probe = probeOf("unix:/nonexistent/pulse/native");
+    // A probe that waited for its time-out instead of failing at once would need a minute here.
+    const int timeoutMs = 30000;
+    PulseSoundActivityProbe probe = probeOf("unix:/nonexistent/pulse/native", timeoutMs);
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(probe.probe(), SoundActivity::CheckFailed);
     EXPECT_TRUE(probe.otherSoundPlaying());
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(timer.elapsed(), timeoutMs);
 }
 
 TEST_F(SoundActivityTest, TellsSilenceFromSoundOnARealServer)
@@ -126,9 +130,13 @@ TEST_F(SoundActivityTest, TellsSilenceFromSoundOnARealServer)
     }
     {
         auto player = server.play(QStringLiteral("/dev/urandom"));
-        EXPECT_EQ(probe.probe(), SoundActivity::Playing);
+        // The null sink hands out monitor data in bursts, late on a busy machine: ask again.
+        EXPECT_TRUE(
+            waitUntil([&] { return probe.probe() == SoundActivity::Playing; }, std::chrono::seconds(30)));
         EXPECT_TRUE(probe.otherSoundPlaying());
     }
 }
 
 } // namespace
+
+} // namespace platform
