@@ -9,12 +9,21 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
+# Each test run must leave the shared scratch places as it found them.
+run_tests() {
+  local dir=$1
+  shift
+  "$root/scripts/leftovers.sh" snapshot "$dir/scratch-before.txt"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
+  "$root/scripts/leftovers.sh" compare "$dir/scratch-before.txt"
+}
+
 BUILD_DIR=$root/build "$root/scripts/build.sh"
-ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+run_tests "$root/build"
 
 if [[ "${LUMO_SKIP_SANITIZE:-0}" != 1 ]]; then
   BUILD_DIR=$root/build-asan "$root/scripts/build.sh" -DLUMO_SANITIZE=ON -DLUMO_BUILD_BENCHMARKS=OFF \
     -DCMAKE_BUILD_TYPE=Debug
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" -LE gui
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
+  run_tests "$root/build-asan" -LE gui
 fi
