@@ -1,8 +1,11 @@
 #pragma once
 
-// The service's greeting pipe: a Unix stream socket in the user's runtime directory that
-// serves one client at a time. A client writes up to 80 bytes and gets exactly 180 back,
-// "Hello! [<its message>]" zero-filled, then the server hangs up.
+// The service's greeting pipe: a Unix stream socket in the user's runtime directory. A client
+// writes up to 80 bytes and gets exactly 180 back, "Hello! [<its message>]" zero-filled, then
+// the server hangs up. Each client has one second for its message; one that keeps silent
+// holds up nobody else.
+
+#include "LocalSocket.h"
 
 #include <sys/types.h>
 
@@ -19,10 +22,6 @@ constexpr const char* kDefaultPipeName = "tafslumo";
 // Path of the socket that stands for a pipe name. The name may carry the "\\.\pipe\" prefix;
 // what is left must be a plain file name. False with a reason otherwise.
 bool pipeSocketPath(const std::string& pipeName, std::string* path, std::string* error);
-
-// $XDG_RUNTIME_DIR when it names a directory; else a private 0700 directory of our own in
-// /tmp. Empty with a reason when neither can be had safely.
-std::string socketDirectory(std::string* error);
 
 class PipeServer {
 public:
@@ -50,15 +49,8 @@ public:
     static std::string reply(const std::string& message);
 
 private:
-    enum class ClientEnd { Served, Stop };
-    ClientEnd serveClient(int clientFd, int stopFd);
-
     Console& m_console;
-    PeerCheck m_peerCheck;
-    std::string m_path;
-    int m_listenFd = -1;
-    dev_t m_device = 0;
-    ino_t m_inode = 0;
+    platform::LocalSocketServer m_server;
 };
 
 } // namespace camsentry

@@ -2,6 +2,7 @@
 
 #include "ServiceChild.h"
 #include "TestFakes.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -9,18 +10,20 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace camsentry {
 namespace {
 
-int connectTo(const char* path)
+using platform::test::TempDir;
+
+int connectTo(const char* path, int flags = 0)
 {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path);
@@ -73,7 +76,7 @@ struct RunningServer {
 
 TEST(PipeServerTest, AnswersEachClientWithTheGreeting)
 {
-    TempDirectory dir;
+    TempDir dir;
     const std::string path = dir.path() + "/tafslumo";
     RunningServer running(path);
     running.start();
@@ -107,7 +110,7 @@ TEST(PipeServerTest, ReplyIsCutToItsFixedSize)
 
 TEST(PipeServerTest, HangsUpOnRefusedPeersAndGoesOnServing)
 {
-    TempDirectory dir;
+    TempDir dir;
     const std::string path = dir.path() + "/p";
     RunningServer running(path);
     bool refuse = true;
@@ -127,7 +130,7 @@ TEST(PipeServerTest, RefusesAnotherUserByItsCredentials)
     }
     const passwd* nobody = ::getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
-    TempDirectory dir;
+    TempDir dir;
     const std::string path = dir.path() + "/p";
     RunningServer running(path);
     running.start();
@@ -158,21 +161,27 @@ TEST(PipeServerTest, RefusesAnotherUserByItsCredentials)
     EXPECT_EQ(greet(path, "abc"), expectedReply("abc")) << "root and the own user are served";
 }
 
-TEST(PipeServerTest, ASilentClientDoesNotBlockTheNextOne)
+TEST(PipeServerTest, SilentClientsDoNotBlockTheNextOne)
 {
-    TempDirectory dir;
+    TempDir dir;
     const std::string path = dir.path() + "/p";
     RunningServer running(path);
     running.start();
-    const int silent = connectTo(path.c_str());
-    ASSERT_GE(silent, 0);
+    // Connecting must not wait for the server to get through the others.
+    std::vector<int> silent;
+    for (int i = 0; i < 10; ++i) {
+        silent.push_back(connectTo(path.c_str(), SOCK_NONBLOCK));
+        ASSERT_GE(silent.back(), 0) << i;
+    }
     EXPECT_EQ(greet(path, "next"), expectedReply("next"));
-    ::close(silent);
+    for (const int fd : silent) {
+        ::close(fd);
+    }
 }
 
 TEST(PipeServerTest, KeepsOffALiveServerButReplacesAStaleSocket)
 {
-    TempDirectory dir;
+    TempDir dir;
     const std::string path = dir.path() + "/p";
     {
         RunningServer first(path);
@@ -210,8 +219,8 @@ TEST(PipeServerTest, KeepsOffALiveServerButReplacesAStaleSocket)
 
 TEST(PipeServerTest, PipeNamesStayInsideTheRuntimeDirectory)
 {
-    TempDirectory dir;
-    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    TempDir dir;
+    platform::test::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path());
     struct Case {
         const char* name;
         const char* socket; // nullptr: refused
@@ -239,15 +248,6 @@ TEST(PipeServerTest, PipeNamesStayInsideTheRuntimeDirectory)
     std::string path;
     std::string error;
     EXPECT_FALSE(pipeSocketPath(std::string(200, 'n'), &path, &error));
-
-    // Without a runtime directory the socket goes to a private directory of our own.
-    ::unsetenv("XDG_RUNTIME_DIR");
-    ASSERT_TRUE(pipeSocketPath("tafslumo", &path, &error)) << error;
-    const std::string directory = path.substr(0, path.rfind('/'));
-    struct stat st {};
-    ASSERT_EQ(::lstat(directory.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, ::geteuid());
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 } // namespace

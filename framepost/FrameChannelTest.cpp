@@ -641,7 +641,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FrameChannelTest, NamesComeFromTheEnvironment)
 {
-    ::setenv("XDG_RUNTIME_DIR", "/tmp", 1);
+    const TestChannel test;
+    ::setenv("XDG_RUNTIME_DIR", test.runtimeDir().c_str(), 1);
     ::setenv("TAVRIN_FRAMEPOST_NAME", "-ok_1.x", 1);
     ChannelNames names;
     std::string error;
@@ -649,7 +650,17 @@ TEST(FrameChannelTest, NamesComeFromTheEnvironment)
     const std::string uid = std::to_string(::geteuid());
     EXPECT_EQ("/TaCameraLumo-" + uid + "-ok_1.x", names.region);
     EXPECT_EQ("/TaCameraLumoEvent1-" + uid + "-ok_1.x", names.event);
-    EXPECT_EQ("/tmp/TaCameraLumo-" + uid + "-ok_1.x.lock", names.lockFile);
+    EXPECT_EQ(test.runtimeDir() + "/TaCameraLumo-" + uid + "-ok_1.x.lock", names.lockFile);
+
+    // Where other users may write, they could plant the lock file: it goes elsewhere.
+    const std::string fallback = "/tmp/tavrinlumo-" + uid;
+    const bool hadFallback = ::access(fallback.c_str(), F_OK) == 0;
+    ASSERT_EQ(::chmod(test.runtimeDir().c_str(), 0777), 0);
+    ASSERT_TRUE(ChannelNames::fromEnvironment(&names, &error)) << error;
+    EXPECT_EQ(fallback + "/TaCameraLumo-" + uid + "-ok_1.x.lock", names.lockFile);
+    if (!hadFallback) {
+        ::rmdir(fallback.c_str());
+    }
 
     for (const char* bad : {"/../x", "a b", "x/y"}) {
         ::setenv("TAVRIN_FRAMEPOST_NAME", bad, 1);

@@ -11,7 +11,8 @@
 // Object names carry the user id, so each user has a channel of their own. Setting the
 // environment variable TAVRIN_FRAMEPOST_NAME (letters, digits, '.', '_' and '-', at most
 // 64 characters) before the first call appends its value to every name, which keeps tests
-// and parallel runs apart. The creation lock file goes to $XDG_RUNTIME_DIR (or /tmp).
+// and parallel runs apart. The creation lock file goes to $XDG_RUNTIME_DIR when only this
+// user can enter it, else to the private directory /tmp/tavrinlumo-<uid>.
 //
 // Every buffer passed in stays owned by the caller. Calls that take pointers refuse null
 // ones; failures are reported by the return value only.

@@ -1,5 +1,7 @@
 #include "SharedObject.h"
 
+#include "RuntimeDir.h"
+
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -32,16 +34,6 @@ bool validSuffix(const std::string& suffix)
     return true;
 }
 
-std::string runtimeDirectory()
-{
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    struct stat st {};
-    if (dir && dir[0] == '/' && ::stat(dir, &st) == 0 && S_ISDIR(st.st_mode)) {
-        return dir;
-    }
-    return "/tmp";
-}
-
 } // namespace
 
 ChannelNames ChannelNames::forUser(uid_t uid, const std::string& suffix, const std::string& runtimeDir)
@@ -65,7 +57,16 @@ bool ChannelNames::fromEnvironment(ChannelNames* names, std::string* error)
         }
         return false;
     }
-    *names = forUser(::geteuid(), text, runtimeDirectory());
+    // Another user must not be able to pre-create the lock file: it lives only in a private directory.
+    std::string reason;
+    const std::string runtimeDir = platform::runtimeDirectory(&reason);
+    if (runtimeDir.empty()) {
+        if (error) {
+            *error = "no private runtime directory for the lock file: " + reason;
+        }
+        return false;
+    }
+    *names = forUser(::geteuid(), text, runtimeDir);
     return true;
 }
 

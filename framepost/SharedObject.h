@@ -16,8 +16,8 @@ struct ChannelNames {
     std::string lockFile; // path of the file whose flock() serialises creation
 
     static ChannelNames forUser(uid_t uid, const std::string& suffix, const std::string& runtimeDir);
-    // From the effective user, TAVRIN_FRAMEPOST_NAME and XDG_RUNTIME_DIR; false (with a reason)
-    // for a suffix that cannot be part of an object name.
+    // From the effective user, TAVRIN_FRAMEPOST_NAME and the runtime directory; false (with a
+    // reason) for a suffix that cannot be part of an object name or without a private directory.
     static bool fromEnvironment(ChannelNames* names, std::string* error);
 };
 

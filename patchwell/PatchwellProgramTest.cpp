@@ -76,13 +76,13 @@ TEST_F(PatchwellProgram, AnswersRequestsDownloadsAndQuits)
     const pid_t pid = spawnCapturing({m_program, "0", "0", "1.0.1", "Family", "/opt/x"}, out);
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(waitUntil([&] { return readFile(out).find('\n') != std::string::npos; })) << readFile(out);
-    const lumo::PortHandle window = std::stoull(readFile(out), nullptr, 16);
+    const platform::PortHandle window = std::stoull(readFile(out), nullptr, 16);
 
-    EXPECT_TRUE(lumo::portPost(window, {kMsgStatusQuery, client.handle(), 0, false, {}}));
-    EXPECT_TRUE(client.waitForMessage(lumo::kWmCopyData, kMsgStatusQuery));
-    EXPECT_TRUE(lumo::portPost(window, {kMsgVersionQuery, client.handle(), 0, false, {}}));
-    EXPECT_TRUE(client.waitForMessage(lumo::kWmCopyData, kMsgVersionQuery));
-    EXPECT_EQ(lumo::portSend(window, {kMsgDownload, client.handle(), 0, false, {}}), 0);
+    EXPECT_TRUE(platform::portPost(window, {kMsgStatusQuery, client.handle(), 0, false, {}}));
+    EXPECT_TRUE(client.waitForMessage(platform::kWmCopyData, kMsgStatusQuery));
+    EXPECT_TRUE(platform::portPost(window, {kMsgVersionQuery, client.handle(), 0, false, {}}));
+    EXPECT_TRUE(client.waitForMessage(platform::kWmCopyData, kMsgVersionQuery));
+    EXPECT_EQ(platform::portSend(window, {kMsgDownload, client.handle(), 0, false, {}}), 0);
     EXPECT_TRUE(client.waitForMessage(kMsgDownload, kMsgDownload));
     const std::string work = m_home.path + "/XDG_CACHE_HOME/TavrinLumo/update/";
     EXPECT_TRUE(std::filesystem::exists(work + "viduviruviviz.zip"));
@@ -90,7 +90,7 @@ TEST_F(PatchwellProgram, AnswersRequestsDownloadsAndQuits)
     for (const auto& entry : std::filesystem::directory_iterator(work))
         unpacked |= readFile(entry.path().string() + "/lib/readme.txt") == "hi";
     EXPECT_TRUE(unpacked);
-    EXPECT_EQ(lumo::portSend(window, {kMsgQuit, 0, 0, false, {}}), 0);
+    EXPECT_EQ(platform::portSend(window, {kMsgQuit, 0, 0, false, {}}), 0);
     EXPECT_EQ(waitForExit(pid), 0);
     EXPECT_NE(readFile(out).find("Exit\n"), std::string::npos) << readFile(out);
     // The package folder is private to the user.
@@ -113,13 +113,13 @@ TEST_F(PatchwellProgram, KeepsWorkingAfterTheReaderClosesItsPipe)
     const ssize_t got = ::read(readFd, handleText, sizeof handleText - 1);
     ::close(readFd);
     ASSERT_GT(got, 0);
-    const lumo::PortHandle window = std::strtoull(handleText, nullptr, 16);
+    const platform::PortHandle window = std::strtoull(handleText, nullptr, 16);
 
-    EXPECT_TRUE(lumo::portPost(window, {kMsgVersionQuery, client.handle(), 0, false, {}}));
-    EXPECT_TRUE(client.waitForMessage(lumo::kWmCopyData, kMsgVersionQuery));
-    EXPECT_EQ(lumo::portSend(window, {kMsgDownload, client.handle(), 0, false, {}}), 0);
+    EXPECT_TRUE(platform::portPost(window, {kMsgVersionQuery, client.handle(), 0, false, {}}));
+    EXPECT_TRUE(client.waitForMessage(platform::kWmCopyData, kMsgVersionQuery));
+    EXPECT_EQ(platform::portSend(window, {kMsgDownload, client.handle(), 0, false, {}}), 0);
     EXPECT_TRUE(client.waitForMessage(kMsgDownload, kMsgDownload));
-    lumo::portSend(window, {kMsgQuit, 0, 0, false, {}});
+    platform::portSend(window, {kMsgQuit, 0, 0, false, {}});
     EXPECT_EQ(waitForExit(pid), 0);
 }
 

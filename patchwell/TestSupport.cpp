@@ -239,7 +239,7 @@ std::string versionBody(const std::string& version, const std::string& token, co
 }
 
 ClientPort::ClientPort()
-    : m_server([this](const lumo::PortMessage& message) {
+    : m_server([this](const platform::PortMessage& message) {
           std::lock_guard<std::mutex> lock(m_mutex);
           m_messages.push_back(message);
           return 0;
@@ -256,7 +256,7 @@ ClientPort::~ClientPort()
     m_thread.join();
 }
 
-std::vector<lumo::PortMessage> ClientPort::messages()
+std::vector<platform::PortMessage> ClientPort::messages()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_messages;

@@ -73,15 +73,15 @@ class ClientPort {
 public:
     ClientPort();
     ~ClientPort();
-    lumo::PortHandle handle() const { return m_server.handle(); }
-    std::vector<lumo::PortMessage> messages();
+    platform::PortHandle handle() const { return m_server.handle(); }
+    std::vector<platform::PortMessage> messages();
     bool waitForMessage(std::uint32_t message, std::uint64_t wParam,
                         std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 private:
     std::mutex m_mutex;
-    std::vector<lumo::PortMessage> m_messages;
-    lumo::MessagePortServer m_server;
+    std::vector<platform::PortMessage> m_messages;
+    platform::MessagePortServer m_server;
     std::thread m_thread;
 };
 

@@ -58,7 +58,7 @@ void startWorker(std::atomic<bool>& running, std::thread& thread, std::function<
 Updater::Updater(CommandLine args, WorkPaths paths, TransportSettings transport, ProcessRunner& runner,
                  Sleeper sleep)
     : m_args(std::move(args)), m_paths(std::move(paths)), m_transport(std::move(transport)), m_runner(runner),
-      m_sleep(std::move(sleep)), m_port([this](const lumo::PortMessage& m) { return handleMessage(m); }),
+      m_sleep(std::move(sleep)), m_port([this](const platform::PortMessage& m) { return handleMessage(m); }),
       m_replyWindow(m_args.replyWindow)
 {
 }
@@ -99,7 +99,7 @@ std::string Updater::packageUrl(const std::string& serviceUrl, const std::string
     return withoutTrailingSlash(serviceUrl) + kVersionsPath + percentEncoded(token);
 }
 
-std::int64_t Updater::handleMessage(const lumo::PortMessage& message)
+std::int64_t Updater::handleMessage(const platform::PortMessage& message)
 {
     const bool isRequest = message.message >= kMsgStatusQuery && message.message <= kMsgQuit;
     if (isRequest && message.wParam != 0)
@@ -135,19 +135,20 @@ std::int64_t Updater::handleMessage(const lumo::PortMessage& message)
 
 void Updater::replyStatus()
 {
-    const lumo::PortMessage reply{lumo::kWmCopyData, kMsgStatusQuery, m_status.load(), true, "abcd"};
-    lumo::portSend(m_replyWindow.load(), reply, kReplyTimeout);
+    const platform::PortMessage reply{platform::kWmCopyData, kMsgStatusQuery, m_status.load(), true, "abcd"};
+    platform::portSend(m_replyWindow.load(), reply, kReplyTimeout);
 }
 
 void Updater::sendVersionReply(const std::string& version)
 {
-    const lumo::PortMessage reply{lumo::kWmCopyData, kMsgVersionQuery, kVersionReplyValue, true, version};
-    lumo::portSend(m_replyWindow.load(), reply, kReplyTimeout);
+    const platform::PortMessage reply{platform::kWmCopyData, kMsgVersionQuery, kVersionReplyValue, true,
+                                      version};
+    platform::portSend(m_replyWindow.load(), reply, kReplyTimeout);
 }
 
 void Updater::postDownloadReply()
 {
-    lumo::portPost(m_replyWindow.load(), {kMsgDownload, kMsgDownload, 0, false, {}});
+    platform::portPost(m_replyWindow.load(), {kMsgDownload, kMsgDownload, 0, false, {}});
 }
 
 std::int64_t Updater::install()

@@ -14,11 +14,11 @@
 
 // Request numbers of the updater's window.
 enum UpdaterMessage : std::uint32_t {
-    kMsgStatusQuery = lumo::kWmUser + 10,
-    kMsgVersionQuery = lumo::kWmUser + 11,
-    kMsgDownload = lumo::kWmUser + 12,
-    kMsgInstall = lumo::kWmUser + 13,
-    kMsgQuit = lumo::kWmUser + 15,
+    kMsgStatusQuery = platform::kWmUser + 10,
+    kMsgVersionQuery = platform::kWmUser + 11,
+    kMsgDownload = platform::kWmUser + 12,
+    kMsgInstall = platform::kWmUser + 13,
+    kMsgQuit = platform::kWmUser + 15,
 };
 
 enum UpdaterStatus : int {
@@ -45,11 +45,11 @@ public:
     Updater& operator=(const Updater&) = delete;
 
     bool openWindow(std::string* error = nullptr);
-    lumo::PortHandle windowHandle() const { return m_port.handle(); }
+    platform::PortHandle windowHandle() const { return m_port.handle(); }
     // Runs the message loop until the quit request.
     void run();
 
-    std::int64_t handleMessage(const lumo::PortMessage& message);
+    std::int64_t handleMessage(const platform::PortMessage& message);
 
     int status() const { return m_status.load(); }
     bool downloaded() const { return m_downloaded.load(); }
@@ -75,7 +75,7 @@ private:
     TransportSettings m_transport;
     ProcessRunner& m_runner;
     Sleeper m_sleep;
-    lumo::MessagePortServer m_port;
+    platform::MessagePortServer m_port;
 
     std::atomic<std::uint64_t> m_replyWindow;
     std::atomic<int> m_status{kStatusNothingDone};

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using lumo::PortMessage;
+using platform::PortMessage;
 
 // An updater in its first stage, with its message loop on a thread, talking to a real
 // HTTPS update service and a recording reply window.
@@ -48,18 +48,18 @@ protected:
     void stopUpdater()
     {
         if (m_loop.joinable()) {
-            lumo::portPost(m_updater->windowHandle(), {kMsgQuit, 0, 0, false, {}});
+            platform::portPost(m_updater->windowHandle(), {kMsgQuit, 0, 0, false, {}});
             m_loop.join();
         }
         m_updater.reset();
     }
     void post(std::uint32_t message, std::uint64_t wParam = 0, std::int64_t lParam = 0)
     {
-        ASSERT_TRUE(lumo::portPost(m_updater->windowHandle(), {message, wParam, lParam, false, {}}));
+        ASSERT_TRUE(platform::portPost(m_updater->windowHandle(), {message, wParam, lParam, false, {}}));
     }
     std::optional<std::int64_t> send(std::uint32_t message, std::uint64_t wParam = 0, std::int64_t lParam = 0)
     {
-        return lumo::portSend(m_updater->windowHandle(), {message, wParam, lParam, false, {}});
+        return platform::portSend(m_updater->windowHandle(), {message, wParam, lParam, false, {}});
     }
     size_t countRequests(const std::string& prefix)
     {
@@ -91,7 +91,7 @@ protected:
     void findVersionAndDownload()
     {
         post(kMsgVersionQuery, m_client->handle());
-        ASSERT_TRUE(m_client->waitForMessage(lumo::kWmCopyData, kMsgVersionQuery));
+        ASSERT_TRUE(m_client->waitForMessage(platform::kWmCopyData, kMsgVersionQuery));
         ASSERT_TRUE(send(kMsgDownload, m_client->handle()).has_value());
     }
     static constexpr const char* kVersionPath = "/app/tavrin-lumo/api/versions/?";
@@ -112,7 +112,7 @@ TEST_F(UpdaterFixture, EarlyRequestsAnswerFromTheStateAlone)
 {
     startUpdater();
     post(kMsgStatusQuery, m_client->handle());
-    ASSERT_TRUE(m_client->waitForMessage(lumo::kWmCopyData, kMsgStatusQuery));
+    ASSERT_TRUE(m_client->waitForMessage(platform::kWmCopyData, kMsgStatusQuery));
     // A download before any version is known: status 3, nothing fetched, nothing replied.
     EXPECT_EQ(send(kMsgDownload, m_client->handle()), 0);
     EXPECT_EQ(send(kMsgInstall, 0, 10), kInstallNothingDownloaded);
@@ -134,7 +134,7 @@ TEST_F(UpdaterFixture, NewVersionIsRepliedAfterIgnoringBadResponses)
     m_server->setVersionBodies(
         {"{not json", versionBody("9.9", "t", "c", "failed"), "[1,2]", versionBody("1.0.41", "t", "c")});
     post(kMsgVersionQuery, m_client->handle());
-    ASSERT_TRUE(m_client->waitForMessage(lumo::kWmCopyData, kMsgVersionQuery));
+    ASSERT_TRUE(m_client->waitForMessage(platform::kWmCopyData, kMsgVersionQuery));
     EXPECT_EQ(countRequests(kVersionPath), 4u);
     EXPECT_EQ(countRequests(std::string(kVersionPath) +
                             "deviceId=1235&os=windows&platform=x86&region=cn&channel=line"),
@@ -144,7 +144,7 @@ TEST_F(UpdaterFixture, NewVersionIsRepliedAfterIgnoringBadResponses)
     post(kMsgVersionQuery);
     ASSERT_TRUE(waitUntil([&] { return repliesTo(kMsgVersionQuery).size() == 2; }));
     for (const auto& reply : repliesTo(kMsgVersionQuery)) {
-        EXPECT_EQ(reply.message, lumo::kWmCopyData);
+        EXPECT_EQ(reply.message, platform::kWmCopyData);
         EXPECT_EQ(reply.lParam, kVersionReplyValue);
         EXPECT_EQ(reply.data, "1.0.41"); // no terminating zero
     }

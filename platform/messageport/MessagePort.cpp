@@ -1,8 +1,9 @@
 #include "MessagePort.h"
 
+#include "RuntimeDir.h"
+
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 
 #include <cerrno>
@@ -13,14 +14,14 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace lumo {
+namespace platform {
 namespace {
 
 constexpr std::uint32_t kWireMagic = 0x4c4d5031; // "LMP1"
 constexpr std::uint32_t kFlagSend = 1;
 constexpr std::uint32_t kFlagData = 2;
-// A client that connects and then stalls must not hold the loop for long.
-constexpr int kServerReadTimeoutMs = 1000;
+// Time a client has to deliver its whole message once it is accepted.
+constexpr std::chrono::milliseconds kRequestTimeout{1000};
 
 struct WireHeader {
     std::uint32_t magic;
@@ -72,38 +73,18 @@ void setTimeouts(int fd, std::chrono::milliseconds timeout)
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
-bool peerUid(int fd, uid_t& uid)
-{
-    ucred cred{};
-    socklen_t length = sizeof cred;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
-        return false;
-    uid = cred.uid;
-    return true;
-}
-
-bool fillAddress(const std::string& path, sockaddr_un& address)
-{
-    if (path.empty() || path.size() >= sizeof address.sun_path)
-        return false;
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
 // Connects to a port and makes sure the other end belongs to our own user.
 int connectPort(PortHandle target, std::chrono::milliseconds timeout)
 {
     sockaddr_un address;
-    if (target == 0 || !fillAddress(portPath(target), address))
+    if (target == 0 || !localAddress(portPath(target), &address))
         return -1;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
     setTimeouts(fd, timeout);
     uid_t uid = 0;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !peerUid(fd, uid) ||
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !peerUid(fd, &uid) ||
         uid != ::geteuid()) {
         ::close(fd);
         return -1;
@@ -126,29 +107,30 @@ bool writeMessage(int fd, const PortMessage& message, bool wantsResult)
            (header.dataLength == 0 || writeAll(fd, message.data.data(), message.data.size()));
 }
 
-bool isLive(const std::string& path)
+// Bytes a message still needs: its header, then as many as the header announces.
+std::optional<std::size_t> messageFrame(const std::string& received)
 {
-    sockaddr_un address;
-    if (!fillAddress(path, address))
-        return false;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const bool live = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return live;
+    if (received.size() < sizeof(WireHeader))
+        return sizeof(WireHeader) - received.size();
+    WireHeader header;
+    std::memcpy(&header, received.data(), sizeof header);
+    if (header.magic != kWireMagic || header.dataLength > kMaxPortPayload)
+        return std::nullopt;
+    return sizeof(WireHeader) + header.dataLength - received.size();
 }
 
 } // namespace
 
 std::string portPath(PortHandle handle)
 {
-    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-    if (handle == 0 || runtimeDir == nullptr || runtimeDir[0] != '/')
+    if (handle == 0)
+        return {};
+    const std::string directory = runtimeDirectory();
+    if (directory.empty())
         return {};
     char name[64];
     std::snprintf(name, sizeof name, "/lumo-port-%llx", static_cast<unsigned long long>(handle));
-    return std::string(runtimeDir) + name;
+    return directory + name;
 }
 
 bool portPost(PortHandle target, const PortMessage& message)
@@ -176,16 +158,16 @@ std::optional<std::int64_t> portSend(PortHandle target, const PortMessage& messa
 }
 
 MessagePortServer::MessagePortServer(Handler handler)
-    : m_handler(std::move(handler)), m_peerCheck([](uid_t uid) { return uid == ::geteuid(); })
+    : m_handler(std::move(handler)),
+      m_server(messageFrame, [this](int fd, const std::string& request) { serveRequest(fd, request); },
+               {kRequestTimeout, 32, {}})
 {
+    setPeerCheck([](uid_t uid) { return uid == ::geteuid(); });
 }
 
 MessagePortServer::~MessagePortServer()
 {
-    if (m_listenFd >= 0) {
-        ::close(m_listenFd);
-        ::unlink(m_path.c_str());
-    }
+    m_server.close();
     if (m_wakeFd >= 0)
         ::close(m_wakeFd);
 }
@@ -197,9 +179,13 @@ bool MessagePortServer::open(std::string* error)
             *error = reason;
         return false;
     };
-    if (m_listenFd >= 0)
+    if (m_handle != 0)
         return true;
-    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    std::string reason;
+    if (runtimeDirectory(&reason).empty())
+        return fail("no runtime directory: " + reason);
+    if (m_wakeFd < 0)
+        m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wakeFd < 0)
         return fail(std::string("eventfd: ") + std::strerror(errno));
 
@@ -207,46 +193,30 @@ bool MessagePortServer::open(std::string* error)
     const std::uint64_t base = static_cast<std::uint64_t>(::getpid()) << 16;
     for (int attempt = 0; attempt < 64; ++attempt) {
         const PortHandle handle = base | (g_nextPortNumber.fetch_add(1) & 0xffff);
-        const std::string path = portPath(handle);
-        sockaddr_un address;
-        if (!fillAddress(path, address))
-            return fail("XDG_RUNTIME_DIR is not set to a usable directory");
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0)
-            return fail(std::string("socket: ") + std::strerror(errno));
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            const int bindError = errno;
-            ::close(fd);
-            if (bindError != EADDRINUSE)
-                return fail("bind " + path + ": " + std::strerror(bindError));
-            // A socket left by a dead process of the same pid is taken over.
-            if (!isLive(path))
-                ::unlink(path.c_str());
+        switch (m_server.listen(portPath(handle), &reason)) {
+        case ListenResult::Listening:
+            m_handle = handle;
+            return true;
+        case ListenResult::InUse:
             continue;
+        case ListenResult::Failed:
+            return fail(reason);
         }
-        if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 64) != 0) {
-            const int setupError = errno;
-            ::close(fd);
-            ::unlink(path.c_str());
-            return fail("listen " + path + ": " + std::strerror(setupError));
-        }
-        m_listenFd = fd;
-        m_path = path;
-        m_handle = handle;
-        return true;
     }
     return fail("no free port name");
 }
 
 void MessagePortServer::setPeerCheck(PeerCheck check)
 {
-    m_peerCheck = std::move(check);
+    m_server.setPeerCheck(std::move(check), [](uid_t uid) {
+        std::fprintf(stderr, "message port: refused a client of uid %u\n", static_cast<unsigned>(uid));
+    });
 }
 
 void MessagePortServer::run()
 {
     while (!m_stopped.load()) {
-        pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        pollfd fds[2] = {{m_server.pollFd(), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
         const int n = ::poll(fds, 2, -1);
         if (n < 0 && errno != EINTR)
             break;
@@ -279,14 +249,8 @@ void MessagePortServer::handleReady()
     std::uint64_t counter = 0;
     (void)!::read(m_wakeFd, &counter, sizeof counter);
     drainLocal();
-    // Everything queued in the backlog is handled now; accept() says when it is empty.
-    while (!m_stopped.load() && m_listenFd >= 0) {
-        pollfd fd{m_listenFd, POLLIN, 0};
-        if (::poll(&fd, 1, 0) <= 0)
-            break;
-        acceptOne();
-        drainLocal();
-    }
+    if (!m_stopped.load())
+        m_server.handleReady();
 }
 
 void MessagePortServer::drainLocal()
@@ -306,38 +270,22 @@ void MessagePortServer::drainLocal()
     }
 }
 
-void MessagePortServer::acceptOne()
+void MessagePortServer::serveRequest(int clientFd, const std::string& request)
 {
-    const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0)
+    if (m_stopped.load())
         return;
-    setTimeouts(fd, std::chrono::milliseconds(kServerReadTimeoutMs));
-    uid_t uid = 0;
-    if (!peerUid(fd, uid) || !m_peerCheck(uid)) {
-        std::fprintf(stderr, "message port: refused a client of uid %u\n", static_cast<unsigned>(uid));
-        ::close(fd);
-        return;
-    }
-    WireHeader header{};
-    if (!readAll(fd, &header, sizeof header) || header.magic != kWireMagic ||
-        header.dataLength > kMaxPortPayload) {
-        ::close(fd);
-        return;
-    }
+    WireHeader header;
+    std::memcpy(&header, request.data(), sizeof header);
     PortMessage message;
     message.message = header.message;
     message.wParam = header.wParam;
     message.lParam = header.lParam;
     message.hasData = (header.flags & kFlagData) != 0;
-    message.data.resize(header.dataLength);
-    if (header.dataLength > 0 && !readAll(fd, message.data.data(), header.dataLength)) {
-        ::close(fd);
-        return;
-    }
+    message.data = request.substr(sizeof header);
     const std::int64_t result = m_handler(message);
     if (header.flags & kFlagSend)
-        writeAll(fd, &result, sizeof result);
-    ::close(fd);
+        sendReply(clientFd, &result, sizeof result);
+    drainLocal();
 }
 
-} // namespace lumo
+} // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
 
-// A local stand-in for a message window: a Unix socket in $XDG_RUNTIME_DIR that
+// A local stand-in for a message window: a Unix socket in the runtime directory that
 // receives numbered messages with two parameters and an optional byte block
 // (the copy-data payload). Only processes of the same user may talk to it.
 //
@@ -8,6 +8,8 @@
 // is "lumo-port-<handle in hex>" in the runtime directory. Posting queues a
 // message and returns; sending waits until the receiving loop has handled it and
 // returns the handler's result.
+
+#include "LocalSocket.h"
 
 #include <sys/types.h>
 
@@ -20,7 +22,7 @@
 #include <optional>
 #include <string>
 
-namespace lumo {
+namespace platform {
 
 using PortHandle = std::uint64_t;
 
@@ -75,24 +77,23 @@ public:
     void postToSelf(const PortMessage& message);
 
     // For callers with their own event loop: watch these descriptors for input and
-    // call handleReady() when either is readable. Handles what is waiting, without blocking.
-    int listenFd() const { return m_listenFd; }
+    // call handleReady() when either is readable. Handles what is waiting, without blocking;
+    // clients still sending are waited for on later calls.
+    int listenFd() const { return m_server.pollFd(); }
     int wakeFd() const { return m_wakeFd; }
     void handleReady();
 
 private:
-    void acceptOne();
+    void serveRequest(int clientFd, const std::string& request);
     void drainLocal();
 
     Handler m_handler;
-    PeerCheck m_peerCheck;
+    LocalSocketServer m_server;
     PortHandle m_handle = 0;
-    std::string m_path;
-    int m_listenFd = -1;
     int m_wakeFd = -1;
     std::atomic<bool> m_stopped{false};
     std::mutex m_localMutex;
     std::deque<PortMessage> m_local;
 };
 
-} // namespace lumo
+} // namespace platform

@@ -1,12 +1,14 @@
 #include "MessagePort.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 
-#include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <pwd.h>
@@ -14,19 +16,15 @@
 #include <unistd.h>
 #include <vector>
 
+namespace platform {
 namespace {
-
-using namespace lumo;
 
 // A port served on its own thread; records what it was given.
 class PortFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/lumo-port-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        ::setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
+        m_dir = m_runtime.path();
         m_server = std::make_unique<MessagePortServer>([this](const PortMessage& m) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_received.push_back(m);
@@ -39,7 +37,6 @@ protected:
     {
         stopServer();
         m_server.reset();
-        std::filesystem::remove_all(m_dir);
     }
     void startServer()
     {
@@ -58,6 +55,7 @@ protected:
         return m_received;
     }
 
+    test::ScopedRuntimeDir m_runtime;
     std::string m_dir;
     std::unique_ptr<MessagePortServer> m_server;
     std::thread m_thread;
@@ -165,4 +163,66 @@ TEST_F(PortFixture, AnotherUserIsRefusedEvenWhenTheSocketIsOpenToAll)
     EXPECT_TRUE(received().empty());
 }
 
+// Connects to the port and sends `bytes` of a message's start, then nothing more.
+int connectAndStall(const std::string& path, std::size_t bytes)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    const unsigned char start[4] = {0x31, 0x50, 0x4d, 0x4c};
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::send(fd, start, bytes, MSG_NOSIGNAL) != static_cast<ssize_t>(bytes)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(PortFixture, SilentClientsDoNotHoldUpOthers)
+{
+    startServer();
+    std::vector<int> silent;
+    for (int i = 0; i < 10; ++i) {
+        silent.push_back(connectAndStall(portPath(m_server->handle()), i % 2));
+        ASSERT_GE(silent.back(), 0);
+    }
+    const auto result = portSend(m_server->handle(), {kWmUser + 1, 1, 0, false, {}});
+    for (const int fd : silent)
+        ::close(fd);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, kWmUser + 1 + 1);
+}
+
+TEST_F(PortFixture, ATricklingClientDoesNotHoldUpOthers)
+{
+    startServer();
+    // A byte well within any per-read time-out, but the message is never done.
+    const int trickler = connectAndStall(portPath(m_server->handle()), 1);
+    ASSERT_GE(trickler, 0);
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    std::thread trickle([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        const char byte = 0;
+        for (int i = 0; i < 30 && !done; ++i) {
+            wake.wait_for(lock, std::chrono::milliseconds(800), [&] { return done; });
+            if (::send(trickler, &byte, 1, MSG_NOSIGNAL) != 1)
+                break;
+        }
+    });
+    const auto result = portSend(m_server->handle(), {kWmUser + 2, 2, 0, false, {}});
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    wake.notify_all();
+    trickle.join();
+    ::close(trickler);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, kWmUser + 2 + 2);
+}
+
 } // namespace
+} // namespace platform
