@@ -56,6 +56,18 @@ std::vector<std::string> socketsLeft()
     return names;
 }
 
+// Real time and pacing, but calendar seconds that never move: no watchdog can fire, so only
+// noticing the service's end can restart it.
+class FrozenWatchdogTime : public CaptureTime {
+public:
+    int64_t wallSeconds() override { return 1'700'000'000; }
+    int64_t nowMs() override { return m_real->nowMs(); }
+    void sleepMs(int ms) override { m_real->sleepMs(ms); }
+
+private:
+    std::unique_ptr<CaptureTime> m_real = CaptureTime::system();
+};
+
 class CaptureServiceTest : public ::testing::Test {
 protected:
     void start(const std::string& camera, std::unique_ptr<CaptureTime> time = CaptureTime::system())
@@ -122,15 +134,15 @@ TEST_F(CaptureServiceTest, FramesTravelFromTheCameraToTheQueue)
     EXPECT_EQ(serviceChildren(getpid()).size(), 1u);
 }
 
-TEST_F(CaptureServiceTest, KilledServiceIsRestartedAndFramesResume)
+TEST_F(CaptureServiceTest, KilledServiceIsRestartedAtOnceAndFramesResume)
 {
-    start(kDemoClip);
+    start(kDemoClip, std::make_unique<FrozenWatchdogTime>());
     ASSERT_TRUE(waitUntil([this] { return captured >= 2; }));
     const std::vector<pid_t> before = serviceChildren(getpid());
     ASSERT_EQ(before.size(), 1u);
     ASSERT_EQ(kill(before[0], SIGKILL), 0);
 
-    // 7 s without frames, the pass ends, a new service starts and frames come again.
+    // The watchdog cannot fire here: frames come back only because the end was noticed.
     const int seen = captured;
     ASSERT_TRUE(waitUntil([&] { return captured >= seen + 2; }, 30s)) << "frames did not resume";
     const std::vector<pid_t> after = serviceChildren(getpid());

@@ -144,10 +144,17 @@ void ImageCapturer::captureLoop()
         bool opened = false;
         m_lastFrameTime = time.wallSeconds();
         const int64_t checkStart = m_lastFrameTime;
+        bool serviceEnded = false;
 
         while (!stopRequested()) {
             if (time.wallSeconds() - m_lastFrameTime > kNoFrameRestartSeconds)
                 break;
+            // A service that died is replaced now; the watchdog is for one that hangs.
+            if (!m_parts.service->running()) {
+                std::fprintf(stderr, "the camera service ended; starting it again\n");
+                serviceEnded = true;
+                break;
+            }
             const int fps = m_context.postureGuideMode ? kGuideFps : kNormalFps;
 
             uint64_t length = 0;
@@ -190,9 +197,12 @@ void ImageCapturer::captureLoop()
         }
 
         channel.stopCamera();
-        sleepUnlessStopped(10, 100);
+        // A live service gets time to act on the stop request and to go.
+        if (!serviceEnded)
+            sleepUnlessStopped(10, 100);
         killService();
-        sleepUnlessStopped(10, 100);
+        if (!serviceEnded)
+            sleepUnlessStopped(10, 100);
         if (stopRequested())
             return;
     }

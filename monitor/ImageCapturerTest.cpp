@@ -229,6 +229,18 @@ TEST_F(ImageCapturerTest, MistypedFramesAreDroppedAndEventuallyRestart)
     EXPECT_EQ(service->starts, 2);
 }
 
+TEST_F(ImageCapturerTest, ServiceThatEndsIsStartedAgainAtOnce)
+{
+    channel->frame = scene(1280, 720);
+    service->endsAtMs = 3'000;
+    runFor(6'000);
+    ASSERT_EQ(service->starts, 2);
+    // Noticed at the next frame, long before the 7-second watchdog.
+    EXPECT_LE(service->startTimes[1], 3'000 + 1'000);
+    EXPECT_EQ(service->kills, 1); // only the second one was still there to stop
+    EXPECT_GE(drain().size(), 4u);
+}
+
 TEST_F(ImageCapturerTest, StopWhileWaitingForTheServiceKillsIt)
 {
     channel->readyAtMs = 1'000'000;
