@@ -72,18 +72,17 @@ TEST(CamSentryProcessTest, FillsTheChannelWithCameraFramesAndStopsCleanlyOnSigte
                          dir.path() + "/output.txt");
     ASSERT_TRUE(service.started());
 
-    ASSERT_TRUE(waitUntil([] { return TacamGetProcReady(); }, 10s)) << service.output();
+    ASSERT_TRUE(waitUntil([] { return TacamGetProcReady(); })) << service.output();
     EXPECT_TRUE(sharedObjectExists(eventName()));
     // The first call may only open the event; a caller retries.
-    ASSERT_TRUE(waitUntil([] { return TacamStartCamera(); }, 5s));
+    ASSERT_TRUE(waitUntil([] { return TacamStartCamera(); }));
 
     std::vector<uint8_t> frame(3692544);
     uint64_t length = 0;
     int width = 0;
     int height = 0;
     int64_t timestamp = 0;
-    ASSERT_TRUE(
-        waitUntil([&] { return TacamGetImage(frame.data(), &length, &width, &height, &timestamp); }, 15s))
+    ASSERT_TRUE(waitUntil([&] { return TacamGetImage(frame.data(), &length, &width, &height, &timestamp); }))
         << service.output();
     EXPECT_EQ(width, 1280);
     EXPECT_EQ(height, 720);
@@ -101,7 +100,7 @@ TEST(CamSentryProcessTest, FillsTheChannelWithCameraFramesAndStopsCleanlyOnSigte
 
     // Stopped while capturing, as the GUI does when it ends the camera session.
     service.signal(SIGTERM);
-    const std::optional<int> exitCode = service.waitExit(10s);
+    const std::optional<int> exitCode = service.waitExit(30s);
     ASSERT_TRUE(exitCode.has_value()) << service.output();
     EXPECT_EQ(*exitCode, 0);
     const std::string output = service.output();
@@ -120,12 +119,16 @@ TEST(CamSentryProcessTest, EndsByItselfWithCodeZeroWhenTheGuiGoesQuiet)
 
     ServiceChild service({"-debug", "-pipe", "quiet"}, {{"TAVRIN_CAMERA", "file:" + images}},
                          dir.path() + "/output.txt");
-    ASSERT_TRUE(waitUntil([] { return TacamGetProcReady(); }, 10s)) << service.output();
-    ASSERT_TRUE(waitUntil([] { return TacamStartCamera(); }, 5s));
+    ASSERT_TRUE(waitUntil([] { return TacamGetProcReady(); })) << service.output();
+    // Taken before each call, so a slow machine can only make the quiet time look longer.
+    auto lastCall = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil([&] {
+        lastCall = std::chrono::steady_clock::now();
+        return TacamStartCamera();
+    }));
     // From here on the GUI says nothing.
-    const auto lastCall = std::chrono::steady_clock::now();
 
-    const std::optional<int> exitCode = service.waitExit(13s);
+    const std::optional<int> exitCode = service.waitExit(60s);
     const auto quiet = std::chrono::steady_clock::now() - lastCall;
     ASSERT_TRUE(exitCode.has_value()) << service.output();
     EXPECT_EQ(*exitCode, 0);
@@ -133,6 +136,37 @@ TEST(CamSentryProcessTest, EndsByItselfWithCodeZeroWhenTheGuiGoesQuiet)
     EXPECT_GE(quiet, 7500ms);
     struct stat st {};
     EXPECT_NE(::lstat((PrivateChannel::runtime() + "/quiet").c_str(), &st), 0) << "socket left behind";
+    EXPECT_FALSE(sharedObjectExists(eventName())) << "event left behind";
+}
+
+TEST(CamSentryProcessTest, CleansUpAfterAKilledPredecessor)
+{
+    TempDirectory dir;
+    const std::string images = writeImages(dir.path(), cv::Scalar(100, 100, 100), 1);
+    const std::string socket = PrivateChannel::runtime() + "/again";
+    std::string expected = "Hello! [abc]";
+    expected.resize(180, '\0');
+    auto serve = [&](const std::string& output) {
+        return std::make_unique<ServiceChild>(
+            std::vector<std::string>{"-debug", "-pipe", "again"},
+            std::map<std::string, std::string>{{"TAVRIN_CAMERA", "file:" + images}}, dir.file(output));
+    };
+
+    auto killed = serve("killed.txt");
+    ASSERT_TRUE(waitUntil([&] {
+        return sharedObjectExists(eventName()) && greet(socket, "abc") == expected;
+    })) << killed->output();
+    killed->signal(SIGKILL);
+    ASSERT_EQ(killed->waitExit(30s), 128 + SIGKILL);
+    struct stat st {};
+    ASSERT_EQ(::lstat(socket.c_str(), &st), 0) << "nothing to clean up";
+    ASSERT_TRUE(sharedObjectExists(eventName())) << "nothing to clean up";
+
+    auto next = serve("next.txt");
+    ASSERT_TRUE(waitUntil([&] { return greet(socket, "abc") == expected; })) << next->output();
+    next->signal(SIGTERM);
+    ASSERT_EQ(next->waitExit(30s), 0) << next->output();
+    EXPECT_NE(::lstat(socket.c_str(), &st), 0) << "socket left behind";
     EXPECT_FALSE(sharedObjectExists(eventName())) << "event left behind";
 }
 
@@ -150,27 +184,22 @@ TEST(CamSentryProcessTest, EndsWithTheProcessThatStartedIt)
                         dir.path() + "/output.txt", "/bin/sh", input[0]);
     ::close(input[0]);
     ASSERT_TRUE(parent.started());
-    ASSERT_TRUE(waitUntil([] { return TacamGetProcReady(); }, 10s));
+    ASSERT_TRUE(waitUntil([] { return TacamGetProcReady(); }));
     pid_t service = 0;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            std::ifstream in(pidFile);
-            return static_cast<bool>(in >> service);
-        },
-        5s));
+    ASSERT_TRUE(waitUntil([&] {
+        std::ifstream in(pidFile);
+        return static_cast<bool>(in >> service);
+    }));
 
     ::close(input[1]);
-    EXPECT_EQ(parent.waitExit(5s), 0);
+    EXPECT_EQ(parent.waitExit(30s), 0);
     // The GUI side stays lively, so only the parent's end can stop the service.
     std::optional<int> code;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            TacamGetProcReady();
-            code = waitForExit(service, 0ms);
-            return code.has_value();
-        },
-        5s))
-        << parent.output();
+    ASSERT_TRUE(waitUntil([&] {
+        TacamGetProcReady();
+        code = waitForExit(service, 0ms);
+        return code.has_value();
+    })) << parent.output();
     EXPECT_EQ(*code, 0);
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }

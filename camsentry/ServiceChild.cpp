@@ -10,26 +10,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
-#include <signal.h>
-#include <spawn.h>
 #include <sstream>
-#include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace camsentry {
-
-TempDirectory::TempDirectory()
-{
-    char pattern[] = "/tmp/camsentry-run-XXXXXX";
-    m_path = ::mkdtemp(pattern);
-}
-
-TempDirectory::~TempDirectory()
-{
-    std::system(("rm -rf '" + m_path + "'").c_str());
-}
 
 void usePrivateChannel(const std::string& runtimeDirectory)
 {
@@ -42,60 +26,14 @@ ServiceChild::ServiceChild(const std::vector<std::string>& arguments,
                            const std::string& outputPath, const std::string& program, int inputFd)
     : m_outputPath(outputPath)
 {
-    std::vector<std::string> args = {program};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(&arg[0]);
-    }
-    argv.push_back(nullptr);
-
-    std::map<std::string, std::string> merged;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        const size_t equals = text.find('=');
-        merged[text.substr(0, equals)] = equals == std::string::npos ? "" : text.substr(equals + 1);
-    }
-    for (const auto& [name, value] : environment) {
-        merged[name] = value;
-    }
-    std::vector<std::string> envText;
-    for (const auto& [name, value] : merged) {
-        envText.push_back(name + "=" + value);
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : envText) {
-        envp.push_back(&entry[0]);
-    }
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (inputFd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
-    }
-    if (::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-        m_pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-}
-
-ServiceChild::~ServiceChild()
-{
-    if (m_pid > 0 && !m_reaped) {
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-    }
-}
-
-void ServiceChild::signal(int number)
-{
-    if (m_pid > 0 && !m_reaped) {
-        ::kill(m_pid, number);
-    }
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    platform::StartOptions options;
+    options.environment = environment;
+    options.output = platform::StartOptions::Output::ToFile;
+    options.outputFile = outputPath;
+    options.inputFd = inputFd >= 0 ? inputFd : STDIN_FILENO;
+    m_started = m_process.start(argv, options);
 }
 
 namespace {
@@ -113,16 +51,6 @@ std::optional<int> exitCode(int status)
 
 } // namespace
 
-std::optional<int> ServiceChild::waitExit(std::chrono::milliseconds timeout)
-{
-    int status = 0;
-    if (m_pid <= 0 || m_reaped || !reap(m_pid, timeout, &status)) {
-        return std::nullopt;
-    }
-    m_reaped = true;
-    return exitCode(status);
-}
-
 std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds timeout)
 {
     int status = 0;
@@ -135,18 +63,6 @@ std::string ServiceChild::output() const
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
 }
 
 namespace {

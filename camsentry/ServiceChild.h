@@ -1,12 +1,14 @@
 #pragma once
 
 // A CamSentry process a test starts for itself, on a frame channel and runtime directory of
-// its own. It is killed when the object goes, so nothing outlives the test.
+// its own. It is stopped when the object goes, so nothing outlives the test.
+
+#include "ChildProcess.h"
+#include "TestSupport.h"
 
 #include <sys/types.h>
 
 #include <chrono>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,18 +16,8 @@
 
 namespace camsentry {
 
-// A fresh directory under /tmp, removed with everything in it.
-class TempDirectory {
-public:
-    TempDirectory();
-    ~TempDirectory();
-    TempDirectory(const TempDirectory&) = delete;
-    TempDirectory& operator=(const TempDirectory&) = delete;
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+using TempDirectory = platform::test::TempDir;
+using platform::test::waitUntil;
 
 // Points this process's frame channel and runtime directory at private ones. Call it before
 // the first frame channel call: the library picks its names then.
@@ -38,30 +30,25 @@ public:
     ServiceChild(const std::vector<std::string>& arguments,
                  const std::map<std::string, std::string>& environment, const std::string& outputPath,
                  const std::string& program = camSentryPath(), int inputFd = -1);
-    ~ServiceChild();
-    ServiceChild(const ServiceChild&) = delete;
-    ServiceChild& operator=(const ServiceChild&) = delete;
 
     static std::string camSentryPath() { return std::string(LUMO_APP_DIR) + "/CamSentry"; }
 
-    bool started() const { return m_pid > 0; }
-    void signal(int number);
-    // The exit code, or nothing when the process still runs after `timeout` (or died by a signal).
-    std::optional<int> waitExit(std::chrono::milliseconds timeout);
+    bool started() const { return m_started; }
+    pid_t pid() const { return m_process.pid(); }
+    void signal(int number) { m_process.signal(number); }
+    // The exit code (128 + signal when killed), or nothing when it still runs after `timeout`.
+    std::optional<int> waitExit(std::chrono::milliseconds timeout) { return m_process.waitExit(timeout); }
     std::string output() const;
 
 private:
-    pid_t m_pid = -1;
-    bool m_reaped = false;
+    platform::PosixChildProcess m_process;
+    bool m_started = false;
     std::string m_outputPath;
 };
 
 // Waits for a child, or an orphan this process has adopted as sub-reaper; its exit code, or
 // nothing when it still runs after `timeout` or died by a signal.
 std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds timeout);
-
-// Asks until the condition holds, at most `timeout` long.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
 // True when a shared memory object whose name holds `part` exists.
 bool sharedObjectExists(const std::string& part);

@@ -18,6 +18,15 @@ namespace camsentry {
 namespace {
 
 const std::string kUnitFile = std::string(kServiceName) + ".service";
+
+// systemctl's answers are read, never shown, and it gets no input.
+platform::ProcessResult runCapturing(platform::ProcessRunner& runner, const std::vector<std::string>& argv)
+{
+    platform::StartOptions options;
+    options.output = platform::StartOptions::Output::Capture;
+    options.inputFd = -1;
+    return runner.run(argv, options);
+}
 // Longest system text shown with an error, as a 256-character buffer with 14 to spare holds.
 constexpr size_t kMaxErrorText = 256 - 14;
 
@@ -105,8 +114,8 @@ bool writeFile(const std::string& path, const std::string& content, int* error)
 
 } // namespace
 
-ServiceInstaller::ServiceInstaller(ProcessRunner& runner, Console& console, std::string unitDirectory,
-                                   Sleep sleep)
+ServiceInstaller::ServiceInstaller(platform::ProcessRunner& runner, Console& console,
+                                   std::string unitDirectory, Sleep sleep)
     : m_runner(runner), m_console(console), m_unitDirectory(std::move(unitDirectory)),
       m_sleep(std::move(sleep))
 {
@@ -157,7 +166,7 @@ ServiceInstaller::Outcome ServiceInstaller::systemctl(std::initializer_list<std:
 {
     std::vector<std::string> argv = {"systemctl", "--user"};
     argv.insert(argv.end(), arguments);
-    const ProcessResult result = m_runner.run(argv);
+    const platform::ProcessResult result = runCapturing(m_runner, argv);
     if (!result.started) {
         return {false, errnoError(ENOENT)};
     }
@@ -231,7 +240,7 @@ bool ServiceInstaller::remove()
 
     // is-active answers with a non-zero code for every state but active; its text is the state.
     auto state = [this] {
-        return trimmed(m_runner.run({"systemctl", "--user", "is-active", kUnitFile}).output);
+        return trimmed(runCapturing(m_runner, {"systemctl", "--user", "is-active", kUnitFile}).output);
     };
     const std::string initial = state();
     if ((initial == "active" || initial == "activating" || initial == "reloading") &&

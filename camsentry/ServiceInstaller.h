@@ -6,16 +6,20 @@
 #include <functional>
 #include <string>
 
+namespace platform {
+class ProcessRunner;
+} // namespace platform
+
 namespace camsentry {
 
 class Console;
-class ProcessRunner;
 
 class ServiceInstaller {
 public:
     using Sleep = std::function<void(int milliseconds)>;
 
-    ServiceInstaller(ProcessRunner& runner, Console& console, std::string unitDirectory, Sleep sleep);
+    ServiceInstaller(platform::ProcessRunner& runner, Console& console, std::string unitDirectory,
+                     Sleep sleep);
 
     // Writes and enables the unit that runs `programPath`; an empty path means it could not be
     // read (`pathError` says why). True when installed.
@@ -43,7 +47,7 @@ private:
     bool failed(const char* step, const std::string& error);
     bool openManager();
 
-    ProcessRunner& m_runner;
+    platform::ProcessRunner& m_runner;
     Console& m_console;
     std::string m_unitDirectory;
     Sleep m_sleep;

@@ -1,7 +1,8 @@
 #include "ServiceInstaller.h"
 
-#include "ProcessRunner.h"
+#include "FakeProcessRunner.h"
 #include "TestFakes.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,30 +18,7 @@ namespace {
 
 const std::string kUnit = "TaFrameServerLumoService.service";
 
-class FakeRunner : public ProcessRunner {
-public:
-    ProcessResult run(const std::vector<std::string>& argv) override
-    {
-        std::string command;
-        for (const std::string& arg : argv) {
-            command += (command.empty() ? "" : " ") + arg;
-        }
-        calls.push_back(command);
-        auto scripted = answers.find(command);
-        if (scripted == answers.end() || scripted->second.empty()) {
-            return {true, 0, ""};
-        }
-        ProcessResult result = scripted->second.front();
-        if (scripted->second.size() > 1) {
-            scripted->second.pop_front();
-        }
-        return result;
-    }
-
-    // Answers for a command, in turn; the last one repeats.
-    std::map<std::string, std::deque<ProcessResult>> answers;
-    std::vector<std::string> calls;
-};
+using platform::ProcessResult;
 
 std::string readFile(const std::string& path)
 {
@@ -50,24 +28,16 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
-std::string makeTempDir()
-{
-    char pattern[] = "/tmp/camsentry-units-XXXXXX";
-    return ::mkdtemp(pattern);
-}
-
 struct InstallerFixture : ::testing::Test {
-    ~InstallerFixture() override { std::system(("rm -rf '" + root + "'").c_str()); }
-
     bool unitExists()
     {
         struct stat st {};
         return ::lstat(installer.unitPath().c_str(), &st) == 0;
     }
 
-    std::string root = makeTempDir();
-    std::string unitDirectory = root + "/config/systemd/user";
-    FakeRunner runner;
+    platform::test::TempDir root{"camsentry-units"};
+    std::string unitDirectory = root.file("config/systemd/user");
+    platform::FakeProcessRunner runner;
     RecordingConsole console;
     int sleeps = 0;
     ServiceInstaller installer{runner, console, unitDirectory, [this](int) { ++sleeps; }};
@@ -78,7 +48,7 @@ TEST_F(InstallerFixture, InstallWritesAndEnablesTheUserUnit)
     EXPECT_TRUE(installer.install("/opt/tavrin lumo/CamSentry"));
 
     EXPECT_EQ(console.outText(), "TaFrameServerLumoService installed.\n");
-    EXPECT_EQ(runner.calls,
+    EXPECT_EQ(runner.commandLines(),
               (std::vector<std::string>{"systemctl --user show-environment", "systemctl --user daemon-reload",
                                         "systemctl --user enable " + kUnit}));
     EXPECT_EQ(installer.unitPath(), unitDirectory + "/" + kUnit);
@@ -114,7 +84,7 @@ TEST_F(InstallerFixture, InstallReportsEachFailureAndLeavesNothingBehind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeRunner caseRunner;
+        platform::FakeProcessRunner caseRunner;
         RecordingConsole caseConsole;
         ServiceInstaller caseInstaller(caseRunner, caseConsole, unitDirectory, [](int) {});
         if (!c.command.empty()) {
@@ -136,7 +106,7 @@ TEST_F(InstallerFixture, InstallReportsEachFailureAndLeavesNothingBehind)
 TEST_F(InstallerFixture, RemoveStopsARunningUnitThenDisablesAndDeletesIt)
 {
     ASSERT_TRUE(installer.install("/x/CamSentry"));
-    runner.calls.clear();
+    runner.ran.clear();
     runner.answers["systemctl --user is-active " + kUnit] = {{true, 0, "active\n"},
                                                              {true, 3, "deactivating\n"},
                                                              {true, 3, "deactivating\n"},
@@ -150,7 +120,7 @@ TEST_F(InstallerFixture, RemoveStopsARunningUnitThenDisablesAndDeletesIt)
               "TaFrameServerLumoService removed.\n");
     EXPECT_EQ(sleeps, 2);
     EXPECT_FALSE(unitExists());
-    EXPECT_EQ(runner.calls,
+    EXPECT_EQ(runner.commandLines(),
               (std::vector<std::string>{
                   "systemctl --user show-environment", "systemctl --user is-active " + kUnit,
                   "systemctl --user stop --no-block " + kUnit, "systemctl --user is-active " + kUnit,
@@ -183,7 +153,7 @@ TEST_F(InstallerFixture, RemoveOutcomes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeRunner caseRunner;
+        platform::FakeProcessRunner caseRunner;
         RecordingConsole caseConsole;
         ServiceInstaller caseInstaller(caseRunner, caseConsole, unitDirectory, [](int) {});
         if (c.installed) {
@@ -229,24 +199,24 @@ TEST(ServiceInstallerTest, SystemdAcceptsTheUnitFile)
     if (found != 0) {
         GTEST_SKIP() << "systemd-analyze is not installed";
     }
-    char pattern[] = "/tmp/camsentry verify-XXXXXX";
-    const std::string dir = ::mkdtemp(pattern);
+    const platform::test::TempDir dir("camsentry verify");
+    const platform::test::ScopedRuntimeDir runtime;
     // A program path with the characters that need quoting in a unit file.
-    const std::string program = dir + "/Cam Sentry%1";
+    const std::string program = dir.file("Cam Sentry%1");
     {
         std::ofstream script(program);
         script << "#!/bin/sh\nexit 0\n";
     }
     ::chmod(program.c_str(), 0755);
-    const std::string unit = dir + "/" + kUnit;
+    const std::string unit = dir.file(kUnit);
     {
         std::ofstream out(unit);
         out << ServiceInstaller::unitText(program);
     }
-    PosixProcessRunner runner;
-    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    const ProcessResult result = runner.run({"systemd-analyze", "--user", "verify", unit});
-    std::system(("rm -rf '" + dir + "'").c_str());
+    platform::StartOptions capture;
+    capture.output = platform::StartOptions::Output::Capture;
+    const ProcessResult result =
+        platform::PosixProcessRunner().run({"systemd-analyze", "--user", "verify", unit}, capture);
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(result.output.find(kUnit), std::string::npos) << result.output;

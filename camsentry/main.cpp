@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     switch (line.mode) {
     case CommandLine::Mode::Install:
     case CommandLine::Mode::Remove: {
-        PosixProcessRunner runner;
+        platform::PosixProcessRunner runner;
         ServiceInstaller installer(runner, console, ServiceInstaller::userUnitDirectory(), [](int ms) {
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         });

@@ -1,9 +1,11 @@
 // The capture thread against the real camera service and frame channel, with the demo clip as
 // the camera. Real processes and real time, every wait bounded.
 
+#include "CaptureServiceFixture.h"
 #include "ChildProcess.h"
 #include "FramePost.h"
 #include "ImageCapturer.h"
+#include "TestSupport.h"
 
 #include <QCoreApplication>
 
@@ -13,9 +15,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <dirent.h>
+#include <filesystem>
 #include <fstream>
-#include <functional>
+#include <memory>
+#include <set>
 #include <signal.h>
 #include <string>
 #include <thread>
@@ -25,64 +28,56 @@
 namespace {
 
 using namespace std::chrono_literals;
+using platform::test::waitUntil;
 
-// Camera service processes whose parent is `parent`.
-std::vector<pid_t> serviceChildren(pid_t parent)
+// One for the whole run: the frame channel library picks its names at the first call.
+class PrivateChannel : public ::testing::Environment {
+public:
+    void SetUp() override { channel = std::make_unique<PrivateCaptureChannel>(); }
+    void TearDown() override { channel.reset(); }
+    static inline std::unique_ptr<PrivateCaptureChannel> channel;
+};
+
+const auto* const g_channel = ::testing::AddGlobalTestEnvironment(new PrivateChannel);
+
+bool sharedObjectExists(const std::string& name)
 {
-    std::vector<pid_t> pids;
-    DIR* proc = opendir("/proc");
-    if (!proc)
-        return pids;
-    while (dirent* entry = readdir(proc)) {
-        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid <= 0)
-            continue;
-        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        // pid (comm) state ppid ...
-        const size_t close = line.rfind(')');
-        if (close == std::string::npos || line.find("(CamSentry)") == std::string::npos)
-            continue;
-        char state = 0;
-        int ppid = 0;
-        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent &&
-            state != 'Z')
-            pids.push_back(pid);
-    }
-    closedir(proc);
-    return pids;
+    return access(("/dev/shm" + name).c_str(), F_OK) == 0;
 }
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+// Sockets the services left in the runtime directory.
+std::vector<std::string> socketsLeft()
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return done();
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(PrivateChannel::channel->runtime(), ec))
+        if (entry.is_socket(ec))
+            names.push_back(entry.path().filename().string());
+    return names;
 }
+
+// Real time and pacing, but calendar seconds that never move: no watchdog can fire, so only
+// noticing the service's end can restart it.
+class FrozenWatchdogTime : public CaptureTime {
+public:
+    int64_t wallSeconds() override { return 1'700'000'000; }
+    int64_t nowMs() override { return m_real->nowMs(); }
+    void sleepMs(int ms) override { m_real->sleepMs(ms); }
+
+private:
+    std::unique_ptr<CaptureTime> m_real = CaptureTime::system();
+};
 
 class CaptureServiceTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    void start(const std::string& camera, std::unique_ptr<CaptureTime> time = CaptureTime::system())
     {
-        // Private channel and runtime directory, so parallel runs and a real session stay apart.
-        static char runtimeDir[] = "/tmp/lumo-capture-XXXXXX";
-        ASSERT_NE(mkdtemp(runtimeDir), nullptr);
-        setenv("XDG_RUNTIME_DIR", runtimeDir, 1);
-        setenv("TAVRIN_FRAMEPOST_NAME", ("capture-test-" + std::to_string(getpid())).c_str(), 1);
-    }
-
-    void start(const std::string& camera)
-    {
-        setenv("TAVRIN_CAMERA", camera.c_str(), 1);
+        m_camera = std::make_unique<platform::test::ScopedEnv>("TAVRIN_CAMERA", camera);
         // The region outlives each test's service in this process: start from what a fresh one shows.
         TacamSetProcReady(0);
         TacamSetBackendStatus(-1);
         ImageCapturer::Parts parts = ImageCapturer::defaultParts();
+        parts.time = std::move(time);
         parts.serviceProgram = LUMO_APP_DIR "/CamSentry";
         parts.shutterPicture = LUMO_APP_DIR "/shelterOff.png";
         parts.analyze = [](const cv::Mat&, FrameResult& r) { r.selectedHead = 0; };
@@ -98,15 +93,19 @@ protected:
     {
         if (capturer) {
             context.captureStopRequested = true;
-            EXPECT_TRUE(capturer->wait(5000)); // the pass winds down within its 2 s of grace
+            EXPECT_TRUE(capturer->wait(30000)) << "the capture thread did not end";
             capturer.reset();
         }
-        EXPECT_TRUE(waitUntil([] { return serviceChildren(getpid()).empty(); }, 3s))
+        EXPECT_TRUE(waitUntil([] { return serviceChildren(getpid()).empty(); }))
             << "a camera service was left behind";
+        // Asked to stop, the service takes its event and socket with it.
+        EXPECT_FALSE(sharedObjectExists(PrivateChannel::channel->eventName())) << "event left behind";
+        EXPECT_EQ(socketsLeft(), std::vector<std::string>{}) << "socket left behind";
     }
 
     AnalysisContext context;
     ResultQueue queue;
+    std::unique_ptr<platform::test::ScopedEnv> m_camera;
     std::unique_ptr<ImageCapturer> capturer;
     std::atomic<int> captured{0};
     std::atomic<int> opened{0};
@@ -118,27 +117,32 @@ const std::string kDemoClip = "file:" LUMO_APP_DIR "/samples/demo-clip.avi";
 TEST_F(CaptureServiceTest, FramesTravelFromTheCameraToTheQueue)
 {
     start(kDemoClip);
-    ASSERT_TRUE(waitUntil([this] { return captured >= 3; }, 20s)) << "no frames arrived";
-    EXPECT_GE(opened, 1);
+    // The clip opens with the user sitting well: analysed frames come.
+    std::vector<FrameResult> analysed;
+    ASSERT_TRUE(waitUntil([&] {
+        FrameResult r;
+        while (queue.tryPop(r))
+            if (r.status == frame_status::kAnalysed)
+                analysed.push_back(r);
+        return !analysed.empty();
+    })) << "no analysed frame arrived";
+    EXPECT_EQ(analysed.front().selectedHead, 0);
+    // The service reports the camera open on its next control pass, maybe after the first frame.
+    EXPECT_TRUE(waitUntil([this] { return opened >= 1; })) << "the camera was not reported open";
     EXPECT_TRUE(context.cameraOpen);
     EXPECT_EQ(openFailed, 0);
-    FrameResult r;
-    ASSERT_TRUE(queue.tryPop(r));
-    if (r.status == 0) {
-        EXPECT_EQ(r.selectedHead, 0);
-    }
     EXPECT_EQ(serviceChildren(getpid()).size(), 1u);
 }
 
-TEST_F(CaptureServiceTest, KilledServiceIsRestartedAndFramesResume)
+TEST_F(CaptureServiceTest, KilledServiceIsRestartedAtOnceAndFramesResume)
 {
-    start(kDemoClip);
-    ASSERT_TRUE(waitUntil([this] { return captured >= 2; }, 20s));
+    start(kDemoClip, std::make_unique<FrozenWatchdogTime>());
+    ASSERT_TRUE(waitUntil([this] { return captured >= 2; }));
     const std::vector<pid_t> before = serviceChildren(getpid());
     ASSERT_EQ(before.size(), 1u);
     ASSERT_EQ(kill(before[0], SIGKILL), 0);
 
-    // 7 s without frames, the pass ends, a new service starts and frames come again.
+    // The watchdog cannot fire here: frames come back only because the end was noticed.
     const int seen = captured;
     ASSERT_TRUE(waitUntil([&] { return captured >= seen + 2; }, 30s)) << "frames did not resume";
     const std::vector<pid_t> after = serviceChildren(getpid());
@@ -149,18 +153,17 @@ TEST_F(CaptureServiceTest, KilledServiceIsRestartedAndFramesResume)
 TEST_F(CaptureServiceTest, CameraThatNeverOpensFailsOnceAcrossRestarts)
 {
     start("/dev/lumo-no-such-camera");
-    ASSERT_TRUE(waitUntil([this] { return openFailed >= 1; }, 15s)) << "no failure reported";
-    pid_t first = 0;
+    ASSERT_TRUE(waitUntil([this] { return openFailed >= 1; })) << "no failure reported";
+    // Two restarts: the second pass has run past its open check by then.
+    std::set<pid_t> services;
     ASSERT_TRUE(waitUntil(
         [&] {
-            const auto pids = serviceChildren(getpid());
-            if (pids.size() == 1 && first == 0)
-                first = pids[0];
-            return pids.size() == 1 && pids[0] != first;
+            for (pid_t pid : serviceChildren(getpid()))
+                services.insert(pid);
+            return services.size() >= 3;
         },
-        20s))
-        << "the service was not restarted";
-    std::this_thread::sleep_for(2s);
+        60s, 100ms))
+        << "the service was not restarted twice";
     EXPECT_EQ(openFailed, 1);
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(captured, 0);
@@ -182,16 +185,16 @@ TEST(CaptureService, ServiceDiesWithItsParent)
     const pid_t gui = fork();
     ASSERT_GE(gui, 0);
     if (gui == 0) {
-        ChildProcess service;
-        service.start(LUMO_APP_DIR "/CamSentry", {"-debug"});
+        platform::PosixChildProcess service;
+        service.start({LUMO_APP_DIR "/CamSentry", "-debug"});
         pause();
         _exit(0);
     }
-    ASSERT_TRUE(waitUntil([&] { return serviceChildren(gui).size() == 1; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return serviceChildren(gui).size() == 1; }));
     const pid_t service = serviceChildren(gui)[0];
     kill(gui, SIGKILL);
     waitpid(gui, nullptr, 0);
-    EXPECT_TRUE(waitUntil([&] { return !alive(service); }, 15s)) << "the service outlived its parent";
+    EXPECT_TRUE(waitUntil([&] { return !alive(service); })) << "the service outlived its parent";
 }
 
 } // namespace

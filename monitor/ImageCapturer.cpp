@@ -1,6 +1,5 @@
 #include "ImageCapturer.h"
 
-#include "ChildProcess.h"
 #include "FrameAnalyzer.h"
 #include "FrameNormalizer.h"
 #include "FramePost.h"
@@ -71,10 +70,10 @@ ImageCapturer::Parts ImageCapturer::defaultParts()
 {
     Parts parts;
     parts.channel = CaptureChannel::framePost();
-    parts.service = std::make_unique<ChildProcess>();
+    parts.service = std::make_unique<platform::PosixChildProcess>();
     parts.time = CaptureTime::system();
     parts.analyze = [](const cv::Mat& frame, FrameResult& result) { analyzeFrame(frame, result); };
-    const std::string dir = executableDirectory();
+    const std::string dir = platform::executableDirectory();
     parts.serviceProgram = dir + "CamSentry";
     parts.shutterPicture = dir + "shelterOff.png";
     return parts;
@@ -96,7 +95,18 @@ ImageCapturer::~ImageCapturer()
 
 void ImageCapturer::killService()
 {
-    m_parts.service->kill();
+    m_parts.service->stop();
+}
+
+void ImageCapturer::startService()
+{
+    // Its output must not mix with ours; its input is nobody's.
+    platform::StartOptions options;
+    options.output = platform::StartOptions::Output::ToErrorStream;
+    options.inputFd = -1;
+    // A service that cannot start leaves us waiting for readiness until stop is requested.
+    if (!m_parts.service->start({m_parts.serviceProgram, "-debug"}, options))
+        std::fprintf(stderr, "cannot start %s\n", m_parts.serviceProgram.c_str());
 }
 
 void ImageCapturer::run()
@@ -119,9 +129,7 @@ void ImageCapturer::captureLoop()
     bool failed = false; // lives across passes: one failure signal per failure
 
     for (;;) {
-        // A service that cannot start leaves us waiting for readiness until stop is requested.
-        if (!m_parts.service->start(m_parts.serviceProgram, {"-debug"}))
-            std::fprintf(stderr, "cannot start %s\n", m_parts.serviceProgram.c_str());
+        startService();
 
         while (!channel.procReady()) {
             time.sleepMs(kReadyPollMs);
@@ -136,10 +144,17 @@ void ImageCapturer::captureLoop()
         bool opened = false;
         m_lastFrameTime = time.wallSeconds();
         const int64_t checkStart = m_lastFrameTime;
+        bool serviceEnded = false;
 
         while (!stopRequested()) {
             if (time.wallSeconds() - m_lastFrameTime > kNoFrameRestartSeconds)
                 break;
+            // A service that died is replaced now; the watchdog is for one that hangs.
+            if (!m_parts.service->running()) {
+                std::fprintf(stderr, "the camera service ended; starting it again\n");
+                serviceEnded = true;
+                break;
+            }
             const int fps = m_context.postureGuideMode ? kGuideFps : kNormalFps;
 
             uint64_t length = 0;
@@ -182,9 +197,12 @@ void ImageCapturer::captureLoop()
         }
 
         channel.stopCamera();
-        sleepUnlessStopped(10, 100);
+        // A live service gets time to act on the stop request and to go.
+        if (!serviceEnded)
+            sleepUnlessStopped(10, 100);
         killService();
-        sleepUnlessStopped(10, 100);
+        if (!serviceEnded)
+            sleepUnlessStopped(10, 100);
         if (stopRequested())
             return;
     }

@@ -51,7 +51,7 @@ public:
 
     struct Parts {
         std::unique_ptr<CaptureChannel> channel;
-        std::unique_ptr<ProcessLauncher> service;
+        std::unique_ptr<platform::ChildProcess> service;
         std::unique_ptr<CaptureTime> time;
         Analyzer analyze;
         std::string serviceProgram; // CamSentry beside this program
@@ -64,7 +64,8 @@ public:
     ImageCapturer(AnalysisContext& context, ResultQueue& queue, Parts parts, QObject* parent = nullptr);
     ~ImageCapturer() override;
 
-    // Ends the service process of the current pass, e.g. from the quit routine.
+    // Ends the service process of the current pass, e.g. from the quit routine: asks it to
+    // stop, so it removes its event and socket, and kills it only when it does not.
     void killService();
 
     // The capture loop; run() calls it on the capture thread, tests call it directly.
@@ -82,6 +83,7 @@ protected:
 
 private:
     bool stopRequested() const { return m_context.captureStopRequested; }
+    void startService();
     // Sleeps in slices, returning early when stop is requested.
     void sleepUnlessStopped(int slices, int sliceMs);
     void handleFrame(int width, int height);

@@ -55,27 +55,41 @@ public:
     int fps = 0;
 };
 
-class FakeService : public ProcessLauncher {
+// A service that runs until stopped, or until endsAtMs of simulated time when that is set.
+class FakeService : public platform::ChildProcess {
 public:
-    bool start(const std::string& program, const std::vector<std::string>& arguments) override
+    explicit FakeService(SimulatedTime& time) : m_time(time) {}
+
+    bool start(const std::vector<std::string>& argv, const platform::StartOptions&) override
     {
         ++starts;
-        lastProgram = program;
-        lastArguments = arguments;
+        startTimes.push_back(m_time.m_ms);
+        lastProgram = argv.at(0);
+        lastArguments.assign(argv.begin() + 1, argv.end());
         m_running = true;
         return true;
     }
-    void kill() override
+    void stop() override
     {
-        if (m_running)
+        if (running())
             ++kills;
         m_running = false;
     }
-    bool running() const override { return m_running; }
+    bool running() override
+    {
+        if (endsAtMs >= 0 && m_time.m_ms >= endsAtMs) {
+            m_running = false;
+            endsAtMs = -1;
+        }
+        return m_running;
+    }
 
+    SimulatedTime& m_time;
+    int64_t endsAtMs = -1;
     int starts = 0;
     int kills = 0;
     bool m_running = false;
+    std::vector<int64_t> startTimes;
     std::string lastProgram;
     std::vector<std::string> lastArguments;
 };
@@ -96,7 +110,7 @@ protected:
         time = timeOwned.get();
         auto channelOwned = std::make_unique<FakeChannel>(*time);
         channel = channelOwned.get();
-        auto serviceOwned = std::make_unique<FakeService>();
+        auto serviceOwned = std::make_unique<FakeService>(*time);
         service = serviceOwned.get();
 
         ImageCapturer::Parts parts;
@@ -213,6 +227,18 @@ TEST_F(ImageCapturerTest, MistypedFramesAreDroppedAndEventuallyRestart)
     runFor(12'000); // 8 s without a usable frame, 2 s of shutdown, then a new pass
     EXPECT_TRUE(drain().empty());
     EXPECT_EQ(service->starts, 2);
+}
+
+TEST_F(ImageCapturerTest, ServiceThatEndsIsStartedAgainAtOnce)
+{
+    channel->frame = scene(1280, 720);
+    service->endsAtMs = 3'000;
+    runFor(6'000);
+    ASSERT_EQ(service->starts, 2);
+    // Noticed at the next frame, long before the 7-second watchdog.
+    EXPECT_LE(service->startTimes[1], 3'000 + 1'000);
+    EXPECT_EQ(service->kills, 1); // only the second one was still there to stop
+    EXPECT_GE(drain().size(), 4u);
 }
 
 TEST_F(ImageCapturerTest, StopWhileWaitingForTheServiceKillsIt)

@@ -71,7 +71,7 @@ int copyFolderContents(const std::string& from, const std::string& to)
     return ok && !ec ? 0 : kCopyWriteFailed;
 }
 
-int runSecondStage(const SecondStage& stage, ProcessRunner& runner, const Sleeper& sleep)
+int runSecondStage(const SecondStage& stage, platform::ProcessRunner& runner, const Sleeper& sleep)
 {
     sleep(kOldProgramsGrace);
     int result = copyFolderContents(stage.sourceFolder, stage.installFolder);
@@ -82,7 +82,9 @@ int runSecondStage(const SecondStage& stage, ProcessRunner& runner, const Sleepe
     const std::string script = stage.installFolder + kPostScriptName;
     std::error_code ec;
     if (fs::is_regular_file(script, ec)) {
-        const int code = runner.run({"/bin/sh", script}, stage.installFolder);
+        platform::StartOptions inInstallFolder;
+        inInstallFolder.workingFolder = stage.installFolder;
+        const int code = runner.run({"/bin/sh", script}, inInstallFolder).exitCode;
         result += code < 0 ? kScriptNotStarted : code;
     }
 

@@ -41,4 +41,4 @@ struct SecondStage {
 // Waits for the old programs to end, copies the package in, runs the installation's post
 // script if there is one, removes the downloaded files. The exit code: the copy's code
 // plus the script's, capped at 255 so a failure never wraps round to success.
-int runSecondStage(const SecondStage& stage, ProcessRunner& runner, const Sleeper& sleep);
+int runSecondStage(const SecondStage& stage, platform::ProcessRunner& runner, const Sleeper& sleep);

@@ -274,15 +274,3 @@ bool ClientPort::waitForMessage(std::uint32_t message, std::uint64_t wParam, std
         },
         limit);
 }
-
-bool RecordingRunner::startDetached(const std::vector<std::string>& argv)
-{
-    started.push_back(argv);
-    return startSucceeds;
-}
-
-int RecordingRunner::run(const std::vector<std::string>& argv, const std::string& workingFolder)
-{
-    ran.push_back(argv);
-    return PosixProcessRunner().run(argv, workingFolder);
-}

@@ -3,8 +3,8 @@
 // Helpers shared by the updater's tests: temporary folders, a local HTTPS update service,
 // zips made on the spot, a client port that records replies and a runner that only records.
 
+#include "FakeProcessRunner.h"
 #include "MessagePort.h"
-#include "ProcessRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -85,15 +85,9 @@ private:
     std::thread m_thread;
 };
 
-class RecordingRunner : public ProcessRunner {
-public:
-    bool startDetached(const std::vector<std::string>& argv) override;
-    int run(const std::vector<std::string>& argv, const std::string& workingFolder) override;
-
-    bool startSucceeds = true;
-    std::vector<std::vector<std::string>> started;
-    // Runs go to the real runner, so scripts really execute.
-    std::vector<std::vector<std::string>> ran;
+// Records what it starts; runs go to the real runner, so scripts really execute.
+struct RecordingRunner : platform::FakeProcessRunner {
+    RecordingRunner() { runForReal = true; }
 };
 
 // Starts a program with stdout and stderr going to a file.

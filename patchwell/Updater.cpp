@@ -55,8 +55,8 @@ void startWorker(std::atomic<bool>& running, std::thread& thread, std::function<
 
 } // namespace
 
-Updater::Updater(CommandLine args, WorkPaths paths, TransportSettings transport, ProcessRunner& runner,
-                 Sleeper sleep)
+Updater::Updater(CommandLine args, WorkPaths paths, TransportSettings transport,
+                 platform::ProcessRunner& runner, Sleeper sleep)
     : m_args(std::move(args)), m_paths(std::move(paths)), m_transport(std::move(transport)), m_runner(runner),
       m_sleep(std::move(sleep)), m_port([this](const platform::PortMessage& m) { return handleMessage(m); }),
       m_replyWindow(m_args.replyWindow)

@@ -38,7 +38,7 @@ inline constexpr int kAttempts = 4;
 // checks and unpacks the package and starts the elevated second stage.
 class Updater {
 public:
-    Updater(CommandLine args, WorkPaths paths, TransportSettings transport, ProcessRunner& runner,
+    Updater(CommandLine args, WorkPaths paths, TransportSettings transport, platform::ProcessRunner& runner,
             Sleeper sleep);
     ~Updater();
     Updater(const Updater&) = delete;
@@ -73,7 +73,7 @@ private:
     CommandLine m_args;
     WorkPaths m_paths;
     TransportSettings m_transport;
-    ProcessRunner& m_runner;
+    platform::ProcessRunner& m_runner;
     Sleeper m_sleep;
     platform::MessagePortServer m_port;
 

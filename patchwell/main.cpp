@@ -30,7 +30,7 @@ int secondStage(const CommandLine& args)
         std::puts("TempPathError");
         return 1;
     }
-    PosixProcessRunner runner;
+    platform::PosixProcessRunner runner;
     return runSecondStage({sourceFolder, args.installFolder, tempFolder + kPackageName}, runner, realSleep);
 }
 
@@ -53,7 +53,7 @@ int main(int argc, char** argv)
         std::puts("TempPathError");
         return 1;
     }
-    PosixProcessRunner runner;
+    platform::PosixProcessRunner runner;
     Updater updater(*args, workPathsIn(tempFolder, std::time(nullptr)), readTransportSettings(), runner,
                     realSleep);
 

@@ -1,79 +1,120 @@
 #include "ChildProcess.h"
 
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <climits>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
+#include <csignal>
+#include <poll.h>
+#include <thread>
 #include <unistd.h>
 
-extern char** environ;
+namespace platform {
 
-ChildProcess::~ChildProcess()
+namespace {
+
+int openExitFd(pid_t pid)
 {
-    kill();
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    return -1;
+#endif
 }
 
-bool ChildProcess::start(const std::string& program, const std::vector<std::string>& arguments)
+} // namespace
+
+PosixChildProcess::PosixChildProcess(std::chrono::milliseconds grace) : m_grace(grace) {}
+
+PosixChildProcess::~PosixChildProcess()
 {
-    kill();
+    stop();
+}
 
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return false;
+bool PosixChildProcess::start(const std::vector<std::string>& argv, const StartOptions& options)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
+    stopLocked();
+    m_exitCode.reset();
+    m_error.clear();
+    const pid_t pid = startProcess(argv, options, &m_error);
+    if (pid <= 0)
+        return false;
     m_pid = pid;
+    // The pid stays ours until we reap it, so the pidfd cannot name another process.
+    m_exitFd = openExitFd(pid);
     return true;
 }
 
-void ChildProcess::kill()
+void PosixChildProcess::stop()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_pid <= 0)
-        return;
-    ::kill(m_pid, SIGKILL);
-    while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+    stopLocked();
+}
+
+void PosixChildProcess::stopLocked()
+{
+    if (m_pid > 0 && !reapWithin(std::chrono::milliseconds(0))) {
+        ::kill(m_pid, SIGTERM);
+        if (!reapWithin(m_grace)) {
+            ::kill(m_pid, SIGKILL);
+            reapWithin(std::chrono::hours(1)); // SIGKILL cannot be refused
+        }
     }
-    m_pid = -1;
 }
 
-bool ChildProcess::running() const
+bool PosixChildProcess::reapWithin(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        const pid_t reaped = ::waitpid(m_pid, &status, WNOHANG);
+        if (reaped == m_pid || (reaped < 0 && errno != EINTR)) {
+            m_exitCode = reaped == m_pid ? exitCodeOf(status) : -1;
+            m_pid = -1;
+            if (m_exitFd >= 0)
+                ::close(m_exitFd);
+            m_exitFd = -1;
+            return true;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        if (m_exitFd >= 0) {
+            pollfd exit{m_exitFd, POLLIN, 0};
+            ::poll(&exit, 1, static_cast<int>(std::min<int64_t>(left.count(), 60000)));
+        } else {
+            std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(10)));
+        }
+    }
+}
+
+bool PosixChildProcess::running()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_pid <= 0)
-        return false;
-    if (waitpid(m_pid, nullptr, WNOHANG) == 0)
-        return true;
-    m_pid = -1; // exited and now reaped
-    return false;
+    return m_pid > 0 && !reapWithin(std::chrono::milliseconds(0));
 }
 
-pid_t ChildProcess::pid() const
+pid_t PosixChildProcess::pid() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_pid;
 }
 
-std::string executableDirectory()
+void PosixChildProcess::signal(int number)
 {
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (n <= 0)
-        return "./";
-    const std::string full(path, static_cast<size_t>(n));
-    return full.substr(0, full.rfind('/') + 1);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pid > 0)
+        ::kill(m_pid, number);
 }
+
+std::optional<int> PosixChildProcess::waitExit(std::chrono::milliseconds limit)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pid > 0)
+        reapWithin(limit);
+    return m_pid > 0 ? std::nullopt : m_exitCode;
+}
+
+} // namespace platform
