@@ -56,6 +56,24 @@ bool initRobustMutex(pthread_mutex_t* mutex)
     return ok;
 }
 
+// Opens the file whose flock() serialises creation and removal, and takes that lock; invalid
+// with a reason when the file cannot be had or is not a plain file of ours.
+UniqueFd takeCreationLock(const std::string& path, int createFlag, std::string* reason)
+{
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | createFlag, 0600));
+    struct stat st {};
+    if (!fd) {
+        *reason = errnoText("cannot open " + path);
+    } else if (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || !S_ISREG(st.st_mode)) {
+        *reason = path + " belongs to someone else";
+        fd.reset();
+    } else if (!lockFile(fd.get(), LOCK_EX)) {
+        *reason = errnoText("cannot lock " + path);
+        fd.reset();
+    }
+    return fd;
+}
+
 } // namespace
 
 // Holds the ring lock for one operation. A holder that died leaves the ring possibly half
@@ -114,23 +132,6 @@ FrameChannel::FrameChannel(ChannelNames names, Options options)
 std::unique_ptr<FrameChannel> FrameChannel::open(const ChannelNames& names, Options options,
                                                  std::string* error)
 {
-    std::string reason;
-    UniqueFd creationLock(::open(names.lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    struct stat st {};
-    if (!creationLock) {
-        reason = errnoText("cannot open " + names.lockFile);
-    } else if (::fstat(creationLock.get(), &st) != 0 || st.st_uid != ::geteuid() || !S_ISREG(st.st_mode)) {
-        reason = names.lockFile + " belongs to someone else";
-    } else if (!lockFile(creationLock.get(), LOCK_EX)) {
-        reason = errnoText("cannot lock " + names.lockFile);
-    }
-    if (!reason.empty()) {
-        if (error) {
-            *error = reason;
-        }
-        return nullptr;
-    }
-
     std::call_once(g_atforkOnce, [] {
         pthread_atfork([] { g_registryMutex.lock(); }, [] { g_registryMutex.unlock(); },
                        [] {
@@ -139,8 +140,17 @@ std::unique_ptr<FrameChannel> FrameChannel::open(const ChannelNames& names, Opti
                        });
     });
 
+    // Declared before the creation lock: a channel that failed to attach is destroyed only
+    // after the lock is released.
     std::unique_ptr<FrameChannel> channel(new FrameChannel(names, std::move(options)));
-    if (!channel->attachExisting() && !channel->createFresh(&reason)) {
+    std::string reason;
+    {
+        const UniqueFd creationLock = takeCreationLock(names.lockFile, O_CREAT, &reason);
+        if (creationLock && !channel->attachExisting()) {
+            channel->createFresh(&reason);
+        }
+    }
+    if (!channel->m_region) {
         if (error) {
             *error = reason;
         }
@@ -244,12 +254,14 @@ FrameChannel::~FrameChannel()
         g_registry.erase(std::remove(g_registry.begin(), g_registry.end(), this), g_registry.end());
     }
     m_event.reset();
-    // Under the creation lock so that nobody attaches between the test and the removal.
-    UniqueFd creationLock(::open(m_names.lockFile.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-    if (creationLock && lockFile(creationLock.get(), LOCK_EX) &&
-        lockFile(m_regionFd.get(), LOCK_EX | LOCK_NB)) {
-        unlinkIfSame(m_names.region, m_regionFd.get());
-        unlinkIfSame(m_names.lock, m_lockFd.get());
+    if (m_regionFd) {
+        // Under the creation lock so that nobody attaches between the test and the removal.
+        std::string ignored;
+        const UniqueFd creationLock = takeCreationLock(m_names.lockFile, 0, &ignored);
+        if (creationLock && lockFile(m_regionFd.get(), LOCK_EX | LOCK_NB)) {
+            unlinkIfSame(m_names.region, m_regionFd.get());
+            unlinkIfSame(m_names.lock, m_lockFd.get());
+        }
     }
     m_regionMap.reset();
     m_lockMap.reset();

@@ -1,17 +1,21 @@
 #include "FrameChannel.h"
 
 #include "TestChannel.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <signal.h>
 #include <thread>
 #include <unistd.h>
@@ -461,18 +465,17 @@ TEST(FrameChannelTest, ProcessKilledMidStreamLeavesAWorkingChannel)
         for (int i = 0; own && i < 100000; ++i) {
             own->addImage(pixels.data(), pixels.size(), 1280, 720, 0);
             takeAny(*own);
-            if (i == 0 && ::write(started[1], "x", 1) != 1) {
+            if (i == 10 && ::write(started[1], "x", 1) != 1) {
                 break;
             }
         }
         ::_exit(0);
     }
-    // Let it copy frames in and out for a moment, then kill it wherever it is.
+    // Once it has copied frames in and out for a while, kill it wherever it is.
     char byte;
     ASSERT_EQ(1, ::read(started[0], &byte, 1));
     ::close(started[0]);
     ::close(started[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     ::kill(pid, SIGKILL);
     waitForChild(pid);
 
@@ -639,21 +642,112 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const TestChannel& test) { makeObject(test.names().region, sizeof(Region), 0666, 0); }}),
     [](const auto& info) { return info.param.name; });
 
+// Runs `body` in a child process and gives its exit status, or nothing when it has not ended
+// within the limit (it is killed then): a hang must fail the test, not stall the run.
+std::optional<int> runInChild(const std::function<int()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::_exit(body());
+    }
+    int status = 0;
+    if (pid < 0 || platform::test::waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
+                                             std::chrono::seconds(10))) {
+        return pid < 0 ? std::nullopt : std::optional<int>(status);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return std::nullopt;
+}
+
+// Something under one of the channel's names that is not a channel object of ours, or too few
+// file descriptors left for the channel's objects.
+struct Obstacle {
+    const char* name;
+    std::function<void(const TestChannel&)> make;
+    bool fewDescriptors = false;
+};
+
+// Leaves room for the creation lock file and one object, not for both objects.
+void limitDescriptors()
+{
+    const int firstFree = ::dup(0);
+    ::close(firstFree);
+    const rlimit limit{static_cast<rlim_t>(firstFree + 2), static_cast<rlim_t>(firstFree + 2)};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+class ObstacleTest : public ::testing::TestWithParam<Obstacle> {};
+
+TEST_P(ObstacleTest, OpeningFailsAtOnceWithAReason)
+{
+    TestChannel test;
+    // Objects of another type or owner, which the channel's own clean-up leaves alone.
+    struct RemoveNodes {
+        const ChannelNames& names;
+        ~RemoveNodes()
+        {
+            for (const std::string& name : {names.region, names.lock}) {
+                std::error_code ignored;
+                std::filesystem::remove("/dev/shm" + name, ignored);
+            }
+        }
+    } removeNodes{test.names()};
+    GetParam().make(test);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+
+    const std::optional<int> status = runInChild([&] {
+        if (GetParam().fewDescriptors) {
+            limitDescriptors();
+        }
+        std::string error;
+        auto channel = FrameChannel::open(test.names(), {}, &error);
+        return !channel && !error.empty() ? 0 : 1;
+    });
+    ASSERT_TRUE(status) << "the open did not return";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "the open did not fail";
+}
+
+void makeNode(const std::string& name, mode_t type)
+{
+    const std::string path = "/dev/shm" + name;
+    ASSERT_EQ(0, type == S_IFDIR ? ::mkdir(path.c_str(), 0700) : ::mknod(path.c_str(), type | 0600, 0))
+        << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ObstacleTest,
+    ::testing::Values(
+        Obstacle{"RegionNameIsADirectory", [](const TestChannel& t) { makeNode(t.names().region, S_IFDIR); }},
+        Obstacle{"RegionNameIsAFifo", [](const TestChannel& t) { makeNode(t.names().region, S_IFIFO); }},
+        Obstacle{"LockNameIsADirectory", [](const TestChannel& t) { makeNode(t.names().lock, S_IFDIR); }},
+        Obstacle{"RegionOfAnotherUser",
+                 [](const TestChannel& t) {
+                     if (::geteuid() != 0) {
+                         GTEST_SKIP() << "only root can give an object away";
+                     }
+                     makeObject(t.names().region, sizeof(Region), 0644, 0);
+                     ASSERT_EQ(0, ::chown(("/dev/shm" + t.names().region).c_str(), 65534, 65534));
+                 }},
+        Obstacle{"TooFewFileDescriptors", [](const TestChannel&) {}, true}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(FrameChannelTest, NamesComeFromTheEnvironment)
 {
-    ::setenv("XDG_RUNTIME_DIR", "/tmp", 1);
-    ::setenv("TAVRIN_FRAMEPOST_NAME", "-ok_1.x", 1);
+    platform::test::ScopedRuntimeDir runtime;
+    platform::test::ScopedEnv suffix("TAVRIN_FRAMEPOST_NAME", "-ok_1.x");
     ChannelNames names;
     std::string error;
     ASSERT_TRUE(ChannelNames::fromEnvironment(&names, &error));
     const std::string uid = std::to_string(::geteuid());
     EXPECT_EQ("/TaCameraLumo-" + uid + "-ok_1.x", names.region);
     EXPECT_EQ("/TaCameraLumoEvent1-" + uid + "-ok_1.x", names.event);
-    EXPECT_EQ("/tmp/TaCameraLumo-" + uid + "-ok_1.x.lock", names.lockFile);
+    EXPECT_EQ(runtime.path() + "/TaCameraLumo-" + uid + "-ok_1.x.lock", names.lockFile);
 
     for (const char* bad : {"/../x", "a b", "x/y"}) {
-        ::setenv("TAVRIN_FRAMEPOST_NAME", bad, 1);
+        platform::test::ScopedEnv badSuffix("TAVRIN_FRAMEPOST_NAME", bad);
         EXPECT_FALSE(ChannelNames::fromEnvironment(&names, &error)) << bad;
     }
-    ::unsetenv("TAVRIN_FRAMEPOST_NAME");
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 using framepost::ChannelNames;
 using framepost::FrameChannel;
@@ -14,6 +15,7 @@ namespace {
 std::mutex g_attachMutex;
 std::atomic<FrameChannel*> g_channel{nullptr};
 bool g_attachTried = false;
+std::string g_lastError;
 
 // Attaches on the first call rather than at load, so that a process can choose its object
 // names (TAVRIN_FRAMEPOST_NAME) before it uses the channel. After a failure only
@@ -38,7 +40,11 @@ FrameChannel* attach(bool retry)
         channel = FrameChannel::open(names, {}, &error);
     }
     if (!channel) {
-        std::fprintf(stderr, "FramePost: %s\n", error.c_str());
+        // Clients retry every second or so: one line per reason, not one per attempt.
+        if (error != g_lastError) {
+            std::fprintf(stderr, "FramePost: %s\n", error.c_str());
+            g_lastError = error;
+        }
         return nullptr;
     }
     g_channel.store(channel.get(), std::memory_order_release);
