@@ -446,9 +446,8 @@ void FrameChannel::setFps(int fps)
 bool FrameChannel::getProcReady()
 {
     touchKeepalive();
-    const bool ready = load(m_region->procReady) != 0;
-    store(m_region->procReady, 0);
-    return ready;
+    // One step: a "ready" the service sets between a read and a clear would be lost.
+    return __atomic_exchange_n(&m_region->procReady, uint8_t{0}, __ATOMIC_ACQ_REL) != 0;
 }
 
 void FrameChannel::setProcReady(int ready)
