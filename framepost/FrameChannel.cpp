@@ -225,7 +225,7 @@ bool FrameChannel::createFresh(std::string* error)
     auto* region = static_cast<Region*>(regionMap.data());
     region->wantedFps = kInitialFps;
     region->capacity = kSlotCount;
-    region->slotTableRef = offsetof(Region, slots);
+    region->slotTableRef = kSlotTableOffset;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         region->slots[slot].bufferRef = imageBufferOffset(slot);
     }
@@ -299,7 +299,7 @@ bool FrameChannel::reopenEvent()
 
 bool FrameChannel::startCamera()
 {
-    store(m_region->cameraRequest, 1);
+    store(m_region->cameraRequest, kCameraRequestStart);
     touchKeepalive();
     if (m_event) {
         return m_event->set();
@@ -310,7 +310,7 @@ bool FrameChannel::startCamera()
 
 bool FrameChannel::stopCamera()
 {
-    store(m_region->cameraRequest, 0);
+    store(m_region->cameraRequest, kCameraRequestStop);
     touchKeepalive();
     if (!m_event) {
         return false;
@@ -318,7 +318,7 @@ bool FrameChannel::stopCamera()
     const bool signalled = m_event->set();
     RingLock lock(*this);
     if (lock) {
-        store(m_region->full, 0);
+        store(m_region->full, kFlagClear);
         store(m_region->readIndex, load(m_region->writeIndex));
     }
     return signalled;
@@ -341,7 +341,7 @@ int FrameChannel::cameraStatus() const
 
 bool FrameChannel::addImage(const void* pixels, uint64_t length, int width, int height, int64_t timestamp)
 {
-    if (!pixels || width < 0 || height < 0 || length > kImageBufferSize) {
+    if (!pixels || width < 0 || height < 0 || length > kFrameBufferSize) {
         return false;
     }
     if (load(m_region->full)) {
@@ -355,7 +355,7 @@ bool FrameChannel::addImage(const void* pixels, uint64_t length, int width, int 
     const int capacity = static_cast<int>(r.capacity);
     if (load(r.full)) {
         // Another producer filled the ring since the check above: the oldest frame gives way.
-        store(r.full, 0);
+        store(r.full, kFlagClear);
         store(r.readIndex, (r.readIndex + 1) % capacity);
     }
     // Header and pixels first, the write index after: a frame is readable only when complete,
@@ -370,7 +370,7 @@ bool FrameChannel::addImage(const void* pixels, uint64_t length, int width, int 
     const int next = (slot + 1) % capacity;
     store(r.writeIndex, next);
     if (next == r.readIndex) {
-        store(r.full, 1);
+        store(r.full, kFlagSet);
     }
     return true;
 }
@@ -396,7 +396,7 @@ bool FrameChannel::getImage(void* destination, uint64_t* length, int* width, int
     *width = entry.width;
     *height = entry.height;
     *timestamp = entry.timestamp;
-    store(r.full, 0);
+    store(r.full, kFlagClear);
     store(r.readIndex, (slot + 1) % static_cast<int>(r.capacity));
     return true;
 }
@@ -404,35 +404,35 @@ bool FrameChannel::getImage(void* destination, uint64_t* length, int* width, int
 void FrameChannel::repairRing()
 {
     Region& r = *m_region;
-    bool valid = r.capacity == kSlotCount && r.slotTableRef == offsetof(Region, slots) && r.readIndex >= 0 &&
-                 r.readIndex < kSlotCount && r.writeIndex >= 0 && r.writeIndex < kSlotCount && r.full <= 1 &&
-                 (r.full == 0 || r.readIndex == r.writeIndex);
+    bool valid = r.capacity == kSlotCount && r.slotTableRef == kSlotTableOffset && r.readIndex >= 0 &&
+                 r.readIndex < kSlotCount && r.writeIndex >= 0 && r.writeIndex < kSlotCount &&
+                 r.full <= kFlagSet && (r.full == kFlagClear || r.readIndex == r.writeIndex);
     for (int slot = 0; slot < kSlotCount; ++slot) {
         valid = valid && r.slots[slot].bufferRef == imageBufferOffset(slot) &&
-                r.slots[slot].length <= kImageBufferSize;
+                r.slots[slot].length <= kFrameBufferSize;
     }
     if (valid) {
         return;
     }
     // The frames in it cannot be trusted: start again with an empty ring.
     r.capacity = kSlotCount;
-    r.slotTableRef = offsetof(Region, slots);
+    r.slotTableRef = kSlotTableOffset;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         r.slots[slot] = SlotEntry{imageBufferOffset(slot), 0, 0, 0, 0};
     }
-    store(r.full, 0);
+    store(r.full, kFlagClear);
     store(r.readIndex, 0);
     store(r.writeIndex, 0);
 }
 
 bool FrameChannel::settingFlagFps() const
 {
-    return load(m_region->fpsChanged) != 0;
+    return load(m_region->fpsChanged) != kFlagClear;
 }
 
 int FrameChannel::getFps()
 {
-    store(m_region->fpsChanged, 0);
+    store(m_region->fpsChanged, kFlagClear);
     return load(m_region->wantedFps);
 }
 
@@ -440,19 +440,19 @@ void FrameChannel::setFps(int fps)
 {
     touchKeepalive();
     store(m_region->wantedFps, fps);
-    store(m_region->fpsChanged, 1);
+    store(m_region->fpsChanged, kFlagSet);
 }
 
 bool FrameChannel::getProcReady()
 {
     touchKeepalive();
     // One step: a "ready" the service sets between a read and a clear would be lost.
-    return __atomic_exchange_n(&m_region->procReady, uint8_t{0}, __ATOMIC_ACQ_REL) != 0;
+    return __atomic_exchange_n(&m_region->procReady, kFlagClear, __ATOMIC_ACQ_REL) != kFlagClear;
 }
 
 void FrameChannel::setProcReady(int ready)
 {
-    store(m_region->procReady, ready != 0 ? 1 : 0);
+    store(m_region->procReady, ready != 0 ? kFlagSet : kFlagClear);
 }
 
 uint32_t FrameChannel::keepalive() const

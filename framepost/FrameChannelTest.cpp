@@ -54,7 +54,7 @@ bool add(FrameChannel& channel, const Frame& frame)
 // Takes the next frame and checks it is `expected` in every field.
 void expectFrame(FrameChannel& channel, const Frame& expected)
 {
-    std::vector<uint8_t> buffer(kImageBufferSize);
+    std::vector<uint8_t> buffer(kFrameBufferSize);
     uint64_t length = 0;
     int width = 0;
     int height = 0;
@@ -69,7 +69,7 @@ void expectFrame(FrameChannel& channel, const Frame& expected)
 
 bool takeAny(FrameChannel& channel)
 {
-    static std::vector<uint8_t> buffer(kImageBufferSize);
+    static std::vector<uint8_t> buffer(kFrameBufferSize);
     uint64_t length = 0;
     int width = 0;
     int height = 0;
@@ -125,7 +125,7 @@ TEST(FrameChannelTest, FreshRegionHasTheSpecifiedLayoutAndContents)
     ASSERT_TRUE(view.data);
     struct stat st {};
     ASSERT_EQ(0, ::fstat(view.fd.get(), &st));
-    EXPECT_EQ(7385216, st.st_size);
+    EXPECT_EQ(static_cast<off_t>(kRegionSize), st.st_size);
     EXPECT_EQ(0600u, st.st_mode & 0777);
 
     const uint8_t* bytes = *view.data;
@@ -139,19 +139,19 @@ TEST(FrameChannelTest, FreshRegionHasTheSpecifiedLayoutAndContents)
         std::memcpy(&v, bytes + offset, 8);
         return v;
     };
-    EXPECT_EQ(0, bytes[0x0]);                 // fps-changed flag
-    EXPECT_EQ(0, bytes[0x1]);                 // process-ready flag
-    EXPECT_EQ(0u, u32(0x4));                  // keepalive
-    EXPECT_EQ(0u, u32(0x8));                  // camera request
-    EXPECT_EQ(5u, u32(0xC));                  // wanted frame rate
-    EXPECT_EQ(0u, u32(0x10));                 // back-end status
-    EXPECT_EQ(2u, u64(0x70B020));             // capacity
-    EXPECT_EQ(0x70B040u, u64(0x70B028));      // slot table reference
-    EXPECT_EQ(0, bytes[0x70B030]);            // full flag
-    EXPECT_EQ(0u, u32(0x70B034));             // read index
-    EXPECT_EQ(0u, u32(0x70B038));             // write index
-    EXPECT_EQ(0x20u, u64(0x70B040));          // slot 0 buffer
-    EXPECT_EQ(0x385820u, u64(0x70B040 + 32)); // slot 1 buffer
+    EXPECT_EQ(0, bytes[0x0]); // fps-changed flag
+    EXPECT_EQ(0, bytes[0x1]); // process-ready flag
+    EXPECT_EQ(0u, u32(kKeepaliveOffset));
+    EXPECT_EQ(0u, u32(kCameraRequestOffset));
+    EXPECT_EQ(5u, u32(kWantedFpsOffset));
+    EXPECT_EQ(0u, u32(kBackendStatusOffset));
+    EXPECT_EQ(2u, u64(kCapacityOffset));
+    EXPECT_EQ(kSlotTableOffset, u64(kSlotTableRefOffset));
+    EXPECT_EQ(0, bytes[kFullOffset]);
+    EXPECT_EQ(0u, u32(kReadIndexOffset));
+    EXPECT_EQ(0u, u32(kWriteIndexOffset));
+    EXPECT_EQ(kImageOffset, u64(kSlotTableOffset));
+    EXPECT_EQ(kImageOffset + kFrameBufferSize, u64(kSlotTableOffset + kSlotEntrySize));
 
     EXPECT_FALSE(channel->settingFlagFps());
     EXPECT_FALSE(channel->getProcReady());
@@ -211,12 +211,12 @@ TEST(FrameChannelTest, FrameSizeLimitIsTheImageBuffer)
     auto channel = openChannel(test);
     ASSERT_TRUE(channel);
 
-    std::vector<uint8_t> big(kImageBufferSize + 1, 7);
-    EXPECT_FALSE(channel->addImage(big.data(), kImageBufferSize + 1, 1, 1, 1));
+    std::vector<uint8_t> big(kFrameBufferSize + 1, 7);
+    EXPECT_FALSE(channel->addImage(big.data(), kFrameBufferSize + 1, 1, 1, 1));
     EXPECT_FALSE(takeAny(*channel));
     // The largest frame fits in either slot.
     const Frame largest = makeFrame(1, 1024, 1202);
-    ASSERT_EQ(kImageBufferSize, largest.pixels.size());
+    ASSERT_EQ(kFrameBufferSize, largest.pixels.size());
     ASSERT_TRUE(add(*channel, largest));
     ASSERT_TRUE(add(*channel, largest));
     expectFrame(*channel, largest);
@@ -252,7 +252,7 @@ TEST(FrameChannelTest, BadArgumentsAreRefusedAndLeaveTheRingAlone)
     EXPECT_FALSE(takeAny(*channel));
 
     ASSERT_TRUE(add(*channel, frame));
-    std::vector<uint8_t> buffer(kImageBufferSize);
+    std::vector<uint8_t> buffer(kFrameBufferSize);
     uint64_t outLength = 0;
     int width = 0;
     int height = 0;
@@ -294,7 +294,7 @@ TEST(FrameChannelTest, OnlyGuiSideCallsRefreshTheKeepalive)
     int64_t clock = 0;
     auto channel = openChannel(test, {[&] { return clock; }, std::chrono::milliseconds(1000)});
     ASSERT_TRUE(channel);
-    std::vector<uint8_t> buffer(kImageBufferSize);
+    std::vector<uint8_t> buffer(kFrameBufferSize);
     uint64_t length;
     int width;
     int height;
@@ -512,7 +512,7 @@ TEST(FrameChannelTest, TwoProcessesExchangeFramesInOrder)
         ::_exit(sent == kFrames ? 0 : 1);
     }
 
-    std::vector<uint8_t> buffer(kImageBufferSize);
+    std::vector<uint8_t> buffer(kFrameBufferSize);
     int received = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (received < kFrames && std::chrono::steady_clock::now() < deadline) {

@@ -92,7 +92,7 @@ TEST_F(FramePostTest, LibraryExportsEveryFunctionByItsPlainName)
     EXPECT_EQ(12, getFps());
     const uint8_t pixels[6] = {1, 2, 3, 4, 5, 6};
     ASSERT_TRUE(addImage(pixels, sizeof pixels, 2, 1, 77));
-    std::vector<uint8_t> buffer(kImageBufferSize);
+    std::vector<uint8_t> buffer(kFrameBufferSize);
     uint64_t length = 0;
     int width = 0;
     int height = 0;
@@ -166,7 +166,7 @@ TEST_F(FramePostTest, ServiceAndGuiProcessesExchangeFrames)
     ASSERT_TRUE(waitUntil([] { return TacamGetProcReady(); }));
     ASSERT_TRUE(waitUntil([] { return TacamStartCamera(); }));
     TacamSetFPS(2);
-    std::vector<uint8_t> buffer(kImageBufferSize);
+    std::vector<uint8_t> buffer(kFrameBufferSize);
     std::vector<uint8_t> expected(kWidth * kHeight * 3);
     for (int id = 0; id < kFrames; ++id) {
         uint64_t length = 0;
