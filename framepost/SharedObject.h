@@ -2,6 +2,8 @@
 
 // Names of the channel's objects and the small POSIX shared-memory helpers behind them.
 
+#include "FramePost.h"
+
 #include <sys/types.h>
 
 #include <cstddef>
@@ -18,7 +20,8 @@ struct ChannelNames {
     static ChannelNames forUser(uid_t uid, const std::string& suffix, const std::string& runtimeDir);
     // From the effective user, TAVRIN_FRAMEPOST_NAME and XDG_RUNTIME_DIR; false (with a reason)
     // for a suffix that cannot be part of an object name.
-    static bool fromEnvironment(ChannelNames* names, std::string* error);
+    // Exported from libFramePost: the camera service names its event this way.
+    LUMO_EXPORT static bool fromEnvironment(ChannelNames* names, std::string* error);
 };
 
 // An owned file descriptor.
