@@ -22,11 +22,6 @@ constexpr int32_t kBorderMargin = 25;
 constexpr int32_t kSameSideMargin = 15;
 constexpr int32_t kBodyMargin = 10;
 
-HeadRect headRectOf(const DetectionBox& box)
-{
-    return HeadRect{box.x, box.y, box.width, box.height, box.rawWidth};
-}
-
 // Eyes further apart vertically than half the head cannot be a real tilt: count the head as level.
 void dismissImplausibleHeadTilt(const UpperBodyPose& pose, int32_t headHeight, PostureCodes& codes,
                                 PostureAngles& angles)

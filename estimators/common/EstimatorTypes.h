@@ -21,7 +21,8 @@ struct DetectionBox {
     float score = 0.0f;   // objectness times class probability
 };
 
-// The leading five fields of a DetectionBox; a DetectionBox* may be passed where a HeadRect* is taken.
+// The head box the head-pose and distance estimators take. Its fields lie where a
+// DetectionBox has them, but it is a type of its own: convert with headRectOf, never by cast.
 struct HeadRect {
     int32_t x = 0;
     int32_t y = 0;
@@ -29,6 +30,11 @@ struct HeadRect {
     int32_t height = 0;
     int32_t rawWidth = 0;
 };
+
+inline HeadRect headRectOf(const DetectionBox& box)
+{
+    return HeadRect{box.x, box.y, box.width, box.height, box.rawWidth};
+}
 
 struct PosePoint {
     float x = 0.0f;

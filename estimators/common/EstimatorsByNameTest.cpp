@@ -73,7 +73,8 @@ TEST(EstimatorsByName, CreateFromTheModelFolderAndDetect)
     ASSERT_FALSE(heads.empty());
     EXPECT_GT(heads[0].score, 0.9f);
     HeadPoseAngles angles{99, 99, 99};
-    EXPECT_EQ(getHeadPose(handles[2], frame, reinterpret_cast<const HeadRect*>(&heads[0]), &angles), 0);
+    const HeadRect head = headRectOf(heads[0]);
+    EXPECT_EQ(getHeadPose(handles[2], frame, &head, &angles), 0);
     EXPECT_LT(std::abs(angles.yaw), 15.0f);
     PostureCodes postureCodes;
     PostureAngles postureAngles;

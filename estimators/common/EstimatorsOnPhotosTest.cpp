@@ -65,8 +65,8 @@ Analysis analyse(const cv::Mat& frame, const Estimators& e)
     EXPECT_EQ(taFaceHeadShoulderDetection(e.detector, frame, &a.heads, &a.bodies), 0);
     if (a.heads.empty())
         return a;
-    EXPECT_EQ(taGetHeadPose(e.headPose, frame, reinterpret_cast<const HeadRect*>(&a.heads[0]), &a.headPose),
-              0);
+    const HeadRect head = headRectOf(a.heads[0]);
+    EXPECT_EQ(taGetHeadPose(e.headPose, frame, &head, &a.headPose), 0);
     cv::Mat rgb;
     cv::cvtColor(frame, rgb, cv::COLOR_BGR2RGB);
     const int32_t isHeadShoulder = a.bodies.empty() ? 0 : 1;
