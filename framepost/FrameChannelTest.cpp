@@ -494,44 +494,38 @@ TEST(FrameChannelTest, TwoProcessesExchangeFramesInOrder)
     auto consumer = openChannel(test);
     ASSERT_TRUE(consumer);
     constexpr int kFrames = 12;
+    constexpr auto kPatience = std::chrono::seconds(20);
+    constexpr auto kPoll = std::chrono::milliseconds(1);
 
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         // The producer attaches on its own, as a separately started service would.
         auto producer = FrameChannel::open(test.names(), {});
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        int sent = 0;
-        while (producer && sent < kFrames && std::chrono::steady_clock::now() < deadline) {
-            if (add(*producer, makeFrame(sent, 640 + sent, 480))) {
-                ++sent;
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+        bool ok = producer != nullptr;
+        for (int id = 0; ok && id < kFrames; ++id) {
+            const Frame frame = makeFrame(id, 640 + id, 480);
+            ok = platform::test::waitUntil([&] { return add(*producer, frame); }, kPatience, kPoll);
         }
-        ::_exit(sent == kFrames ? 0 : 1);
+        ::_exit(ok ? 0 : 1);
     }
 
     std::vector<uint8_t> buffer(kFrameBufferSize);
-    int received = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (received < kFrames && std::chrono::steady_clock::now() < deadline) {
+    for (int id = 0; id < kFrames; ++id) {
         uint64_t length = 0;
         int width = 0;
         int height = 0;
         int64_t timestamp = 0;
-        if (!consumer->getImage(buffer.data(), &length, &width, &height, &timestamp)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            continue;
-        }
-        const Frame expected = makeFrame(received, 640 + received, 480);
-        ASSERT_EQ(expected.width, width) << "frame " << received;
+        ASSERT_TRUE(platform::test::waitUntil(
+            [&] { return consumer->getImage(buffer.data(), &length, &width, &height, &timestamp); },
+            kPatience, kPoll))
+            << "frame " << id;
+        const Frame expected = makeFrame(id, 640 + id, 480);
+        ASSERT_EQ(expected.width, width) << "frame " << id;
         ASSERT_EQ(expected.timestamp, timestamp);
         ASSERT_EQ(expected.pixels.size(), length);
         ASSERT_EQ(0, std::memcmp(buffer.data(), expected.pixels.data(), length));
-        ++received;
     }
-    EXPECT_EQ(kFrames, received);
     const int status = waitForChild(pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

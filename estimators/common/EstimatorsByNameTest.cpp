@@ -2,6 +2,7 @@
 
 #include "EstimatorTypes.h"
 #include "RealPhotoFrames.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,8 @@ private:
 TEST(EstimatorsByName, CreateFromTheModelFolderAndDetect)
 {
     // The networks are built with the default key: keep the user's settings out of it.
-    unsetenv("TAVRIN_MODEL_KEY");
-    setenv("XDG_CONFIG_HOME", "/nonexistent-lumo-test-config", 1);
+    const platform::test::ScopedEnv modelKey("TAVRIN_MODEL_KEY", std::nullopt);
+    const platform::test::ScopedEnv configHome("XDG_CONFIG_HOME", "/nonexistent-lumo-test-config");
     const Library detector("libShoulderScout.so");
     const Library pose("libPoseGrid.so");
     const Library headPose("libHeadTilt.so");

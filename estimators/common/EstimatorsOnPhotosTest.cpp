@@ -2,6 +2,7 @@
 #include "PoseGrid.h"
 #include "RealPhotoFrames.h"
 #include "ShoulderScout.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -22,8 +23,8 @@ protected:
     static void SetUpTestSuite()
     {
         // The networks are built with the default key: keep the user's settings out of it.
-        unsetenv("TAVRIN_MODEL_KEY");
-        setenv("XDG_CONFIG_HOME", "/nonexistent-lumo-test-config", 1);
+        const platform::test::ScopedEnv modelKey("TAVRIN_MODEL_KEY", std::nullopt);
+        const platform::test::ScopedEnv configHome("XDG_CONFIG_HOME", "/nonexistent-lumo-test-config");
         const std::string dir = std::string(LUMO_APP_DIR) + "/model/";
         int32_t code = 0;
         s_estimators.detector = taCreateHeadShoulderDetectHandle(&code, (dir + "model1.binen").c_str(),
