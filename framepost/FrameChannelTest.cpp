@@ -22,6 +22,7 @@
 #include <vector>
 
 using namespace framepost;
+using framepost::test::TestChannel;
 
 namespace {
 

@@ -7,9 +7,7 @@
 #include <mutex>
 #include <string>
 
-using framepost::ChannelNames;
-using framepost::FrameChannel;
-
+namespace framepost {
 namespace {
 
 std::mutex g_attachMutex;
@@ -63,6 +61,10 @@ __attribute__((destructor)) void detach()
 }
 
 } // namespace
+} // namespace framepost
+
+// The exports stay global C functions; what they call lives in framepost.
+using namespace framepost;
 
 extern "C" {
 
@@ -126,7 +128,7 @@ bool TacamSettingFlagFPS()
 int TacamGetFPS()
 {
     FrameChannel* c = channel();
-    return c ? c->getFps() : framepost::kInitialFps;
+    return c ? c->getFps() : kInitialFps;
 }
 
 void TacamSetFPS(int fps)

@@ -58,7 +58,7 @@ BENCHMARK(BM_TwoMemcpy)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     // A channel of its own, never the user's.
-    framepost::TestChannel channel;
+    framepost::test::TestChannel channel;
     channel.exportToEnvironment();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

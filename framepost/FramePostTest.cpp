@@ -16,6 +16,7 @@
 #include <vector>
 
 using namespace framepost;
+using framepost::test::TestChannel;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <unistd.h>
 
-namespace framepost {
+namespace framepost::test {
 
 TestChannel::TestChannel()
 {
@@ -33,4 +33,4 @@ bool TestChannel::regionExists() const
     return static_cast<bool>(openSharedObject(m_names.region));
 }
 
-} // namespace framepost
+} // namespace framepost::test

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-namespace framepost {
+namespace framepost::test {
 
 class TestChannel {
 public:
@@ -35,4 +35,4 @@ private:
     std::unique_ptr<platform::test::ScopedEnv> m_runtimeEnv;
 };
 
-} // namespace framepost
+} // namespace framepost::test

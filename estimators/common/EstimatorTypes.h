@@ -1,7 +1,8 @@
 #pragma once
 
 // Records and codes shared by the four estimator libraries and their callers.
-// The layouts cross library boundaries, so they are pinned by static checks.
+// The layouts cross library boundaries, so they are pinned by static checks. The records are
+// part of the exported C signatures and stay global with them; the codes are estimators::code.
 
 #include <cstddef>
 #include <cstdint>
@@ -92,7 +93,7 @@ static_assert(sizeof(HeadPoseAngles) == 3 * sizeof(float) && offsetof(HeadPoseAn
               offsetof(HeadPoseAngles, pitch) == 4 && offsetof(HeadPoseAngles, roll) == 8);
 
 // Status codes of the estimator exports.
-namespace estimator_code {
+namespace estimators::code {
 constexpr int32_t kOk = 0;
 constexpr int32_t kPoseGridNotCreated = 20000; // PoseGrid create: any failure
 constexpr int32_t kModelNotLoaded = 20001;     // ShoulderScout, HeadTilt create
@@ -105,4 +106,4 @@ constexpr int32_t kHeadPoseEmptyImage = 50002;
 constexpr int32_t kInputError = 60000; // empty image; invalid head rectangle (GapMeter)
 constexpr int32_t kInputNotFourByThree = 60001;
 constexpr int32_t kInputWrongSize = 60002;
-} // namespace estimator_code
+} // namespace estimators::code

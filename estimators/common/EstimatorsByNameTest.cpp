@@ -9,6 +9,8 @@
 #include <dlfcn.h>
 #include <vector>
 
+using namespace estimators::test;
+
 namespace {
 
 using CreateFn = EstimatorHandle (*)(int32_t*, const char*, const char*, const char*);

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <iostream>
 
+using namespace estimators::test;
+
 namespace {
 
 struct Estimators {

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+using namespace estimators;
+using namespace estimators::test;
+
 namespace {
 
 std::vector<uint8_t> pattern(size_t length)

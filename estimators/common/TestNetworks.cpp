@@ -6,6 +6,8 @@
 #include <iterator>
 #include <stdexcept>
 
+namespace estimators::test {
+
 std::string readFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -41,3 +43,5 @@ ModelPair writeEncryptedTestNetwork(const std::string& dir, const std::string& n
     encryptFile(source + ".weights", pair.weightsPath, key);
     return pair;
 }
+
+} // namespace estimators::test

@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace estimators::test {
+
 struct ModelPair {
     std::string weightsPath;
     std::string modelPath;
@@ -29,3 +31,5 @@ protected:
     platform::test::ScopedEnv m_configHome{"XDG_CONFIG_HOME", m_dir.path()};
     platform::test::ScopedEnv m_modelKey{"TAVRIN_MODEL_KEY", std::nullopt};
 };
+
+} // namespace estimators::test
