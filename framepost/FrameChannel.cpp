@@ -215,7 +215,11 @@ bool FrameChannel::createFresh(std::string* error)
         *error = "cannot initialise the ring lock";
         lock = nullptr;
     }
-    if (!lock || !lockFile(regionFd.get(), LOCK_SH)) {
+    if (lock && !lockFile(regionFd.get(), LOCK_SH)) {
+        *error = errnoText("cannot lock " + m_names.region);
+        lock = nullptr;
+    }
+    if (!lock) {
         ::shm_unlink(m_names.region.c_str());
         ::shm_unlink(m_names.lock.c_str());
         return false;
