@@ -5,6 +5,7 @@
 // library opens it, sets it on every camera request, and the service resets it once it has
 // acted on the request.
 
+#include "FramePost.h"
 #include "SharedObject.h"
 
 #include <cstdint>
@@ -13,7 +14,8 @@
 
 namespace framepost {
 
-class CameraEvent {
+// Exported from libFramePost for the camera service, which creates and resets the event.
+class LUMO_EXPORT CameraEvent {
 public:
     // Service side: creates the event, not signalled. The name goes away with the object.
     static std::unique_ptr<CameraEvent> create(const ChannelNames& names, std::string* error = nullptr);

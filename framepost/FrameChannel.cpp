@@ -56,6 +56,24 @@ bool initRobustMutex(pthread_mutex_t* mutex)
     return ok;
 }
 
+// Opens the file whose flock() serialises creation and removal, and takes that lock; invalid
+// with a reason when the file cannot be had or is not a plain file of ours.
+UniqueFd takeCreationLock(const std::string& path, int createFlag, std::string* reason)
+{
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | createFlag, 0600));
+    struct stat st {};
+    if (!fd) {
+        *reason = errnoText("cannot open " + path);
+    } else if (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || !S_ISREG(st.st_mode)) {
+        *reason = path + " belongs to someone else";
+        fd.reset();
+    } else if (!lockFile(fd.get(), LOCK_EX)) {
+        *reason = errnoText("cannot lock " + path);
+        fd.reset();
+    }
+    return fd;
+}
+
 } // namespace
 
 // Holds the ring lock for one operation. A holder that died leaves the ring possibly half
@@ -114,23 +132,6 @@ FrameChannel::FrameChannel(ChannelNames names, Options options)
 std::unique_ptr<FrameChannel> FrameChannel::open(const ChannelNames& names, Options options,
                                                  std::string* error)
 {
-    std::string reason;
-    UniqueFd creationLock(::open(names.lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    struct stat st {};
-    if (!creationLock) {
-        reason = errnoText("cannot open " + names.lockFile);
-    } else if (::fstat(creationLock.get(), &st) != 0 || st.st_uid != ::geteuid() || !S_ISREG(st.st_mode)) {
-        reason = names.lockFile + " belongs to someone else";
-    } else if (!lockFile(creationLock.get(), LOCK_EX)) {
-        reason = errnoText("cannot lock " + names.lockFile);
-    }
-    if (!reason.empty()) {
-        if (error) {
-            *error = reason;
-        }
-        return nullptr;
-    }
-
     std::call_once(g_atforkOnce, [] {
         pthread_atfork([] { g_registryMutex.lock(); }, [] { g_registryMutex.unlock(); },
                        [] {
@@ -139,8 +140,17 @@ std::unique_ptr<FrameChannel> FrameChannel::open(const ChannelNames& names, Opti
                        });
     });
 
+    // Declared before the creation lock: a channel that failed to attach is destroyed only
+    // after the lock is released.
     std::unique_ptr<FrameChannel> channel(new FrameChannel(names, std::move(options)));
-    if (!channel->attachExisting() && !channel->createFresh(&reason)) {
+    std::string reason;
+    {
+        const UniqueFd creationLock = takeCreationLock(names.lockFile, O_CREAT, &reason);
+        if (creationLock && !channel->attachExisting()) {
+            channel->createFresh(&reason);
+        }
+    }
+    if (!channel->m_region) {
         if (error) {
             *error = reason;
         }
@@ -205,7 +215,11 @@ bool FrameChannel::createFresh(std::string* error)
         *error = "cannot initialise the ring lock";
         lock = nullptr;
     }
-    if (!lock || !lockFile(regionFd.get(), LOCK_SH)) {
+    if (lock && !lockFile(regionFd.get(), LOCK_SH)) {
+        *error = errnoText("cannot lock " + m_names.region);
+        lock = nullptr;
+    }
+    if (!lock) {
         ::shm_unlink(m_names.region.c_str());
         ::shm_unlink(m_names.lock.c_str());
         return false;
@@ -215,7 +229,7 @@ bool FrameChannel::createFresh(std::string* error)
     auto* region = static_cast<Region*>(regionMap.data());
     region->wantedFps = kInitialFps;
     region->capacity = kSlotCount;
-    region->slotTableRef = offsetof(Region, slots);
+    region->slotTableRef = kSlotTableOffset;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         region->slots[slot].bufferRef = imageBufferOffset(slot);
     }
@@ -244,12 +258,14 @@ FrameChannel::~FrameChannel()
         g_registry.erase(std::remove(g_registry.begin(), g_registry.end(), this), g_registry.end());
     }
     m_event.reset();
-    // Under the creation lock so that nobody attaches between the test and the removal.
-    UniqueFd creationLock(::open(m_names.lockFile.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-    if (creationLock && lockFile(creationLock.get(), LOCK_EX) &&
-        lockFile(m_regionFd.get(), LOCK_EX | LOCK_NB)) {
-        unlinkIfSame(m_names.region, m_regionFd.get());
-        unlinkIfSame(m_names.lock, m_lockFd.get());
+    if (m_regionFd) {
+        // Under the creation lock so that nobody attaches between the test and the removal.
+        std::string ignored;
+        const UniqueFd creationLock = takeCreationLock(m_names.lockFile, 0, &ignored);
+        if (creationLock && lockFile(m_regionFd.get(), LOCK_EX | LOCK_NB)) {
+            unlinkIfSame(m_names.region, m_regionFd.get());
+            unlinkIfSame(m_names.lock, m_lockFd.get());
+        }
     }
     m_regionMap.reset();
     m_lockMap.reset();
@@ -287,7 +303,7 @@ bool FrameChannel::reopenEvent()
 
 bool FrameChannel::startCamera()
 {
-    store(m_region->cameraRequest, 1);
+    store(m_region->cameraRequest, kCameraRequestStart);
     touchKeepalive();
     if (m_event) {
         return m_event->set();
@@ -298,7 +314,7 @@ bool FrameChannel::startCamera()
 
 bool FrameChannel::stopCamera()
 {
-    store(m_region->cameraRequest, 0);
+    store(m_region->cameraRequest, kCameraRequestStop);
     touchKeepalive();
     if (!m_event) {
         return false;
@@ -306,7 +322,7 @@ bool FrameChannel::stopCamera()
     const bool signalled = m_event->set();
     RingLock lock(*this);
     if (lock) {
-        store(m_region->full, 0);
+        store(m_region->full, kFlagClear);
         store(m_region->readIndex, load(m_region->writeIndex));
     }
     return signalled;
@@ -329,7 +345,7 @@ int FrameChannel::cameraStatus() const
 
 bool FrameChannel::addImage(const void* pixels, uint64_t length, int width, int height, int64_t timestamp)
 {
-    if (!pixels || width < 0 || height < 0 || length > kImageBufferSize) {
+    if (!pixels || width < 0 || height < 0 || length > kFrameBufferSize) {
         return false;
     }
     if (load(m_region->full)) {
@@ -343,7 +359,7 @@ bool FrameChannel::addImage(const void* pixels, uint64_t length, int width, int 
     const int capacity = static_cast<int>(r.capacity);
     if (load(r.full)) {
         // Another producer filled the ring since the check above: the oldest frame gives way.
-        store(r.full, 0);
+        store(r.full, kFlagClear);
         store(r.readIndex, (r.readIndex + 1) % capacity);
     }
     // Header and pixels first, the write index after: a frame is readable only when complete,
@@ -358,7 +374,7 @@ bool FrameChannel::addImage(const void* pixels, uint64_t length, int width, int 
     const int next = (slot + 1) % capacity;
     store(r.writeIndex, next);
     if (next == r.readIndex) {
-        store(r.full, 1);
+        store(r.full, kFlagSet);
     }
     return true;
 }
@@ -384,7 +400,7 @@ bool FrameChannel::getImage(void* destination, uint64_t* length, int* width, int
     *width = entry.width;
     *height = entry.height;
     *timestamp = entry.timestamp;
-    store(r.full, 0);
+    store(r.full, kFlagClear);
     store(r.readIndex, (slot + 1) % static_cast<int>(r.capacity));
     return true;
 }
@@ -392,35 +408,35 @@ bool FrameChannel::getImage(void* destination, uint64_t* length, int* width, int
 void FrameChannel::repairRing()
 {
     Region& r = *m_region;
-    bool valid = r.capacity == kSlotCount && r.slotTableRef == offsetof(Region, slots) && r.readIndex >= 0 &&
-                 r.readIndex < kSlotCount && r.writeIndex >= 0 && r.writeIndex < kSlotCount && r.full <= 1 &&
-                 (r.full == 0 || r.readIndex == r.writeIndex);
+    bool valid = r.capacity == kSlotCount && r.slotTableRef == kSlotTableOffset && r.readIndex >= 0 &&
+                 r.readIndex < kSlotCount && r.writeIndex >= 0 && r.writeIndex < kSlotCount &&
+                 r.full <= kFlagSet && (r.full == kFlagClear || r.readIndex == r.writeIndex);
     for (int slot = 0; slot < kSlotCount; ++slot) {
         valid = valid && r.slots[slot].bufferRef == imageBufferOffset(slot) &&
-                r.slots[slot].length <= kImageBufferSize;
+                r.slots[slot].length <= kFrameBufferSize;
     }
     if (valid) {
         return;
     }
     // The frames in it cannot be trusted: start again with an empty ring.
     r.capacity = kSlotCount;
-    r.slotTableRef = offsetof(Region, slots);
+    r.slotTableRef = kSlotTableOffset;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         r.slots[slot] = SlotEntry{imageBufferOffset(slot), 0, 0, 0, 0};
     }
-    store(r.full, 0);
+    store(r.full, kFlagClear);
     store(r.readIndex, 0);
     store(r.writeIndex, 0);
 }
 
 bool FrameChannel::settingFlagFps() const
 {
-    return load(m_region->fpsChanged) != 0;
+    return load(m_region->fpsChanged) != kFlagClear;
 }
 
 int FrameChannel::getFps()
 {
-    store(m_region->fpsChanged, 0);
+    store(m_region->fpsChanged, kFlagClear);
     return load(m_region->wantedFps);
 }
 
@@ -428,20 +444,19 @@ void FrameChannel::setFps(int fps)
 {
     touchKeepalive();
     store(m_region->wantedFps, fps);
-    store(m_region->fpsChanged, 1);
+    store(m_region->fpsChanged, kFlagSet);
 }
 
 bool FrameChannel::getProcReady()
 {
     touchKeepalive();
-    const bool ready = load(m_region->procReady) != 0;
-    store(m_region->procReady, 0);
-    return ready;
+    // One step: a "ready" the service sets between a read and a clear would be lost.
+    return __atomic_exchange_n(&m_region->procReady, kFlagClear, __ATOMIC_ACQ_REL) != kFlagClear;
 }
 
 void FrameChannel::setProcReady(int ready)
 {
-    store(m_region->procReady, ready != 0 ? 1 : 0);
+    store(m_region->procReady, ready != 0 ? kFlagSet : kFlagClear);
 }
 
 uint32_t FrameChannel::keepalive() const

@@ -1,23 +1,28 @@
 #include "FrameChannel.h"
 
 #include "TestChannel.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <signal.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 using namespace framepost;
+using framepost::test::TestChannel;
 
 namespace {
 
@@ -50,7 +55,7 @@ bool add(FrameChannel& channel, const Frame& frame)
 // Takes the next frame and checks it is `expected` in every field.
 void expectFrame(FrameChannel& channel, const Frame& expected)
 {
-    std::vector<uint8_t> buffer(kImageBufferSize);
+    std::vector<uint8_t> buffer(kFrameBufferSize);
     uint64_t length = 0;
     int width = 0;
     int height = 0;
@@ -65,7 +70,7 @@ void expectFrame(FrameChannel& channel, const Frame& expected)
 
 bool takeAny(FrameChannel& channel)
 {
-    static std::vector<uint8_t> buffer(kImageBufferSize);
+    static std::vector<uint8_t> buffer(kFrameBufferSize);
     uint64_t length = 0;
     int width = 0;
     int height = 0;
@@ -121,7 +126,7 @@ TEST(FrameChannelTest, FreshRegionHasTheSpecifiedLayoutAndContents)
     ASSERT_TRUE(view.data);
     struct stat st {};
     ASSERT_EQ(0, ::fstat(view.fd.get(), &st));
-    EXPECT_EQ(7385216, st.st_size);
+    EXPECT_EQ(static_cast<off_t>(kRegionSize), st.st_size);
     EXPECT_EQ(0600u, st.st_mode & 0777);
 
     const uint8_t* bytes = *view.data;
@@ -135,19 +140,19 @@ TEST(FrameChannelTest, FreshRegionHasTheSpecifiedLayoutAndContents)
         std::memcpy(&v, bytes + offset, 8);
         return v;
     };
-    EXPECT_EQ(0, bytes[0x0]);                 // fps-changed flag
-    EXPECT_EQ(0, bytes[0x1]);                 // process-ready flag
-    EXPECT_EQ(0u, u32(0x4));                  // keepalive
-    EXPECT_EQ(0u, u32(0x8));                  // camera request
-    EXPECT_EQ(5u, u32(0xC));                  // wanted frame rate
-    EXPECT_EQ(0u, u32(0x10));                 // back-end status
-    EXPECT_EQ(2u, u64(0x70B020));             // capacity
-    EXPECT_EQ(0x70B040u, u64(0x70B028));      // slot table reference
-    EXPECT_EQ(0, bytes[0x70B030]);            // full flag
-    EXPECT_EQ(0u, u32(0x70B034));             // read index
-    EXPECT_EQ(0u, u32(0x70B038));             // write index
-    EXPECT_EQ(0x20u, u64(0x70B040));          // slot 0 buffer
-    EXPECT_EQ(0x385820u, u64(0x70B040 + 32)); // slot 1 buffer
+    EXPECT_EQ(0, bytes[0x0]); // fps-changed flag
+    EXPECT_EQ(0, bytes[0x1]); // process-ready flag
+    EXPECT_EQ(0u, u32(kKeepaliveOffset));
+    EXPECT_EQ(0u, u32(kCameraRequestOffset));
+    EXPECT_EQ(5u, u32(kWantedFpsOffset));
+    EXPECT_EQ(0u, u32(kBackendStatusOffset));
+    EXPECT_EQ(2u, u64(kCapacityOffset));
+    EXPECT_EQ(kSlotTableOffset, u64(kSlotTableRefOffset));
+    EXPECT_EQ(0, bytes[kFullOffset]);
+    EXPECT_EQ(0u, u32(kReadIndexOffset));
+    EXPECT_EQ(0u, u32(kWriteIndexOffset));
+    EXPECT_EQ(kImageOffset, u64(kSlotTableOffset));
+    EXPECT_EQ(kImageOffset + kFrameBufferSize, u64(kSlotTableOffset + kSlotEntrySize));
 
     EXPECT_FALSE(channel->settingFlagFps());
     EXPECT_FALSE(channel->getProcReady());
@@ -207,12 +212,12 @@ TEST(FrameChannelTest, FrameSizeLimitIsTheImageBuffer)
     auto channel = openChannel(test);
     ASSERT_TRUE(channel);
 
-    std::vector<uint8_t> big(kImageBufferSize + 1, 7);
-    EXPECT_FALSE(channel->addImage(big.data(), kImageBufferSize + 1, 1, 1, 1));
+    std::vector<uint8_t> big(kFrameBufferSize + 1, 7);
+    EXPECT_FALSE(channel->addImage(big.data(), kFrameBufferSize + 1, 1, 1, 1));
     EXPECT_FALSE(takeAny(*channel));
     // The largest frame fits in either slot.
     const Frame largest = makeFrame(1, 1024, 1202);
-    ASSERT_EQ(kImageBufferSize, largest.pixels.size());
+    ASSERT_EQ(kFrameBufferSize, largest.pixels.size());
     ASSERT_TRUE(add(*channel, largest));
     ASSERT_TRUE(add(*channel, largest));
     expectFrame(*channel, largest);
@@ -248,7 +253,7 @@ TEST(FrameChannelTest, BadArgumentsAreRefusedAndLeaveTheRingAlone)
     EXPECT_FALSE(takeAny(*channel));
 
     ASSERT_TRUE(add(*channel, frame));
-    std::vector<uint8_t> buffer(kImageBufferSize);
+    std::vector<uint8_t> buffer(kFrameBufferSize);
     uint64_t outLength = 0;
     int width = 0;
     int height = 0;
@@ -290,7 +295,7 @@ TEST(FrameChannelTest, OnlyGuiSideCallsRefreshTheKeepalive)
     int64_t clock = 0;
     auto channel = openChannel(test, {[&] { return clock; }, std::chrono::milliseconds(1000)});
     ASSERT_TRUE(channel);
-    std::vector<uint8_t> buffer(kImageBufferSize);
+    std::vector<uint8_t> buffer(kFrameBufferSize);
     uint64_t length;
     int width;
     int height;
@@ -461,18 +466,17 @@ TEST(FrameChannelTest, ProcessKilledMidStreamLeavesAWorkingChannel)
         for (int i = 0; own && i < 100000; ++i) {
             own->addImage(pixels.data(), pixels.size(), 1280, 720, 0);
             takeAny(*own);
-            if (i == 0 && ::write(started[1], "x", 1) != 1) {
+            if (i == 10 && ::write(started[1], "x", 1) != 1) {
                 break;
             }
         }
         ::_exit(0);
     }
-    // Let it copy frames in and out for a moment, then kill it wherever it is.
+    // Once it has copied frames in and out for a while, kill it wherever it is.
     char byte;
     ASSERT_EQ(1, ::read(started[0], &byte, 1));
     ::close(started[0]);
     ::close(started[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     ::kill(pid, SIGKILL);
     waitForChild(pid);
 
@@ -491,44 +495,38 @@ TEST(FrameChannelTest, TwoProcessesExchangeFramesInOrder)
     auto consumer = openChannel(test);
     ASSERT_TRUE(consumer);
     constexpr int kFrames = 12;
+    constexpr auto kPatience = std::chrono::seconds(20);
+    constexpr auto kPoll = std::chrono::milliseconds(1);
 
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         // The producer attaches on its own, as a separately started service would.
         auto producer = FrameChannel::open(test.names(), {});
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        int sent = 0;
-        while (producer && sent < kFrames && std::chrono::steady_clock::now() < deadline) {
-            if (add(*producer, makeFrame(sent, 640 + sent, 480))) {
-                ++sent;
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+        bool ok = producer != nullptr;
+        for (int id = 0; ok && id < kFrames; ++id) {
+            const Frame frame = makeFrame(id, 640 + id, 480);
+            ok = platform::test::waitUntil([&] { return add(*producer, frame); }, kPatience, kPoll);
         }
-        ::_exit(sent == kFrames ? 0 : 1);
+        ::_exit(ok ? 0 : 1);
     }
 
-    std::vector<uint8_t> buffer(kImageBufferSize);
-    int received = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (received < kFrames && std::chrono::steady_clock::now() < deadline) {
+    std::vector<uint8_t> buffer(kFrameBufferSize);
+    for (int id = 0; id < kFrames; ++id) {
         uint64_t length = 0;
         int width = 0;
         int height = 0;
         int64_t timestamp = 0;
-        if (!consumer->getImage(buffer.data(), &length, &width, &height, &timestamp)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            continue;
-        }
-        const Frame expected = makeFrame(received, 640 + received, 480);
-        ASSERT_EQ(expected.width, width) << "frame " << received;
+        ASSERT_TRUE(platform::test::waitUntil(
+            [&] { return consumer->getImage(buffer.data(), &length, &width, &height, &timestamp); },
+            kPatience, kPoll))
+            << "frame " << id;
+        const Frame expected = makeFrame(id, 640 + id, 480);
+        ASSERT_EQ(expected.width, width) << "frame " << id;
         ASSERT_EQ(expected.timestamp, timestamp);
         ASSERT_EQ(expected.pixels.size(), length);
         ASSERT_EQ(0, std::memcmp(buffer.data(), expected.pixels.data(), length));
-        ++received;
     }
-    EXPECT_EQ(kFrames, received);
     const int status = waitForChild(pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
@@ -639,23 +637,114 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const TestChannel& test) { makeObject(test.names().region, sizeof(Region), 0666, 0); }}),
     [](const auto& info) { return info.param.name; });
 
+// Runs `body` in a child process and gives its exit status, or nothing when it has not ended
+// within the limit (it is killed then): a hang must fail the test, not stall the run.
+std::optional<int> runInChild(const std::function<int()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::_exit(body());
+    }
+    int status = 0;
+    if (pid < 0 || platform::test::waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
+                                             std::chrono::seconds(10))) {
+        return pid < 0 ? std::nullopt : std::optional<int>(status);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return std::nullopt;
+}
+
+// Something under one of the channel's names that is not a channel object of ours, or too few
+// file descriptors left for the channel's objects.
+struct Obstacle {
+    const char* name;
+    std::function<void(const TestChannel&)> make;
+    bool fewDescriptors = false;
+};
+
+// Leaves room for the creation lock file and one object, not for both objects.
+void limitDescriptors()
+{
+    const int firstFree = ::dup(0);
+    ::close(firstFree);
+    const rlimit limit{static_cast<rlim_t>(firstFree + 2), static_cast<rlim_t>(firstFree + 2)};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+class ObstacleTest : public ::testing::TestWithParam<Obstacle> {};
+
+TEST_P(ObstacleTest, OpeningFailsAtOnceWithAReason)
+{
+    TestChannel test;
+    // Objects of another type or owner, which the channel's own clean-up leaves alone.
+    struct RemoveNodes {
+        const ChannelNames& names;
+        ~RemoveNodes()
+        {
+            for (const std::string& name : {names.region, names.lock}) {
+                std::error_code ignored;
+                std::filesystem::remove("/dev/shm" + name, ignored);
+            }
+        }
+    } removeNodes{test.names()};
+    GetParam().make(test);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+
+    const std::optional<int> status = runInChild([&] {
+        if (GetParam().fewDescriptors) {
+            limitDescriptors();
+        }
+        std::string error;
+        auto channel = FrameChannel::open(test.names(), {}, &error);
+        return !channel && !error.empty() ? 0 : 1;
+    });
+    ASSERT_TRUE(status) << "the open did not return";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "the open did not fail";
+}
+
+void makeNode(const std::string& name, mode_t type)
+{
+    const std::string path = "/dev/shm" + name;
+    ASSERT_EQ(0, type == S_IFDIR ? ::mkdir(path.c_str(), 0700) : ::mknod(path.c_str(), type | 0600, 0))
+        << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ObstacleTest,
+    ::testing::Values(
+        Obstacle{"RegionNameIsADirectory", [](const TestChannel& t) { makeNode(t.names().region, S_IFDIR); }},
+        Obstacle{"RegionNameIsAFifo", [](const TestChannel& t) { makeNode(t.names().region, S_IFIFO); }},
+        Obstacle{"LockNameIsADirectory", [](const TestChannel& t) { makeNode(t.names().lock, S_IFDIR); }},
+        Obstacle{"RegionOfAnotherUser",
+                 [](const TestChannel& t) {
+                     if (::geteuid() != 0) {
+                         GTEST_SKIP() << "only root can give an object away";
+                     }
+                     makeObject(t.names().region, sizeof(Region), 0644, 0);
+                     ASSERT_EQ(0, ::chown(("/dev/shm" + t.names().region).c_str(), 65534, 65534));
+                 }},
+        Obstacle{"TooFewFileDescriptors", [](const TestChannel&) {}, true}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(FrameChannelTest, NamesComeFromTheEnvironment)
 {
-    const TestChannel test;
-    ::setenv("XDG_RUNTIME_DIR", test.runtimeDir().c_str(), 1);
-    ::setenv("TAVRIN_FRAMEPOST_NAME", "-ok_1.x", 1);
+    platform::test::ScopedRuntimeDir runtime;
+    platform::test::ScopedEnv suffix("TAVRIN_FRAMEPOST_NAME", "-ok_1.x");
     ChannelNames names;
     std::string error;
     ASSERT_TRUE(ChannelNames::fromEnvironment(&names, &error));
     const std::string uid = std::to_string(::geteuid());
     EXPECT_EQ("/TaCameraLumo-" + uid + "-ok_1.x", names.region);
     EXPECT_EQ("/TaCameraLumoEvent1-" + uid + "-ok_1.x", names.event);
-    EXPECT_EQ(test.runtimeDir() + "/TaCameraLumo-" + uid + "-ok_1.x.lock", names.lockFile);
+    EXPECT_EQ(runtime.path() + "/TaCameraLumo-" + uid + "-ok_1.x.lock", names.lockFile);
 
     // Where other users may write, they could plant the lock file: it goes elsewhere.
     const std::string fallback = "/tmp/tavrinlumo-" + uid;
     const bool hadFallback = ::access(fallback.c_str(), F_OK) == 0;
-    ASSERT_EQ(::chmod(test.runtimeDir().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(runtime.path().c_str(), 0777), 0);
     ASSERT_TRUE(ChannelNames::fromEnvironment(&names, &error)) << error;
     EXPECT_EQ(fallback + "/TaCameraLumo-" + uid + "-ok_1.x.lock", names.lockFile);
     if (!hadFallback) {
@@ -663,8 +752,7 @@ TEST(FrameChannelTest, NamesComeFromTheEnvironment)
     }
 
     for (const char* bad : {"/../x", "a b", "x/y"}) {
-        ::setenv("TAVRIN_FRAMEPOST_NAME", bad, 1);
+        platform::test::ScopedEnv badSuffix("TAVRIN_FRAMEPOST_NAME", bad);
         EXPECT_FALSE(ChannelNames::fromEnvironment(&names, &error)) << bad;
     }
-    ::unsetenv("TAVRIN_FRAMEPOST_NAME");
 }

@@ -5,15 +5,15 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
-using framepost::ChannelNames;
-using framepost::FrameChannel;
-
+namespace framepost {
 namespace {
 
 std::mutex g_attachMutex;
 std::atomic<FrameChannel*> g_channel{nullptr};
 bool g_attachTried = false;
+std::string g_lastError;
 
 // Attaches on the first call rather than at load, so that a process can choose its object
 // names (TAVRIN_FRAMEPOST_NAME) before it uses the channel. After a failure only
@@ -38,7 +38,11 @@ FrameChannel* attach(bool retry)
         channel = FrameChannel::open(names, {}, &error);
     }
     if (!channel) {
-        std::fprintf(stderr, "FramePost: %s\n", error.c_str());
+        // Clients retry every second or so: one line per reason, not one per attempt.
+        if (error != g_lastError) {
+            std::fprintf(stderr, "FramePost: %s\n", error.c_str());
+            g_lastError = error;
+        }
         return nullptr;
     }
     g_channel.store(channel.get(), std::memory_order_release);
@@ -57,6 +61,10 @@ __attribute__((destructor)) void detach()
 }
 
 } // namespace
+} // namespace framepost
+
+// The exports stay global C functions; what they call lives in framepost.
+using namespace framepost;
 
 extern "C" {
 
@@ -120,7 +128,7 @@ bool TacamSettingFlagFPS()
 int TacamGetFPS()
 {
     FrameChannel* c = channel();
-    return c ? c->getFps() : framepost::kInitialFps;
+    return c ? c->getFps() : kInitialFps;
 }
 
 void TacamSetFPS(int fps)

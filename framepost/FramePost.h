@@ -23,13 +23,25 @@
 #define LUMO_EXPORT __attribute__((visibility("default")))
 #endif
 
+namespace framepost {
+
+// The largest frame the channel carries, in bytes; a TacamGetImage destination holds this much.
+constexpr uint64_t kFrameBufferSize = 3692544;
+
+// The camera request, as TacamStartCamera and TacamStopCamera set it and TacamCameraStatus
+// reports it.
+constexpr int kCameraRequestStop = 0;
+constexpr int kCameraRequestStart = 1;
+
+} // namespace framepost
+
 extern "C" {
 
 // GUI side.
 LUMO_EXPORT bool TacamStartCamera();
 LUMO_EXPORT bool TacamStopCamera();
 LUMO_EXPORT int TacamGetBackendStatus();
-// Takes the oldest frame; destination must hold at least 3,692,544 bytes.
+// Takes the oldest frame; destination must hold at least kFrameBufferSize bytes.
 LUMO_EXPORT bool TacamGetImage(void* destination, uint64_t* length, int* width, int* height,
                                int64_t* timestamp);
 LUMO_EXPORT void TacamSetFPS(int fps);

@@ -19,7 +19,7 @@ constexpr size_t kFrameBytes = kWidth * kHeight * 3;
 void BM_ChannelAddAndGet(benchmark::State& state)
 {
     std::vector<uint8_t> source(kFrameBytes, 0x5a);
-    std::vector<uint8_t> destination(framepost::kImageBufferSize);
+    std::vector<uint8_t> destination(framepost::kFrameBufferSize);
     uint64_t length = 0;
     int width = 0;
     int height = 0;
@@ -38,8 +38,8 @@ void BM_ChannelAddAndGet(benchmark::State& state)
 void BM_TwoMemcpy(benchmark::State& state)
 {
     std::vector<uint8_t> source(kFrameBytes, 0x5a);
-    std::vector<uint8_t> middle(framepost::kImageBufferSize);
-    std::vector<uint8_t> destination(framepost::kImageBufferSize);
+    std::vector<uint8_t> middle(framepost::kFrameBufferSize);
+    std::vector<uint8_t> destination(framepost::kFrameBufferSize);
     for (auto _ : state) {
         std::memcpy(middle.data(), source.data(), kFrameBytes);
         benchmark::ClobberMemory();
@@ -58,7 +58,7 @@ BENCHMARK(BM_TwoMemcpy)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     // A channel of its own, never the user's.
-    framepost::TestChannel channel;
+    framepost::test::TestChannel channel;
     channel.exportToEnvironment();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -3,20 +3,20 @@
 #include "CameraEvent.h"
 #include "FrameRegion.h"
 #include "TestChannel.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <dlfcn.h>
-#include <thread>
 #include <type_traits>
 #include <unistd.h>
 #include <vector>
 
 using namespace framepost;
+using framepost::test::TestChannel;
 
 namespace {
 
@@ -38,20 +38,7 @@ protected:
 
 TestChannel* FramePostTest::s_channel = nullptr;
 
-using Clock = std::chrono::steady_clock;
-
-template <typename Condition>
-bool waitFor(Condition condition, std::chrono::seconds limit = std::chrono::seconds(20))
-{
-    const auto deadline = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using platform::test::waitUntil;
 
 void fillFrame(std::vector<uint8_t>& pixels, int id)
 {
@@ -106,7 +93,7 @@ TEST_F(FramePostTest, LibraryExportsEveryFunctionByItsPlainName)
     EXPECT_EQ(12, getFps());
     const uint8_t pixels[6] = {1, 2, 3, 4, 5, 6};
     ASSERT_TRUE(addImage(pixels, sizeof pixels, 2, 1, 77));
-    std::vector<uint8_t> buffer(kImageBufferSize);
+    std::vector<uint8_t> buffer(kFrameBufferSize);
     uint64_t length = 0;
     int width = 0;
     int height = 0;
@@ -162,32 +149,32 @@ TEST_F(FramePostTest, ServiceAndGuiProcessesExchangeFrames)
         // Service: announce itself, wait for the camera request, then deliver frames.
         auto event = CameraEvent::create(s_channel->names());
         TacamSetProcReady(1);
-        bool ok = event && waitFor([] { return TacamCameraStatus() == 1; });
+        bool ok = event && waitUntil([] { return TacamCameraStatus() == 1; });
         if (ok) {
             event->reset();
-            ok = waitFor([] { return TacamSettingFlagFPS() && TacamGetFPS() == 2; });
+            ok = waitUntil([] { return TacamSettingFlagFPS() && TacamGetFPS() == 2; });
         }
         std::vector<uint8_t> pixels(kWidth * kHeight * 3);
         for (int id = 0; ok && id < kFrames; ++id) {
             fillFrame(pixels, id);
-            ok = waitFor([&] { return TacamAddImage(pixels.data(), pixels.size(), kWidth, kHeight, 0); });
+            ok = waitUntil([&] { return TacamAddImage(pixels.data(), pixels.size(), kWidth, kHeight, 0); });
         }
-        ok = ok && waitFor([] { return TacamCameraStatus() == 0; }) && event->isSet();
+        ok = ok && waitUntil([] { return TacamCameraStatus() == 0; }) && event->isSet();
         ::_exit(ok ? 0 : 1);
     }
 
     // GUI: wait for the service, ask for the camera (the first call may only find the event).
-    ASSERT_TRUE(waitFor([] { return TacamGetProcReady(); }));
-    ASSERT_TRUE(waitFor([] { return TacamStartCamera(); }));
+    ASSERT_TRUE(waitUntil([] { return TacamGetProcReady(); }));
+    ASSERT_TRUE(waitUntil([] { return TacamStartCamera(); }));
     TacamSetFPS(2);
-    std::vector<uint8_t> buffer(kImageBufferSize);
+    std::vector<uint8_t> buffer(kFrameBufferSize);
     std::vector<uint8_t> expected(kWidth * kHeight * 3);
     for (int id = 0; id < kFrames; ++id) {
         uint64_t length = 0;
         int width = 0;
         int height = 0;
         int64_t timestamp = 0;
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return TacamGetImage(buffer.data(), &length, &width, &height, &timestamp);
         })) << "frame "
             << id;

@@ -3,13 +3,14 @@
 // Byte layout of the shared frame region and of its lock block. Each process maps them at an
 // address of its own, so every reference stored inside is an offset from the region start.
 
+#include "FramePost.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <pthread.h>
 
 namespace framepost {
 
-constexpr uint64_t kImageBufferSize = 3692544;
 constexpr int kSlotCount = 2;
 constexpr int32_t kInitialFps = 5;
 
@@ -17,6 +18,25 @@ constexpr int32_t kInitialFps = 5;
 // or foreign and is never used as is.
 constexpr uint32_t kMagic = 0x50464c54;
 constexpr uint32_t kLayoutVersion = 1;
+
+// The one-byte flags: fps changed, process ready, ring full.
+constexpr uint8_t kFlagClear = 0;
+constexpr uint8_t kFlagSet = 1;
+
+// Where both sides expect each field; the Region below is pinned to these.
+constexpr size_t kKeepaliveOffset = 0x4;
+constexpr size_t kCameraRequestOffset = 0x8;
+constexpr size_t kWantedFpsOffset = 0xC;
+constexpr size_t kBackendStatusOffset = 0x10;
+constexpr size_t kImageOffset = 0x20;
+constexpr size_t kCapacityOffset = 0x70B020;
+constexpr size_t kSlotTableRefOffset = 0x70B028;
+constexpr size_t kFullOffset = 0x70B030;
+constexpr size_t kReadIndexOffset = 0x70B034;
+constexpr size_t kWriteIndexOffset = 0x70B038;
+constexpr size_t kSlotTableOffset = 0x70B040;
+constexpr size_t kSlotEntrySize = 32;
+constexpr size_t kRegionSize = 7385216;
 
 struct SlotEntry {
     uint64_t bufferRef; // offset of the slot's image buffer; 0 = not set
@@ -39,7 +59,7 @@ struct Region {
     uint32_t magic;
     uint32_t version;
     uint32_t pairing;
-    uint8_t image[kSlotCount][kImageBufferSize];
+    uint8_t image[kSlotCount][kFrameBufferSize];
     uint64_t capacity;
     uint64_t slotTableRef; // offset of `slots`
     uint8_t full;
@@ -51,25 +71,24 @@ struct Region {
 };
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the region is little-endian");
-static_assert(sizeof(SlotEntry) == 32);
-static_assert(offsetof(Region, keepalive) == 0x4);
-static_assert(offsetof(Region, cameraRequest) == 0x8);
-static_assert(offsetof(Region, wantedFps) == 0xC);
-static_assert(offsetof(Region, backendStatus) == 0x10);
+static_assert(sizeof(SlotEntry) == kSlotEntrySize);
+static_assert(offsetof(Region, keepalive) == kKeepaliveOffset);
+static_assert(offsetof(Region, cameraRequest) == kCameraRequestOffset);
+static_assert(offsetof(Region, wantedFps) == kWantedFpsOffset);
+static_assert(offsetof(Region, backendStatus) == kBackendStatusOffset);
 static_assert(offsetof(Region, magic) == 0x14);
-static_assert(offsetof(Region, image) == 0x20);
-static_assert(offsetof(Region, image[1]) == 0x385820);
-static_assert(offsetof(Region, capacity) == 0x70B020);
-static_assert(offsetof(Region, slotTableRef) == 0x70B028);
-static_assert(offsetof(Region, full) == 0x70B030);
-static_assert(offsetof(Region, readIndex) == 0x70B034);
-static_assert(offsetof(Region, writeIndex) == 0x70B038);
-static_assert(offsetof(Region, slots) == 0x70B040);
-static_assert(sizeof(Region) == 7385216);
+static_assert(offsetof(Region, image) == kImageOffset);
+static_assert(offsetof(Region, capacity) == kCapacityOffset);
+static_assert(offsetof(Region, slotTableRef) == kSlotTableRefOffset);
+static_assert(offsetof(Region, full) == kFullOffset);
+static_assert(offsetof(Region, readIndex) == kReadIndexOffset);
+static_assert(offsetof(Region, writeIndex) == kWriteIndexOffset);
+static_assert(offsetof(Region, slots) == kSlotTableOffset);
+static_assert(sizeof(Region) == kRegionSize);
 
 constexpr uint64_t imageBufferOffset(int slot)
 {
-    return offsetof(Region, image) + static_cast<uint64_t>(slot) * kImageBufferSize;
+    return kImageOffset + static_cast<uint64_t>(slot) * kFrameBufferSize;
 }
 
 // The ring lock lives in a companion object: the region's layout is full to its last byte.

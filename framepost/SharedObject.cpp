@@ -34,6 +34,29 @@ bool validSuffix(const std::string& suffix)
     return true;
 }
 
+// Frees `name` for a new object: a leftover of ours goes, anything else stays untouched.
+bool clearName(const std::string& name, std::string* error)
+{
+    UniqueFd existing(::shm_open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0));
+    if (!existing) {
+        if (errno == ENOENT) {
+            return true;
+        }
+        *error = errnoText("cannot check what holds " + name);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(existing.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        *error = name + " is taken by something that is not our own shared memory, refusing it";
+        return false;
+    }
+    if (::shm_unlink(name.c_str()) != 0 && errno != ENOENT) {
+        *error = errnoText("cannot remove the leftover " + name);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 ChannelNames ChannelNames::forUser(uid_t uid, const std::string& suffix, const std::string& runtimeDir)
@@ -127,14 +150,17 @@ void Mapping::reset()
     m_size = 0;
 }
 
+// O_NONBLOCK: a FIFO put under one of our names must not stall the open.
 UniqueFd openSharedObject(const std::string& name)
 {
-    return UniqueFd(::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0));
+    return UniqueFd(::shm_open(name.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC, 0));
 }
 
 UniqueFd createSharedObject(const std::string& name, size_t size, std::string* error)
 {
-    ::shm_unlink(name.c_str());
+    if (!clearName(name, error)) {
+        return {};
+    }
     UniqueFd fd(::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!fd) {
         *error = errnoText("cannot create " + name);
@@ -152,13 +178,13 @@ UniqueFd createSharedObject(const std::string& name, size_t size, std::string* e
 bool isPrivateObject(int fd, size_t size)
 {
     struct stat st {};
-    return ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0 &&
-           static_cast<size_t>(st.st_size) == size;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0 && static_cast<size_t>(st.st_size) == size;
 }
 
 bool namesObject(const std::string& name, int fd)
 {
-    UniqueFd current(::shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0));
+    UniqueFd current(::shm_open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0));
     struct stat a {};
     struct stat b {};
     return current && ::fstat(current.get(), &a) == 0 && ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev &&

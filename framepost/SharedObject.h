@@ -2,6 +2,8 @@
 
 // Names of the channel's objects and the small POSIX shared-memory helpers behind them.
 
+#include "FramePost.h"
+
 #include <sys/types.h>
 
 #include <cstddef>
@@ -18,7 +20,8 @@ struct ChannelNames {
     static ChannelNames forUser(uid_t uid, const std::string& suffix, const std::string& runtimeDir);
     // From the effective user, TAVRIN_FRAMEPOST_NAME and the runtime directory; false (with a
     // reason) for a suffix that cannot be part of an object name or without a private directory.
-    static bool fromEnvironment(ChannelNames* names, std::string* error);
+    // Exported from libFramePost: the camera service names its event this way.
+    LUMO_EXPORT static bool fromEnvironment(ChannelNames* names, std::string* error);
 };
 
 // An owned file descriptor.
@@ -64,9 +67,11 @@ private:
 
 // Opens an existing shared memory object read-write; invalid when it does not exist.
 UniqueFd openSharedObject(const std::string& name);
-// Creates a new object of `size` zero bytes, mode 0600, replacing whatever had that name.
+// Creates a new object of `size` zero bytes, mode 0600, in place of a leftover of ours; a name
+// taken by anything else (another owner, not a plain object) is refused with a reason.
 UniqueFd createSharedObject(const std::string& name, size_t size, std::string* error);
-// True when fd belongs to the effective user, grants nobody else access and has `size` bytes.
+// True when fd is a plain object of the effective user's that grants nobody else access and
+// has `size` bytes.
 bool isPrivateObject(int fd, size_t size);
 // True when `name` still designates the object open as fd (nobody replaced it since).
 bool namesObject(const std::string& name, int fd);

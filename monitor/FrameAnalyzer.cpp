@@ -22,11 +22,6 @@ constexpr int32_t kBorderMargin = 25;
 constexpr int32_t kSameSideMargin = 15;
 constexpr int32_t kBodyMargin = 10;
 
-HeadRect headRectOf(const DetectionBox& box)
-{
-    return HeadRect{box.x, box.y, box.width, box.height, box.rawWidth};
-}
-
 // Eyes further apart vertically than half the head cannot be a real tilt: count the head as level.
 void dismissImplausibleHeadTilt(const UpperBodyPose& pose, int32_t headHeight, PostureCodes& codes,
                                 PostureAngles& angles)
@@ -68,7 +63,7 @@ void FrameAnalyzer::analyzeFrame(const cv::Mat& frameBgr, FrameResult& result)
     if (detector == nullptr)
         return;
     std::vector<DetectionBox> headShoulderBoxes;
-    if (m_api.detect(detector, frameBgr, &result.headBoxes, &headShoulderBoxes) != estimator_code::kOk)
+    if (m_api.detect(detector, frameBgr, &result.headBoxes, &headShoulderBoxes) != estimators::code::kOk)
         return;
 
     int32_t selectedHead = -1;
@@ -98,7 +93,7 @@ void FrameAnalyzer::analyzeFrame(const cv::Mat& frameBgr, FrameResult& result)
             float metres = 0.0f;
             const float fieldOfView = m_context.fieldOfView;
             const bool adultMode = m_settings.adultMode;
-            if (m_api.distance(frameBgr, &rect, &metres, &fieldOfView, &adultMode) == estimator_code::kOk)
+            if (m_api.distance(frameBgr, &rect, &metres, &fieldOfView, &adultMode) == estimators::code::kOk)
                 result.distanceCm = metres * 100.0f;
         }
     }
@@ -129,7 +124,7 @@ void FrameAnalyzer::estimatePosture(const cv::Mat& frameBgr, const DetectionBox*
             body->height = std::min(frameBgr.rows - body->y, body->width);
         const int32_t isHeadShoulder = 1;
         if (m_api.estimatePose(m_context.poseHandle, frameRgb, body, &codes, &angles, &pose,
-                               &isHeadShoulder) != estimator_code::kOk)
+                               &isHeadShoulder) != estimators::code::kOk)
             return;
         dismissImplausibleHeadTilt(pose, head->height, codes, angles);
         if (std::fabs(pose[UpperBodyPose::LeftShoulder].y - pose[UpperBodyPose::RightShoulder].y) >
@@ -142,7 +137,7 @@ void FrameAnalyzer::estimatePosture(const cv::Mat& frameBgr, const DetectionBox*
     } else {
         const int32_t isHeadShoulder = 0;
         if (m_api.estimatePose(m_context.poseHandle, frameRgb, head, &codes, &angles, &pose,
-                               &isHeadShoulder) != estimator_code::kOk)
+                               &isHeadShoulder) != estimators::code::kOk)
             return;
         dismissImplausibleHeadTilt(pose, head->height, codes, angles);
     }

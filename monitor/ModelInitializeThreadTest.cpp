@@ -11,6 +11,8 @@
 
 #include <filesystem>
 
+using namespace estimators::test;
+
 namespace {
 
 class ModelInitialization : public ModelFilesTest {

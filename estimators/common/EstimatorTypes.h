@@ -1,7 +1,8 @@
 #pragma once
 
 // Records and codes shared by the four estimator libraries and their callers.
-// The layouts cross library boundaries, so they are pinned by static checks.
+// The layouts cross library boundaries, so they are pinned by static checks. The records are
+// part of the exported C signatures and stay global with them; the codes are estimators::code.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,8 @@ struct DetectionBox {
     float score = 0.0f;   // objectness times class probability
 };
 
-// The leading five fields of a DetectionBox; a DetectionBox* may be passed where a HeadRect* is taken.
+// The head box the head-pose and distance estimators take. Its fields lie where a
+// DetectionBox has them, but it is a type of its own: convert with headRectOf, never by cast.
 struct HeadRect {
     int32_t x = 0;
     int32_t y = 0;
@@ -29,6 +31,11 @@ struct HeadRect {
     int32_t height = 0;
     int32_t rawWidth = 0;
 };
+
+inline HeadRect headRectOf(const DetectionBox& box)
+{
+    return HeadRect{box.x, box.y, box.width, box.height, box.rawWidth};
+}
 
 struct PosePoint {
     float x = 0.0f;
@@ -86,7 +93,7 @@ static_assert(sizeof(HeadPoseAngles) == 3 * sizeof(float) && offsetof(HeadPoseAn
               offsetof(HeadPoseAngles, pitch) == 4 && offsetof(HeadPoseAngles, roll) == 8);
 
 // Status codes of the estimator exports.
-namespace estimator_code {
+namespace estimators::code {
 constexpr int32_t kOk = 0;
 constexpr int32_t kPoseGridNotCreated = 20000; // PoseGrid create: any failure
 constexpr int32_t kModelNotLoaded = 20001;     // ShoulderScout, HeadTilt create
@@ -99,4 +106,4 @@ constexpr int32_t kHeadPoseEmptyImage = 50002;
 constexpr int32_t kInputError = 60000; // empty image; invalid head rectangle (GapMeter)
 constexpr int32_t kInputNotFourByThree = 60001;
 constexpr int32_t kInputWrongSize = 60002;
-} // namespace estimator_code
+} // namespace estimators::code

@@ -2,11 +2,14 @@
 
 #include "EstimatorTypes.h"
 #include "RealPhotoFrames.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <vector>
+
+using namespace estimators::test;
 
 namespace {
 
@@ -41,8 +44,8 @@ private:
 TEST(EstimatorsByName, CreateFromTheModelFolderAndDetect)
 {
     // The networks are built with the default key: keep the user's settings out of it.
-    unsetenv("TAVRIN_MODEL_KEY");
-    setenv("XDG_CONFIG_HOME", "/nonexistent-lumo-test-config", 1);
+    const platform::test::ScopedEnv modelKey("TAVRIN_MODEL_KEY", std::nullopt);
+    const platform::test::ScopedEnv configHome("XDG_CONFIG_HOME", "/nonexistent-lumo-test-config");
     const Library detector("libShoulderScout.so");
     const Library pose("libPoseGrid.so");
     const Library headPose("libHeadTilt.so");
@@ -73,7 +76,8 @@ TEST(EstimatorsByName, CreateFromTheModelFolderAndDetect)
     ASSERT_FALSE(heads.empty());
     EXPECT_GT(heads[0].score, 0.9f);
     HeadPoseAngles angles{99, 99, 99};
-    EXPECT_EQ(getHeadPose(handles[2], frame, reinterpret_cast<const HeadRect*>(&heads[0]), &angles), 0);
+    const HeadRect head = headRectOf(heads[0]);
+    EXPECT_EQ(getHeadPose(handles[2], frame, &head, &angles), 0);
     EXPECT_LT(std::abs(angles.yaw), 15.0f);
     PostureCodes postureCodes;
     PostureAngles postureAngles;

@@ -2,12 +2,15 @@
 #include "PoseGrid.h"
 #include "RealPhotoFrames.h"
 #include "ShoulderScout.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
 #include <cstdio>
 #include <iostream>
+
+using namespace estimators::test;
 
 namespace {
 
@@ -22,8 +25,8 @@ protected:
     static void SetUpTestSuite()
     {
         // The networks are built with the default key: keep the user's settings out of it.
-        unsetenv("TAVRIN_MODEL_KEY");
-        setenv("XDG_CONFIG_HOME", "/nonexistent-lumo-test-config", 1);
+        const platform::test::ScopedEnv modelKey("TAVRIN_MODEL_KEY", std::nullopt);
+        const platform::test::ScopedEnv configHome("XDG_CONFIG_HOME", "/nonexistent-lumo-test-config");
         const std::string dir = std::string(LUMO_APP_DIR) + "/model/";
         int32_t code = 0;
         s_estimators.detector = taCreateHeadShoulderDetectHandle(&code, (dir + "model1.binen").c_str(),
@@ -65,8 +68,8 @@ Analysis analyse(const cv::Mat& frame, const Estimators& e)
     EXPECT_EQ(taFaceHeadShoulderDetection(e.detector, frame, &a.heads, &a.bodies), 0);
     if (a.heads.empty())
         return a;
-    EXPECT_EQ(taGetHeadPose(e.headPose, frame, reinterpret_cast<const HeadRect*>(&a.heads[0]), &a.headPose),
-              0);
+    const HeadRect head = headRectOf(a.heads[0]);
+    EXPECT_EQ(taGetHeadPose(e.headPose, frame, &head, &a.headPose), 0);
     cv::Mat rgb;
     cv::cvtColor(frame, rgb, cv::COLOR_BGR2RGB);
     const int32_t isHeadShoulder = a.bodies.empty() ? 0 : 1;

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <ctime>
 
+namespace estimators {
+
 namespace {
 
 void printLine(const char* text)
@@ -114,7 +116,7 @@ std::unique_ptr<InferenceSession> createInferenceSession(const SessionProfile& p
 {
     int32_t ignored = 0;
     int32_t& code = errorCode != nullptr ? *errorCode : ignored;
-    code = estimator_code::kOk;
+    code = estimators::code::kOk;
     if (weightsPath == nullptr || modelPath == nullptr || deviceName == nullptr) {
         code = profile.loadFailedCode;
         return nullptr;
@@ -153,3 +155,5 @@ std::unique_ptr<InferenceSession> createInferenceSession(const SessionProfile& p
     std::fflush(stdout);
     return session;
 }
+
+} // namespace estimators

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace estimators {
+
 struct SessionProfile {
     const char* logPrefix;         // "taface-detection" etc.
     const char* expectedInputName; // recorded only; the network's own names are used
@@ -84,6 +86,8 @@ template <typename Step> int32_t runGuarded(Step&& step)
     try {
         return step();
     } catch (const std::exception&) {
-        return estimator_code::kInferenceFailed;
+        return estimators::code::kInferenceFailed;
     }
 }
+
+} // namespace estimators

@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 
+using namespace estimators;
+using namespace estimators::test;
+
 namespace {
 
 bool fiveDimensional(const std::vector<cv::Mat>& outputs)

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 
+namespace estimators {
+
 namespace {
 constexpr size_t kBlockSize = 16;
 }
@@ -58,3 +60,5 @@ bool decryptModelFile(const std::string& path, const ModelKey& key, std::vector<
     std::fflush(stdout);
     return false;
 }
+
+} // namespace estimators

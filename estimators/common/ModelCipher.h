@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace estimators {
+
 enum class CipherDirection { Encrypt, Decrypt };
 
 // Transforms the whole blocks of data in place; the tail stays as it is.
@@ -16,3 +18,5 @@ bool transformModelBlocks(std::vector<uint8_t>& data, const ModelKey& key, Ciphe
 
 // Decrypts a model file into memory only. Prints "Can not open fin file." when it cannot be read.
 bool decryptModelFile(const std::string& path, const ModelKey& key, std::vector<uint8_t>& plain);
+
+} // namespace estimators

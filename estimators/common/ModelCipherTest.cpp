@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+using namespace estimators;
+using namespace estimators::test;
+
 namespace {
 
 std::vector<uint8_t> pattern(size_t length)
@@ -36,7 +39,7 @@ TEST(ModelCipher, EncryptsWholeBlocksWithAes256Ecb)
 
 TEST(ModelCipher, FileKeepsItsLengthAndItsPartialTail)
 {
-    const TemporaryDirectory dir;
+    const platform::test::TempDir dir("lumo-estimators");
     const ModelKey key = modelKeyFromPassphrase("QUILTBRAVEMX");
     for (size_t length : {0u, 1u, 15u, 16u, 17u, 47u, 48u}) {
         SCOPED_TRACE(length);
@@ -60,7 +63,7 @@ TEST(ModelCipher, FileKeepsItsLengthAndItsPartialTail)
 
 TEST(ModelCipher, UnreadableFileFailsWithMessage)
 {
-    const TemporaryDirectory dir;
+    const platform::test::TempDir dir("lumo-estimators");
     for (const std::string& path : {dir.path() + "/missing.xmlen", dir.path()}) {
         std::vector<uint8_t> out{1, 2, 3};
         testing::internal::CaptureStdout();

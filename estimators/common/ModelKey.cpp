@@ -5,6 +5,8 @@
 #include <fstream>
 #include <optional>
 
+namespace estimators {
+
 namespace {
 
 // Default of the setting; the converter encrypts the shipped networks with it.
@@ -83,3 +85,5 @@ ModelKey configuredModelKey()
         return modelKeyFromPassphrase(*fromFile);
     return modelKeyFromPassphrase(kDefaultPassphrase);
 }
+
+} // namespace estimators

@@ -9,9 +9,13 @@
 #include <cstdint>
 #include <string>
 
+namespace estimators {
+
 using ModelKey = std::array<uint8_t, 32>;
 
 ModelKey modelKeyFromPassphrase(const std::string& passphrase);
 
 // Reads the setting each time it is called; creation is rare and tests change the environment.
 ModelKey configuredModelKey();
+
+} // namespace estimators

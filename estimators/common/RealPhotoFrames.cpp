@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+namespace estimators::test {
+
 cv::Mat upperBodyFrame(const std::string& path, const cv::Rect& crop)
 {
     const cv::Mat photo = cv::imread(path, cv::IMREAD_COLOR);
@@ -23,3 +25,5 @@ cv::Mat rotatedFrame(const cv::Mat& frame, double degrees)
     cv::warpAffine(frame, out, rotation, frame.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
     return out;
 }
+
+} // namespace estimators::test

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace estimators::test {
+
 constexpr const char* kAstronautPhoto = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
 constexpr const char* kCameramanPhoto = "/usr/lib/python3/dist-packages/skimage/data/camera.png";
 constexpr const char* kMessiPhoto = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
@@ -14,3 +16,5 @@ constexpr const char* kMessiPhoto = "/usr/share/doc/opencv-doc/examples/data/mes
 cv::Mat upperBodyFrame(const std::string& path, const cv::Rect& crop);
 // The frame rotated by `degrees` (counter-clockwise as seen) about its centre, corners filled by replication.
 cv::Mat rotatedFrame(const cv::Mat& frame, double degrees);
+
+} // namespace estimators::test

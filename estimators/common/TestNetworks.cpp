@@ -2,25 +2,11 @@
 
 #include "ModelCipher.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
-TemporaryDirectory::TemporaryDirectory()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumo-estimators-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot create a temporary directory");
-    m_path = pattern;
-}
-
-TemporaryDirectory::~TemporaryDirectory()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
+namespace estimators::test {
 
 std::string readFileBytes(const std::string& path)
 {
@@ -58,13 +44,4 @@ ModelPair writeEncryptedTestNetwork(const std::string& dir, const std::string& n
     return pair;
 }
 
-void ModelFilesTest::SetUp()
-{
-    unsetenv("TAVRIN_MODEL_KEY");
-    setenv("XDG_CONFIG_HOME", m_dir.path().c_str(), 1);
-}
-
-void ModelFilesTest::TearDown()
-{
-    unsetenv("TAVRIN_MODEL_KEY");
-}
+} // namespace estimators::test

@@ -3,26 +3,17 @@
 // Test helpers: encrypted model pairs made from the tiny test networks, in a temporary folder.
 
 #include "ModelKey.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+namespace estimators::test {
+
 struct ModelPair {
     std::string weightsPath;
     std::string modelPath;
-};
-
-class TemporaryDirectory {
-public:
-    TemporaryDirectory();
-    ~TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
 };
 
 // Writes <dir>/<name>.xmlen and <dir>/<name>.binen from the test network <network>
@@ -36,8 +27,9 @@ void writeFileBytes(const std::string& path, const std::string& bytes);
 // A fixture whose settings and model key come from a fresh temporary folder, never the user's.
 class ModelFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    TemporaryDirectory m_dir;
+    platform::test::TempDir m_dir{"lumo-estimators"};
+    platform::test::ScopedEnv m_configHome{"XDG_CONFIG_HOME", m_dir.path()};
+    platform::test::ScopedEnv m_modelKey{"TAVRIN_MODEL_KEY", std::nullopt};
 };
+
+} // namespace estimators::test

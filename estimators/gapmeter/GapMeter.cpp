@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace estimators {
 namespace {
 constexpr float kHeadWidthAdultM = 0.145f;
 constexpr float kHeadWidthChildM = 0.125f;
@@ -15,14 +16,18 @@ constexpr float kNarrowFovMarginDeg = 18.0f;
 // Computed in double and rounded once, so results match the single-precision reference.
 const float kDegreesPerRadian = static_cast<float>(45.0 / std::atan(1.0));
 } // namespace
+} // namespace estimators
+
+// The exports stay global C functions; what they call lives in estimators.
+using namespace estimators;
 
 int32_t taGetDistance(const cv::Mat& frame, const HeadRect* head, float* distanceMetres,
                       const float* fieldOfViewDegrees, const bool* adultMode)
 {
     if (head == nullptr || distanceMetres == nullptr || fieldOfViewDegrees == nullptr || adultMode == nullptr)
-        return estimator_code::kInputError;
+        return estimators::code::kInputError;
     if (frame.rows <= 0 || head->height <= 0 || head->rawWidth <= 0 || head->x < 0 || head->y < 0)
-        return estimator_code::kInputError;
+        return estimators::code::kInputError;
 
     const float fov = *fieldOfViewDegrees;
     const float margin = fov > kWideFovLimitDeg ? kWideFovMarginDeg : kNarrowFovMarginDeg;
@@ -35,5 +40,5 @@ int32_t taGetDistance(const cv::Mat& frame, const HeadRect* head, float* distanc
     const float x = (static_cast<float>(offsetPx) / kOffsetScale) * tanTheta * z;
 
     *distanceMetres = std::sqrt(x * x + z * z);
-    return estimator_code::kOk;
+    return estimators::code::kOk;
 }

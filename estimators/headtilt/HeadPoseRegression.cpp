@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace head_pose {
+namespace estimators::head_pose {
 
 namespace {
 
@@ -117,4 +117,4 @@ bool outputsFit(const std::vector<cv::Mat>& outputs)
     return true;
 }
 
-} // namespace head_pose
+} // namespace estimators::head_pose

@@ -10,7 +10,7 @@
 #include <array>
 #include <vector>
 
-namespace head_pose {
+namespace estimators::head_pose {
 
 constexpr int kInputSize = 64;
 constexpr int kStages = 3;
@@ -44,4 +44,4 @@ HeadPoseAngles regressAngles(const std::array<StageVector, kStages>& stages,
 
 bool outputsFit(const std::vector<cv::Mat>& outputs);
 
-} // namespace head_pose
+} // namespace estimators::head_pose

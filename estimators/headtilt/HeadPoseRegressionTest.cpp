@@ -5,7 +5,7 @@
 
 namespace {
 
-using namespace head_pose;
+using namespace estimators::head_pose;
 
 TEST(HeadPoseRegression, CropIsTheBoxWithoutItsLastRowAndColumnInsideTheFrame)
 {

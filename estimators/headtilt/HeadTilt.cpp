@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+namespace estimators {
 namespace {
 
 const SessionProfile kHeadPoseProfile{"taface-headpose",
@@ -13,8 +14,8 @@ const SessionProfile kHeadPoseProfile{"taface-headpose",
                                       head_pose::kInputSize,
                                       head_pose::kInputSize,
                                       head_pose::kStages,
-                                      estimator_code::kModelNotLoaded,
-                                      estimator_code::kWarmUpFailed,
+                                      estimators::code::kModelNotLoaded,
+                                      estimators::code::kWarmUpFailed,
                                       false,
                                       &head_pose::outputsFit};
 
@@ -28,7 +29,7 @@ int32_t estimate(HeadPoseHandle& handle, const cv::Mat& frame, const HeadRect& h
 {
     const cv::Rect crop = head_pose::headCrop(head, frame.rows, frame.cols);
     if (crop.empty())
-        return estimator_code::kInputError;
+        return estimators::code::kInputError;
     InferenceSession& session = *handle.session;
     head_pose::writeHeadPoseInput(frame, crop, session.inputImage(), handle.resized, handle.stretched);
     session.run();
@@ -38,10 +39,14 @@ int32_t estimate(HeadPoseHandle& handle, const cv::Mat& frame, const HeadRect& h
         std::copy(values, values + head_pose::kFeatures, stages[k].begin());
     }
     out = head_pose::regressAngles(stages, head_pose::trainedStageHeads());
-    return estimator_code::kOk;
+    return estimators::code::kOk;
 }
 
 } // namespace
+} // namespace estimators
+
+// The exports stay global C functions; what they call lives in estimators.
+using namespace estimators;
 
 EstimatorHandle taCreateHeadPoseHandle(int32_t* errorCode, const char* weightsPath, const char* modelPath,
                                        const char* deviceName)
@@ -54,15 +59,15 @@ int32_t taGetHeadPose(EstimatorHandle handle, const cv::Mat& frameBgr, const Hea
                       HeadPoseAngles* out)
 {
     if (handle == nullptr)
-        return estimator_code::kHeadPoseNullHandle;
+        return estimators::code::kHeadPoseNullHandle;
     if (frameBgr.rows == 0 || frameBgr.cols == 0)
-        return estimator_code::kHeadPoseEmptyImage;
+        return estimators::code::kHeadPoseEmptyImage;
     if (frameBgr.type() != CV_8UC3 || head == nullptr || out == nullptr)
-        return estimator_code::kInputError;
+        return estimators::code::kInputError;
     HeadPoseAngles angles;
     const int32_t code =
         runGuarded([&] { return estimate(*static_cast<HeadPoseHandle*>(handle), frameBgr, *head, angles); });
-    if (code == estimator_code::kOk)
+    if (code == estimators::code::kOk)
         *out = angles;
     return code;
 }

@@ -3,6 +3,7 @@
 #include "InferenceSession.h"
 #include "UpperBodyPoseDecoder.h"
 
+namespace estimators {
 namespace {
 
 const SessionProfile kPoseProfile{"taface-UpperBodyPoseEstimation",
@@ -11,8 +12,8 @@ const SessionProfile kPoseProfile{"taface-UpperBodyPoseEstimation",
                                   upper_body::kInputHeight,
                                   upper_body::kInputWidth,
                                   1,
-                                  estimator_code::kPoseGridNotCreated,
-                                  estimator_code::kPoseGridNotCreated,
+                                  estimators::code::kPoseGridNotCreated,
+                                  estimators::code::kPoseGridNotCreated,
                                   true,
                                   &upper_body::outputsFit};
 
@@ -30,7 +31,7 @@ int32_t estimate(PoseHandle& handle, const cv::Mat& frameRgb, const DetectionBox
     float scale = 1.0f;
     const int32_t inputCode =
         upper_body::writePoseInput(frameRgb, session.inputImage(), handle.resized, handle.padded, scale);
-    if (inputCode != estimator_code::kOk)
+    if (inputCode != estimators::code::kOk)
         return inputCode;
     session.run();
     upper_body::extractKeypointMaps(session.outputs()[0], handle.maps);
@@ -41,10 +42,14 @@ int32_t estimate(PoseHandle& handle, const cv::Mat& frameRgb, const DetectionBox
     upper_body::judgeHeadTilt(search.pose, codes[0], angles[0]);
     upper_body::judgeShoulderTilt(search.pose, boxIsHeadShoulder, codes[1], angles[1]);
     pose = search.pose;
-    return estimator_code::kOk;
+    return estimators::code::kOk;
 }
 
 } // namespace
+} // namespace estimators
+
+// The exports stay global C functions; what they call lives in estimators.
+using namespace estimators;
 
 EstimatorHandle taCreateUpperBodyPoseEstimationHandle(int32_t* errorCode, const char* weightsPath,
                                                       const char* modelPath, const char* deviceName)
@@ -57,10 +62,10 @@ int32_t taFaceUpperBodyPoseEstimation(EstimatorHandle handle, const cv::Mat& fra
                                       UpperBodyPose* pose, const int32_t* boxIsHeadShoulder)
 {
     if (handle == nullptr)
-        return estimator_code::kPoseGridNullHandle;
+        return estimators::code::kPoseGridNullHandle;
     if (box == nullptr || codes == nullptr || angles == nullptr || pose == nullptr ||
         boxIsHeadShoulder == nullptr)
-        return estimator_code::kInputError;
+        return estimators::code::kInputError;
     // Outputs are written only on success.
     PostureCodes newCodes;
     PostureAngles newAngles;
@@ -69,7 +74,7 @@ int32_t taFaceUpperBodyPoseEstimation(EstimatorHandle handle, const cv::Mat& fra
         return estimate(*static_cast<PoseHandle*>(handle), frameRgb, *box, *boxIsHeadShoulder != 0, newCodes,
                         newAngles, newPose);
     });
-    if (code == estimator_code::kOk) {
+    if (code == estimators::code::kOk) {
         *codes = newCodes;
         *angles = newAngles;
         *pose = newPose;

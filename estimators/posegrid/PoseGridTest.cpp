@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace estimators::test;
+
 namespace {
 
 class PoseGridExports : public ModelFilesTest {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace upper_body {
+namespace estimators::upper_body {
 
 namespace {
 
@@ -72,19 +72,19 @@ int32_t writePoseInput(const cv::Mat& frameRgb, cv::Mat& input, cv::Mat& resized
                        float& scale)
 {
     if (frameRgb.empty() || frameRgb.type() != CV_8UC3)
-        return reject("input image error", estimator_code::kInputError);
+        return reject("input image error", estimators::code::kInputError);
     if (static_cast<float>(frameRgb.rows) / static_cast<float>(frameRgb.cols) != 0.75f)
-        return reject("input image is not 4:3!", estimator_code::kInputNotFourByThree);
+        return reject("input image is not 4:3!", estimators::code::kInputNotFourByThree);
     scale = static_cast<float>(kScaledHeight) / static_cast<float>(frameRgb.rows);
     cv::resize(frameRgb, resized, cv::Size(), scale, scale, cv::INTER_CUBIC);
     const int bottom = (kStride - resized.rows % kStride) % kStride;
     const int right = (kStride - resized.cols % kStride) % kStride;
     cv::copyMakeBorder(resized, padded, 0, bottom, 0, right, cv::BORDER_CONSTANT, cv::Scalar::all(128));
     if (padded.rows != kInputHeight || padded.cols != kInputWidth)
-        return reject("input image size error!", estimator_code::kInputWrongSize);
+        return reject("input image size error!", estimators::code::kInputWrongSize);
     // Same size and type as the blob view, so the conversion writes into the blob itself.
     padded.convertTo(input, CV_32F);
-    return estimator_code::kOk;
+    return estimators::code::kOk;
 }
 
 void extractKeypointMaps(const cv::Mat& output, KeypointMaps& maps)
@@ -238,4 +238,4 @@ bool outputsFit(const std::vector<cv::Mat>& outputs)
            outputs[0].size[2] > 0 && outputs[0].isContinuous();
 }
 
-} // namespace upper_body
+} // namespace estimators::upper_body

@@ -10,7 +10,7 @@
 #include <array>
 #include <vector>
 
-namespace upper_body {
+namespace estimators::upper_body {
 
 constexpr int kInputHeight = 112;
 constexpr int kInputWidth = 144;
@@ -56,4 +56,4 @@ void judgeShoulderTilt(const UpperBodyPose& pose, bool boxIsHeadShoulder, int32_
 
 bool outputsFit(const std::vector<cv::Mat>& outputs);
 
-} // namespace upper_body
+} // namespace estimators::upper_body

@@ -5,7 +5,7 @@
 
 namespace {
 
-using namespace upper_body;
+using namespace estimators::upper_body;
 
 KeypointMaps constantMaps(const std::array<float, UpperBodyPose::Count>& values)
 {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace head_shoulder {
+namespace estimators::head_shoulder {
 
 namespace {
 
@@ -153,4 +153,4 @@ bool outputsFit(const std::vector<cv::Mat>& outputs)
     return true;
 }
 
-} // namespace head_shoulder
+} // namespace estimators::head_shoulder

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace head_shoulder {
+namespace estimators::head_shoulder {
 
 constexpr int kInputWidth = 224;
 constexpr int kInputHeight = 160;
@@ -46,4 +46,4 @@ void appendSquaredHeads(const std::vector<DetectionBox>& heads, int rows, int co
 
 bool outputsFit(const std::vector<cv::Mat>& outputs);
 
-} // namespace head_shoulder
+} // namespace estimators::head_shoulder

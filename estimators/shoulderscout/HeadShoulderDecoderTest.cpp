@@ -5,7 +5,7 @@
 
 namespace {
 
-using namespace head_shoulder;
+using namespace estimators::head_shoulder;
 
 bool sameBox(const DetectionBox& a, const DetectionBox& b)
 {

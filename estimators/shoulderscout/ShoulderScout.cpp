@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+namespace estimators {
 namespace {
 
 const SessionProfile kDetectorProfile{"taface-detection",
@@ -13,8 +14,8 @@ const SessionProfile kDetectorProfile{"taface-detection",
                                       head_shoulder::kInputHeight,
                                       head_shoulder::kInputWidth,
                                       2,
-                                      estimator_code::kModelNotLoaded,
-                                      estimator_code::kWarmUpFailed,
+                                      estimators::code::kModelNotLoaded,
+                                      estimators::code::kWarmUpFailed,
                                       false,
                                       &head_shoulder::outputsFit};
 
@@ -45,10 +46,14 @@ int32_t detect(DetectorHandle& handle, const cv::Mat& frame, std::vector<Detecti
     handle.heads.clear();
     head_shoulder::suppress(handle.headCandidates, handle.heads);
     head_shoulder::appendSquaredHeads(handle.heads, frame.rows, frame.cols, headBoxes);
-    return estimator_code::kOk;
+    return estimators::code::kOk;
 }
 
 } // namespace
+} // namespace estimators
+
+// The exports stay global C functions; what they call lives in estimators.
+using namespace estimators;
 
 EstimatorHandle taCreateHeadShoulderDetectHandle(int32_t* errorCode, const char* weightsPath,
                                                  const char* modelPath, const char* deviceName)
@@ -66,18 +71,18 @@ int32_t taFaceHeadShoulderDetection(EstimatorHandle handle, const cv::Mat& frame
     if (headShoulderBoxes)
         headShoulderBoxes->clear();
     if (handle == nullptr)
-        return estimator_code::kDetectorNullHandle;
+        return estimators::code::kDetectorNullHandle;
     // Only 8-bit three-channel frames fit the network input.
     if (frameBgr.empty() || frameBgr.type() != CV_8UC3 || headBoxes == nullptr ||
         headShoulderBoxes == nullptr) {
         std::printf("input image error\n");
         std::fflush(stdout);
-        return estimator_code::kInputError;
+        return estimators::code::kInputError;
     }
     const int32_t code = runGuarded([&] {
         return detect(*static_cast<DetectorHandle*>(handle), frameBgr, *headBoxes, *headShoulderBoxes);
     });
-    if (code != estimator_code::kOk) {
+    if (code != estimators::code::kOk) {
         headBoxes->clear();
         headShoulderBoxes->clear();
     }

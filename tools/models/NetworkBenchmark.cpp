@@ -14,6 +14,8 @@
 #include <string>
 #include <unistd.h>
 
+using namespace estimators;
+
 namespace {
 
 constexpr const char* kPhoto = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
