@@ -18,6 +18,7 @@
 #include <vector>
 
 using namespace capturon;
+using namespace platform;
 namespace fs = std::filesystem;
 
 namespace {
@@ -253,7 +254,7 @@ TEST_F(CapturonTest, FailedAssemblyRaisesTheErrorFlagAndLeavesNothingRunning)
     EXPECT_FALSE(start_camera_pipeline());
     EXPECT_EQ(get_config(2), 1);
     EXPECT_EQ(log.count("[ERR] -- cameracapture:"), 1);
-    EXPECT_EQ(log.count("\tPL_ScaleOpenMP init error"), 1);
+    EXPECT_EQ(log.count("\tPL_Scale init error"), 1);
     EXPECT_EQ(log.count("[DBG]"), 0);
     stop_camera_pipeline(); // nothing to stop
 

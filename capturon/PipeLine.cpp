@@ -1,5 +1,7 @@
 #include "PipeLine.h"
 
+#include <map>
+
 namespace capturon {
 
 namespace {

@@ -5,7 +5,6 @@
 #include "PreAllocBuffers.h"
 
 #include <atomic>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,9 +49,6 @@ protected:
     PoolNode* m_pending = nullptr;
 };
 
-// Integer keys 1 to 191 to text; kept for callers, unused by the stages.
-using PipeLineGeneralParamMap = std::map<int, std::string>;
-
 class PipeLine {
 public:
     using Factory = std::unique_ptr<PipeLineElem> (*)();
@@ -68,7 +64,6 @@ public:
     void dismantle();
 
     PipeAllocator& allocator() { return *m_allocator; }
-    PipeLineGeneralParamMap& params() { return m_params; }
     size_t stageCount() const { return m_stages.size(); }
     PipeLineElem* stage(size_t index) const { return m_stages[index].get(); }
 
@@ -84,7 +79,6 @@ public:
 
 private:
     std::unique_ptr<PipeAllocator> m_allocator;
-    PipeLineGeneralParamMap m_params;
     std::vector<std::unique_ptr<PipeLineElem>> m_stages;
     std::mutex m_lock;
     std::atomic<bool> m_running{false};

@@ -18,6 +18,11 @@
 
 #include <cstdint>
 
+namespace framepost {
+// Bytes of one frame slot: the largest frame the channel carries.
+constexpr uint64_t kFrameBufferSize = 3692544;
+} // namespace framepost
+
 #ifndef LUMO_EXPORT
 #define LUMO_EXPORT __attribute__((visibility("default")))
 #endif

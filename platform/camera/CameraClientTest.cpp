@@ -2,7 +2,6 @@
 #include "MediaCaptureClient.h"
 #include "RecordedV4l2Device.h"
 #include "V4l2Camera.h"
-#include "WideText.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -17,13 +16,14 @@
 #include <thread>
 #include <unistd.h>
 
-using namespace camera;
+using namespace platform;
 namespace fs = std::filesystem;
 
 namespace {
 
 struct Pushed {
-    int width, height, code;
+    int width, height;
+    uint32_t pixelFormat;
     size_t length;
     std::vector<uint8_t> firstPixel;
 };
@@ -33,10 +33,10 @@ class FrameLog {
 public:
     CameraFeed::FrameSink sink()
     {
-        return [this](int w, int h, int code, const void* pixels, size_t length) {
+        return [this](int w, int h, uint32_t pixelFormat, const void* pixels, size_t length) {
             const auto* bytes = static_cast<const uint8_t*>(pixels);
             std::lock_guard<std::mutex> guard(m_lock);
-            m_frames.push_back({w, h, code, length, std::vector<uint8_t>(bytes, bytes + 4)});
+            m_frames.push_back({w, h, pixelFormat, length, std::vector<uint8_t>(bytes, bytes + 4)});
         };
     }
     bool waitFor(size_t count, int timeoutMs = 5000)
@@ -97,10 +97,10 @@ std::vector<uint8_t> yuyvFrame(const V4l2Format& format)
     return std::vector<uint8_t>(size_t(format.width) * format.height * 2, 128);
 }
 
-int skipInfrared(void*, const wchar_t* entries, int count)
+int skipInfrared(void*, const char* const* names, int count)
 {
     for (int i = 0; i < count; ++i) {
-        if (std::wstring(entries + i * kMcEntryChars + kMcEntryNameOffset).find(L"IR") == std::wstring::npos)
+        if (std::string(names[i]).find("IR") == std::string::npos)
             return i;
     }
     return 0;
@@ -138,7 +138,7 @@ TEST(FileCamera, ReplaysAFolderInNameOrderAndLoops)
     EXPECT_EQ(log.frames().size(), afterStop);
     const std::vector<Pushed> frames = log.frames();
     for (size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(frames[i].code, kMcB8G8R8A8);
+        EXPECT_EQ(frames[i].pixelFormat, kFourccAbgr32);
         EXPECT_EQ(frames[i].width, 32);
         EXPECT_EQ(frames[i].length, 32u * 24u * 4u);
         const int c = static_cast<int>(i % 3);
@@ -199,7 +199,7 @@ TEST(V4l2Camera, ChoosesTheNodeAndFormatAndDecodesMjpeg)
     EXPECT_EQ(chosen.pixelFormat, kFourccMjpeg);
     EXPECT_EQ(chosen.width, 1280);
     const Pushed frame = log.frames().front();
-    EXPECT_EQ(frame.code, kMcB8G8R8A8);
+    EXPECT_EQ(frame.pixelFormat, kFourccAbgr32);
     EXPECT_EQ(frame.width, 1280);
     EXPECT_EQ(frame.height, 720);
     EXPECT_EQ(frame.length, 1280u * 720u * 4u);
@@ -227,7 +227,7 @@ TEST(V4l2Camera, YuyvPassesThroughAndALostDeviceShowsInTheStatus)
     EXPECT_EQ(camera.status(), kMcStatusLost);
     camera.stop();
     ASSERT_EQ(log.frames().size(), 2u);
-    EXPECT_EQ(log.frames()[0].code, kMcYuy2);
+    EXPECT_EQ(log.frames()[0].pixelFormat, kFourccYuyv);
     EXPECT_EQ(log.frames()[0].length, 640u * 480u * 2u);
 }
 
@@ -255,19 +255,16 @@ TEST(V4l2Camera, FailuresShowInTheStatus)
 
 TEST(V4l2Camera, SelectorsSeeNamesAndClientFormatChoice)
 {
-    static std::vector<std::wstring> seen;
+    static std::vector<std::string> seen;
     seen.clear();
-    auto record = [](void*, const wchar_t* entries, int count) {
-        for (int i = 0; i < count; ++i)
-            seen.push_back(std::wstring(entries + i * kMcEntryChars) + L"|" +
-                           std::wstring(entries + i * kMcEntryChars + kMcEntryNameOffset));
+    auto record = [](void*, const char* const* names, int count) {
+        seen.assign(names, names + count);
         return count + 5; // out of range: the first
     };
-    EXPECT_EQ(askSelector(record, {"Front", "摄像头"}, {"/dev/video0", "/dev/video2"}), 0);
-    EXPECT_EQ(seen, (std::vector<std::wstring>{L"/dev/video0|Front", L"/dev/video2|摄像头"}));
-    EXPECT_EQ(askSelector([](void*, const wchar_t*, int) { return -1; }, {"a"}, {}), -1);
-    EXPECT_EQ(askSelector(nullptr, {"a"}, {}), 0);
-    EXPECT_EQ(toUtf8(toWide("摄像头 ok")), "摄像头 ok");
+    EXPECT_EQ(askSelector(record, {"Front", "摄像头"}), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Front", "摄像头"}));
+    EXPECT_EQ(askSelector([](void*, const char* const*, int) { return -1; }, {"a"}), -1);
+    EXPECT_EQ(askSelector(nullptr, {"a"}), 0);
 
     struct Case {
         std::vector<V4l2Format> formats;
@@ -283,9 +280,9 @@ TEST(V4l2Camera, SelectorsSeeNamesAndClientFormatChoice)
 
 namespace {
 std::atomic<int> g_clientFrames{0};
-void countClientFrame(void* state, int, int, int code, const void*, size_t)
+void countClientFrame(void* state, int, int, uint32_t pixelFormat, const void*, size_t)
 {
-    if (state == &g_clientFrames && code == kMcB8G8R8A8)
+    if (state == &g_clientFrames && pixelFormat == kFourccAbgr32)
         ++g_clientFrames;
 }
 } // namespace
@@ -310,7 +307,7 @@ TEST(MediaCaptureClientCalls, EnvironmentPicksTheCameraAndFinitStopsFrames)
     // A device path goes to that node.
     RecordedV4l2Backend backend({node("/dev/video4", "USB Camera", kLaptopCamera, yuyvFrame)});
     setV4l2Backend(&backend);
-    SetSelectFrameFormatModel([](void*, const wchar_t*, int) { return 2; }); // YUYV 640x480
+    SetSelectFrameFormatModel([](void*, const char* const*, int) { return 2; }); // YUYV 640x480
     setenv("TAVRIN_CAMERA", "/dev/video4", 1);
     EXPECT_EQ(InitScenario(2, nullptr, countClientFrame, 0), 1);
     EXPECT_EQ(GetMCStatus(), kMcStatusOpen);

@@ -1,5 +1,7 @@
 #include "FileCamera.h"
 
+#include "V4l2Device.h"
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -7,7 +9,7 @@
 #include <chrono>
 #include <filesystem>
 
-namespace camera {
+namespace platform {
 
 namespace fs = std::filesystem;
 
@@ -131,7 +133,7 @@ void FileCamera::run(FrameSink sink)
             return;
         }
         cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
-        sink(bgra.cols, bgra.rows, kMcB8G8R8A8, bgra.data, bgra.total() * bgra.elemSize());
+        sink(bgra.cols, bgra.rows, kFourccAbgr32, bgra.data, bgra.total() * bgra.elemSize());
         due += period;
         // A consumer slower than the camera drops ticks rather than building a backlog.
         if (due < Clock::now())
@@ -141,4 +143,4 @@ void FileCamera::run(FrameSink sink)
     }
 }
 
-} // namespace camera
+} // namespace platform

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace camera {
+namespace platform {
 
 // A camera that replays an image, a folder of images (in name order) or a video file in a
 // loop on its own thread, pushing BGRA frames at a camera's pace.
@@ -45,4 +45,4 @@ private:
     std::thread m_thread;
 };
 
-} // namespace camera
+} // namespace platform

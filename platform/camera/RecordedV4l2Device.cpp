@@ -5,7 +5,7 @@
 #include <sstream>
 #include <thread>
 
-namespace camera {
+namespace platform {
 
 std::vector<V4l2Format> parseV4l2CtlFormats(const std::string& listing)
 {
@@ -114,4 +114,4 @@ int RecordedV4l2Backend::framesRead(const std::string& path) const
     return it == m_reads.end() ? 0 : it->second;
 }
 
-} // namespace camera
+} // namespace platform

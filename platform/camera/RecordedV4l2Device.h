@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-namespace camera {
+namespace platform {
 
 // Format lines as "v4l2-ctl --list-formats-ext" prints them, one entry per frame interval.
 std::vector<V4l2Format> parseV4l2CtlFormats(const std::string& listing);
@@ -42,4 +42,4 @@ private:
     std::map<std::string, int> m_reads;
 };
 
-} // namespace camera
+} // namespace platform

@@ -58,7 +58,7 @@ TEST(CameraList, ListsUsbCaptureNodesInOrder)
     sysfs.addUsbNode(3, "04f2", "b6c2", 1); // metadata node of the same camera
     sysfs.addPlatformNode(4);               // not on USB: no entry
 
-    const std::vector<CameraId> cameras = enumerateCameras(sysfs.root());
+    const std::vector<platform::CameraId> cameras = platform::enumerateCameras(sysfs.root());
     ASSERT_EQ(cameras.size(), 2u);
     EXPECT_EQ(cameras[0].vendor, "04f2");
     EXPECT_EQ(cameras[0].product, "b6c2");
@@ -68,7 +68,7 @@ TEST(CameraList, ListsUsbCaptureNodesInOrder)
 
 TEST(CameraList, MissingTreeGivesNoCameras)
 {
-    EXPECT_TRUE(enumerateCameras("/nonexistent-sysfs-root").empty());
+    EXPECT_TRUE(platform::enumerateCameras("/nonexistent-sysfs-root").empty());
 }
 
 } // namespace
