@@ -1,7 +1,7 @@
 #include "CaptureLoop.h"
 
+#include "CaptureSettings.h"
 #include "Capturon.h"
-#include "FormatCodes.h"
 
 #include <opencv2/core.hpp>
 
@@ -24,21 +24,6 @@ constexpr int kMinWidth = 320;
 constexpr int kMinHeight = 240;
 constexpr int kCropWidth = 640;
 constexpr int kCropHeight = 480;
-
-// Settings written before every capture run: camera 0 at 1280 x 720, 30 fps, 24-bit output
-// at 5 fps in the camera's own size (so no scaling stage).
-constexpr int kCaptureSettings[][2] = {
-    {capturon::kCfgCameraSelection, 0},
-    {capturon::kCfgSourceWidth, 1280},
-    {capturon::kCfgSourceHeight, 720},
-    {capturon::kCfgSourceFps, 30},
-    {capturon::kCfgSourceFormat, capturon::kFormatRgb24},
-    {capturon::kCfgOutputWidth, 640},
-    {capturon::kCfgOutputHeight, 480},
-    {capturon::kCfgOutputFps, 5},
-    {capturon::kCfgOutputFormat, capturon::kFormatRgb24},
-    {capturon::kCfgKeepSourceSize, 1},
-};
 
 // The exposure patches hold 800 pixels of 3 samples each.
 constexpr double kExposureSamples = 2400.0;
@@ -86,8 +71,8 @@ void CaptureLoop::pause(int milliseconds)
 
 void CaptureLoop::captureThread()
 {
-    for (const auto& setting : kCaptureSettings) {
-        m_library.configCamera(setting[0], setting[1]);
+    for (const CaptureSetting& setting : kCaptureSettings) {
+        m_library.configCamera(setting.index, setting.value);
     }
     std::thread watchdog(&CaptureLoop::watchdogThread, this);
 

@@ -151,6 +151,14 @@ void registerStageKinds()
     });
 }
 
+PipelineCounts pipelineCounts()
+{
+    std::lock_guard<std::mutex> control(g_controlLock);
+    if (!g_pipeline)
+        return {};
+    return {g_pipeline->framesIn(), g_pipeline->framesOut()};
+}
+
 } // namespace capturon
 
 using namespace capturon;

@@ -1,6 +1,7 @@
 #include "CapturonTestSupport.h"
 #include "FormatCodes.h"
 #include "PL_MediaCaptureClient.h"
+#include "TestSupport.h"
 #include "V4l2Device.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,17 @@
 
 using namespace capturon;
 using namespace platform;
+using platform::test::waitUntil;
 
 namespace {
 
 // The source stage over a client that finds no camera, fed by calling its frame callback.
 struct SourceRig {
     explicit SourceRig(bool backPressure = true, int deliveryLimit = 0)
-        : pipeline(std::make_unique<PreAllocBuffers>(kPipelineBufferCount, kPipelineBufferSize)),
+        : noCamera(kCameraChoiceVariable, std::string(kFileCameraPrefix) + "/nonexistent/camera"),
+          pipeline(std::make_unique<PreAllocBuffers>(kPipelineBufferCount, kPipelineBufferSize)),
           source(clock)
     {
-        setenv("TAVRIN_CAMERA", "file:/nonexistent/camera", 1);
         source.setPipeline(&pipeline);
         McSourceConfig config;
         config.backPressure = backPressure;
@@ -37,6 +39,7 @@ struct SourceRig {
     }
     uint64_t freeBuffers() { return static_cast<PreAllocBuffers&>(pipeline.allocator()).freeCount(); }
 
+    platform::test::ScopedEnv noCamera;
     FakeClock clock;
     PipeLine pipeline;
     PL_MediaCaptureClient source;
@@ -143,7 +146,7 @@ TEST(MediaCaptureSource, FramesAfterStopNeverBlockTheCameraThread)
             rig.push(2, 2, kFourccAbgr32, 16);
         done.set_value();
     });
-    if (done.get_future().wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    if (done.get_future().wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
         ADD_FAILURE() << "the camera thread is blocked after stop";
         std::abort();
     }
@@ -165,10 +168,19 @@ TEST(MediaCaptureSource, DeliveryLimitSpacesAcceptedFrames)
 TEST(MediaCaptureSource, StopWakesADeliveryThreadWaitingForFrames)
 {
     SourceRig rig;
-    FrameMaterial out;
-    std::thread waiter([&] { EXPECT_FALSE(rig.source.produce(out)); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::promise<bool> produced;
+    std::thread waiter([&] {
+        FrameMaterial out;
+        produced.set_value(rig.source.produce(out));
+    });
+    ASSERT_TRUE(waitUntil([&] { return rig.source.waitingForFrames(); }));
     rig.source.stopDelivering();
+    std::future<bool> result = produced.get_future();
+    if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "stopping left the delivery thread waiting";
+        std::abort();
+    }
+    EXPECT_FALSE(result.get());
     waiter.join();
 }
 

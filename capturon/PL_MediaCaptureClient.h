@@ -43,6 +43,8 @@ public:
     int currentHeight() const { return m_currentHeight; }
     int currentFormat() const { return m_currentFormat; }
     size_t queued();
+    // True while the delivery thread waits in produce for a frame.
+    bool waitingForFrames() { return m_framesAvailable.waiting() > 0; }
 
 private:
     void takeFrame(int width, int height, uint32_t pixelFormat, const void* pixels, size_t length);

@@ -77,11 +77,18 @@ public:
     void stop();
     bool running() const { return m_running; }
 
+    // Frames the source handed to a pass, and frames that reached the callback step (delivered
+    // or, with no callback registered, released).
+    uint64_t framesIn() const { return m_framesIn; }
+    uint64_t framesOut() const { return m_framesOut; }
+
 private:
     std::unique_ptr<PipeAllocator> m_allocator;
     std::vector<std::unique_ptr<PipeLineElem>> m_stages;
     std::mutex m_lock;
     std::atomic<bool> m_running{false};
+    std::atomic<uint64_t> m_framesIn{0};
+    std::atomic<uint64_t> m_framesOut{0};
     std::thread m_thread;
 };
 
