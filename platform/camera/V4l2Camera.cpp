@@ -155,9 +155,14 @@ void V4l2Camera::push(const FrameSink& sink, const std::vector<uint8_t>& data)
         sink(m_format.width, m_format.height, kFourccYuyv, data.data(), data.size());
         return;
     }
-    cv::Mat bgr =
-        cv::imdecode(cv::Mat(1, static_cast<int>(data.size()), CV_8UC1, const_cast<uint8_t*>(data.data())),
-                     cv::IMREAD_COLOR);
+    cv::Mat bgr;
+    try {
+        bgr = cv::imdecode(
+            cv::Mat(1, static_cast<int>(data.size()), CV_8UC1, const_cast<uint8_t*>(data.data())),
+            cv::IMREAD_COLOR);
+    } catch (const cv::Exception&) {
+        // A JPEG header promising more than OpenCV decodes; dropped like a torn frame.
+    }
     if (bgr.empty())
         return; // a torn JPEG; the next one will do
     cv::Mat bgra;
