@@ -57,7 +57,7 @@ bool PL_MediaCaptureClient::init(const void* config)
     m_framesAvailable.reset(0);
     if (m_config.backPressure)
         m_freePlaces.reset(m_config.queueLimit);
-    m_currentWidth = m_currentHeight = m_currentFormat = 0;
+    m_currentWidth = m_currentHeight = 0;
 
     platform::SetLoggerCallback(logClientText);
     platform::SetSelectFrameSourceGroupModel(selectGroup);
@@ -138,7 +138,6 @@ void PL_MediaCaptureClient::takeFrame(int width, int height, uint32_t pixelForma
     }
     m_currentWidth = width;
     m_currentHeight = height;
-    m_currentFormat = format;
     m_framesAvailable.post();
 
     if (m_config.deliveryLimit >= 1) {
@@ -200,7 +199,7 @@ void PL_MediaCaptureClient::finit()
         m_queue.pop_front();
         CAPTURON_LOG(kLogWarning, kSource, "finit lost frame");
     }
-    m_currentWidth = m_currentHeight = m_currentFormat = 0;
+    m_currentWidth = m_currentHeight = 0;
 }
 
 size_t PL_MediaCaptureClient::queued()

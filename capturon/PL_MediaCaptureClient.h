@@ -41,7 +41,6 @@ public:
 
     int currentWidth() const { return m_currentWidth; }
     int currentHeight() const { return m_currentHeight; }
-    int currentFormat() const { return m_currentFormat; }
     size_t queued();
     // True while the delivery thread waits in produce for a frame.
     bool waitingForFrames() { return m_framesAvailable.waiting() > 0; }
@@ -59,7 +58,6 @@ private:
     bool m_scenario = false;
     std::atomic<int> m_currentWidth{0};
     std::atomic<int> m_currentHeight{0};
-    std::atomic<int> m_currentFormat{0};
     uint64_t m_lastAcceptedMs = 0;
 };
 

@@ -64,7 +64,6 @@ public:
     void dismantle();
 
     PipeAllocator& allocator() { return *m_allocator; }
-    size_t stageCount() const { return m_stages.size(); }
     PipeLineElem* stage(size_t index) const { return m_stages[index].get(); }
 
     // One pass from the source; returns the index of the furthest stage reached, -1 for none.

@@ -33,7 +33,6 @@ public:
 
     // What the last opened device of a node was set to.
     V4l2Format chosenFormat(const std::string& path) const;
-    int framesRead(const std::string& path) const;
 
 private:
     friend class RecordedV4l2Device;

@@ -34,7 +34,6 @@ public:
     void stop() override;
     int status() const override { return m_status; }
     std::string openedPath() const { return m_path; }
-    V4l2Format openedFormat() const { return m_format; }
 
 private:
     bool fail(int status, const std::string& message);
