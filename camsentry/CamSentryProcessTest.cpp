@@ -77,7 +77,7 @@ TEST(CamSentryProcessTest, FillsTheChannelWithCameraFramesAndStopsCleanlyOnSigte
     // The first call may only open the event; a caller retries.
     ASSERT_TRUE(waitUntil([] { return TacamStartCamera(); }));
 
-    std::vector<uint8_t> frame(3692544);
+    std::vector<uint8_t> frame(framepost::kFrameBufferSize);
     uint64_t length = 0;
     int width = 0;
     int height = 0;

@@ -1,5 +1,8 @@
 #include "CaptureLoop.h"
 
+#include "CaptureSettings.h"
+#include "Capturon.h"
+
 #include <opencv2/core.hpp>
 
 #include <algorithm>
@@ -22,11 +25,8 @@ constexpr int kMinHeight = 240;
 constexpr int kCropWidth = 640;
 constexpr int kCropHeight = 480;
 
-// Settings written before every capture run: camera 0 at 1280 x 720, 30 fps, 24-bit output
-// at 5 fps in the camera's own size (so no scaling stage).
-constexpr int kCaptureSettings[][2] = {
-    {5, 0}, {6, 1280}, {7, 720}, {8, 30}, {9, 29}, {11, 640}, {12, 480}, {13, 5}, {14, 29}, {15, 1},
-};
+// The exposure patches hold 800 pixels of 3 samples each.
+constexpr double kExposureSamples = 2400.0;
 
 } // namespace
 
@@ -71,8 +71,8 @@ void CaptureLoop::pause(int milliseconds)
 
 void CaptureLoop::captureThread()
 {
-    for (const auto& setting : kCaptureSettings) {
-        m_library.configCamera(setting[0], setting[1]);
+    for (const CaptureSetting& setting : kCaptureSettings) {
+        m_library.configCamera(setting.index, setting.value);
     }
     std::thread watchdog(&CaptureLoop::watchdogThread, this);
 
@@ -81,9 +81,10 @@ void CaptureLoop::captureThread()
         m_restart.store(false);
         m_library.startPipeline();
         m_lastGoodFrame.store(m_clock.nowSeconds());
-        m_console.out("get_config(CCC_ERROR)=" + std::to_string(m_library.getConfig(2)) + "\n");
-        m_console.out("DEVICE_NAME=" + m_library.getConfigText(3) + "\n");
-        m_console.out("DEVICE_PATH=" + m_library.getConfigText(4) + "\n");
+        m_console.out("get_config(CCC_ERROR)=" + std::to_string(m_library.getConfig(capturon::kCfgError)) +
+                      "\n");
+        m_console.out("DEVICE_NAME=" + m_library.getConfigText(capturon::kCfgDeviceName) + "\n");
+        m_console.out("DEVICE_PATH=" + m_library.getConfigText(capturon::kCfgDevicePath) + "\n");
         m_library.registerCallback(&CaptureLoop::deliverFrame);
 
         while (m_running.load()) {
@@ -137,7 +138,7 @@ double CaptureLoop::exposureLevel(const uint8_t* pixels, int width, int height)
         const cv::Scalar channelSums = cv::sum(image(patch));
         sum += channelSums[0] + channelSums[1] + channelSums[2];
     }
-    return sum / 2400.0;
+    return sum / kExposureSamples;
 }
 
 void CaptureLoop::onFrame(const void* pixels, uint64_t size, int width, int height, int64_t captureTimeMs)
@@ -154,12 +155,13 @@ void CaptureLoop::onFrame(const void* pixels, uint64_t size, int width, int heig
             m_console.out("over exposure image\n");
         }
 
-        if (m_library.getConfig(6) < kMinWidth || m_library.getConfig(7) < kMinHeight) {
+        if (m_library.getConfig(capturon::kCfgSourceWidth) < kMinWidth ||
+            m_library.getConfig(capturon::kCfgSourceHeight) < kMinHeight) {
             m_console.out("image too small\n");
         } else {
             m_lastGoodFrame.store(m_clock.nowSeconds());
             cv::Mat frame(height, width, CV_8UC3, const_cast<uint8_t*>(bytes));
-            if (m_library.getConfig(15) == 0) {
+            if (m_library.getConfig(capturon::kCfgKeepSourceSize) == 0) {
                 // Frames smaller than the crop keep what they have in that direction.
                 const int cropWidth = std::min(kCropWidth, width);
                 const int cropHeight = std::min(kCropHeight, height);

@@ -41,7 +41,8 @@ TEST_F(CaptureFixture, ConfiguresTheLibraryThenStartsAndArmsTheCallback)
         "config 12 480", "config 13 5",   "config 14 29", "config 15 1", "start",       "register",
     };
     EXPECT_EQ(library.calls(), expected);
-    EXPECT_NE(console.outText().find("get_config(CCC_ERROR)=0\nDEVICE_NAME=\nDEVICE_PATH=\n"),
+    EXPECT_NE(console.outText().find(
+                  "get_config(CCC_ERROR)=0\nDEVICE_NAME=Integrated Camera\nDEVICE_PATH=/dev/video0\n"),
               std::string::npos);
 
     FakeChannel channel;

@@ -1,5 +1,7 @@
 #include "ControlThread.h"
 
+#include "Capturon.h"
+
 #include <algorithm>
 #include <string>
 
@@ -30,7 +32,7 @@ void ControlThread::pass()
 {
     m_channel.setBackendStatus(m_library.cameraStatus());
     if (m_channel.fpsChanged()) {
-        m_library.configCamera(13, m_channel.takeFps());
+        m_library.configCamera(capturon::kCfgOutputFps, m_channel.takeFps());
     }
     const int request = m_channel.cameraRequest();
     if (request != m_lastRequest) {

@@ -1,5 +1,7 @@
 #include "TestFakes.h"
 
+#include "Capturon.h"
+
 #include <algorithm>
 #include <thread>
 #include <utility>
@@ -149,8 +151,12 @@ int FakeCaptureLibrary::getConfig(int index)
     return m_config[index];
 }
 
-std::string FakeCaptureLibrary::getConfigText(int)
+std::string FakeCaptureLibrary::getConfigText(int index)
 {
+    if (index == capturon::kCfgDeviceName)
+        return "Integrated Camera";
+    if (index == capturon::kCfgDevicePath)
+        return "/dev/video0";
     return {};
 }
 

@@ -76,7 +76,8 @@ int main(int argc, char** argv)
         console.out(usageText());
         // Only the service manager starts us as a service; it marks the processes it starts.
         if (std::getenv("INVOCATION_ID") == nullptr) {
-            console.err("StartServiceCtrlDispatcher failed.\n");
+            console.err(
+                "Not started by the service manager: run with -debug, or -install it as a user service.\n");
             return 1;
         }
         return runBody(line, console);

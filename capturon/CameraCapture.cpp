@@ -2,14 +2,15 @@
 
 #include "CameraCapture.h"
 
+#include "CameraReset.h"
 #include "Capturon.h"
-#include "DShowCamera.h"
+#include "FormatCodes.h"
 #include "Logger.h"
 #include "MediaCaptureClient.h"
-#include "PL_ColorConvOpenMP.h"
+#include "PL_ColorConv.h"
 #include "PL_KeyFrameExtractor.h"
 #include "PL_MediaCaptureClient.h"
-#include "PL_ScaleOpenMP.h"
+#include "PL_Scale.h"
 #include "PipeLine.h"
 
 #include <atomic>
@@ -23,10 +24,38 @@ namespace capturon {
 namespace {
 
 constexpr const char* kSource = "cameracapture";
-constexpr int kSettingCount = 15;
 
-std::atomic<int> g_settings[kSettingCount + 1] = {0,  /*1*/ 0, 0,         0,   0,   /*5*/ 0, 640, 480,
-                                                  20, 27,      /*10*/ -1, 640, 480, 10,      27,  /*15*/ 0};
+// What the camera source reports at every start, whatever the camera turns out to deliver.
+constexpr int kNominalSourceWidth = 1280;
+constexpr int kNominalSourceHeight = 720;
+constexpr int kNominalSourceFps = 30;
+
+// The camera source's queue and pacing.
+constexpr int kSourceQueueLimit = 4;
+constexpr int kSourceDeliveryLimit = 5;
+
+// The camera reset asks for 640 x 480 at 25 frames per second in this format.
+constexpr int kResetWidth = 640;
+constexpr int kResetHeight = 480;
+constexpr double kResetFps = 25;
+constexpr int kResetFormat = kFormatBgra32;
+
+// Settings at load; index 0 is never read.
+std::atomic<int> g_settings[kSettingCount + 1];
+struct Setting {
+    int index;
+    int value;
+};
+constexpr Setting kLoadValues[] = {
+    {kCfgSourceWidth, 640},           {kCfgSourceHeight, 480}, {kCfgSourceFps, 20},
+    {kCfgSourceFormat, kFormatBgr24}, {kCfgUnused, -1},        {kCfgOutputWidth, 640},
+    {kCfgOutputHeight, 480},          {kCfgOutputFps, 10},     {kCfgOutputFormat, kFormatBgr24},
+};
+const bool g_settingsLoaded = [] {
+    for (const Setting& setting : kLoadValues)
+        g_settings[setting.index] = setting.value;
+    return true;
+}();
 std::atomic<CapturonFrameCallback> g_callback{nullptr};
 std::atomic<Clock*> g_clock{nullptr};
 
@@ -41,6 +70,8 @@ PL_KeyFrameExtractor* g_keyFrame = nullptr;
 
 std::mutex g_textLock;
 std::string g_cameraSelectionName;
+std::string g_deviceName; // found by the camera reset at the last start
+std::string g_devicePath;
 
 Clock& captureClock()
 {
@@ -76,13 +107,18 @@ std::unique_ptr<PipeLineElem> makeSourceStage()
 void resetCamera(PipeAllocator& pool)
 {
     // A replayed file has no device to reset; a named device is the one to probe.
-    const char* choice = std::getenv("TAVRIN_CAMERA");
+    const char* choice = std::getenv(platform::kCameraChoiceVariable);
     const std::string text = choice ? choice : "";
     CameraResetResult result;
-    if (text.compare(0, 5, "file:") != 0)
-        result = DShowCamera(camera::currentV4l2Backend()).reset(pool, text);
+    if (text.compare(0, platform::kFileCameraPrefix.size(), platform::kFileCameraPrefix) != 0) {
+        result = CameraReset(platform::currentV4l2Backend())
+                     .reset(pool, text, {kResetWidth, kResetHeight, kResetFps, kResetFormat});
+    }
     CAPTURON_LOG(kLogDebug, kSource, "%s:%d\tMCC reset camera ret=%d,w=%d,h=%d,fps=%d,mbft=%d", kSource,
                  __LINE__, result.ret, result.width, result.height, result.fps, result.format);
+    std::lock_guard<std::mutex> guard(g_textLock);
+    g_deviceName = result.friendlyName;
+    g_devicePath = result.devicePath;
 }
 
 bool failAssembly(const char* message)
@@ -110,9 +146,17 @@ void registerStageKinds()
     static std::once_flag once;
     std::call_once(once, [] {
         PipeLine::registerStage("PL_KeyFrameExtractor", makeKeyFrameStage);
-        PipeLine::registerStage("PL_ColorConvOpenMP", makeStage<PL_ColorConvOpenMP>);
-        PipeLine::registerStage("PL_ScaleOpenMP", makeStage<PL_ScaleOpenMP>);
+        PipeLine::registerStage("PL_ColorConv", makeStage<PL_ColorConv>);
+        PipeLine::registerStage("PL_Scale", makeStage<PL_Scale>);
     });
+}
+
+PipelineCounts pipelineCounts()
+{
+    std::lock_guard<std::mutex> control(g_controlLock);
+    if (!g_pipeline)
+        return {};
+    return {g_pipeline->framesIn(), g_pipeline->framesOut()};
 }
 
 } // namespace capturon
@@ -155,16 +199,23 @@ int get_config(int index)
     return g_settings[index];
 }
 
-const char* get_config_sz(int)
+const char* get_config_sz(int index)
 {
-    static thread_local char empty[1] = {0};
-    empty[0] = 0;
-    return empty;
+    // Each thread's answer stays valid until its next call.
+    static thread_local std::string text;
+    std::lock_guard<std::mutex> guard(g_textLock);
+    if (index == kCfgDeviceName)
+        text = g_deviceName;
+    else if (index == kCfgDevicePath)
+        text = g_devicePath;
+    else
+        text.clear();
+    return text.c_str();
 }
 
 int get_camera_status()
 {
-    return GetMCStatus();
+    return platform::GetMCStatus();
 }
 
 void register_callback(CapturonFrameCallback callback)
@@ -180,15 +231,15 @@ bool start_camera_pipeline()
     logger().setThreshold(setting(kCfgLogThreshold));
     registerStageKinds();
     g_pipeline = std::make_unique<PipeLine>(
-        std::make_unique<PreAllocBuffers>(kPipelineBufferCount, kPipelineBufferSize, true, false));
+        std::make_unique<PreAllocBuffers>(kPipelineBufferCount, kPipelineBufferSize));
 
     resetCamera(g_pipeline->allocator());
     g_settings[kCfgError] = 0;
     PipeLine::registerStage("PL_MediaCaptureClient", makeSourceStage);
     McSourceConfig sourceConfig;
-    sourceConfig.queueLimit = 4;
-    sourceConfig.backPressure = 1;
-    sourceConfig.deliveryLimit = 5;
+    sourceConfig.queueLimit = kSourceQueueLimit;
+    sourceConfig.backPressure = true;
+    sourceConfig.deliveryLimit = kSourceDeliveryLimit;
     PipeLineElem* source = g_pipeline->createStage("PL_MediaCaptureClient");
     if (!source || !source->init(&sourceConfig))
         return failAssembly("PL_MediaCaptureClient init error");
@@ -197,10 +248,10 @@ bool start_camera_pipeline()
         g_source = static_cast<PL_MediaCaptureClient*>(source);
     }
     g_settings[kCfgCameraSelection] = 0;
-    g_settings[kCfgSourceWidth] = 1280;
-    g_settings[kCfgSourceHeight] = 720;
-    g_settings[kCfgSourceFps] = 30;
-    g_settings[kCfgSourceFormat] = 34;
+    g_settings[kCfgSourceWidth] = kNominalSourceWidth;
+    g_settings[kCfgSourceHeight] = kNominalSourceHeight;
+    g_settings[kCfgSourceFps] = kNominalSourceFps;
+    g_settings[kCfgSourceFormat] = kFormatBgra32;
 
     KeyFrameConfig keyConfig;
     keyConfig.minIntervalMs = keyFrameIntervalForFps(setting(kCfgOutputFps));
@@ -217,18 +268,18 @@ bool start_camera_pipeline()
     const int sourceWidth = setting(kCfgSourceWidth), sourceHeight = setting(kCfgSourceHeight);
     const int outputWidth = setting(kCfgOutputWidth), outputHeight = setting(kCfgOutputHeight);
     const int outputFormat = setting(kCfgOutputFormat);
-    if (outputFormat == 29 || outputFormat != setting(kCfgSourceFormat) || sourceWidth != outputWidth ||
-        sourceHeight != outputHeight) {
+    if (outputFormat == kFormatRgb24 || outputFormat != setting(kCfgSourceFormat) ||
+        sourceWidth != outputWidth || sourceHeight != outputHeight) {
         ColorConvConfig convConfig{outputFormat};
-        PipeLineElem* conv = g_pipeline->createStage("PL_ColorConvOpenMP");
+        PipeLineElem* conv = g_pipeline->createStage("PL_ColorConv");
         if (!conv || !conv->init(&convConfig))
-            return failAssembly("PL_ColorConvOpenMP init error");
+            return failAssembly("PL_ColorConv init error");
     }
     if (setting(kCfgKeepSourceSize) == 0 && (sourceWidth != outputWidth || sourceHeight != outputHeight)) {
         ScaleConfig scaleConfig{0, outputHeight};
-        PipeLineElem* scale = g_pipeline->createStage("PL_ScaleOpenMP");
+        PipeLineElem* scale = g_pipeline->createStage("PL_Scale");
         if (!scale || !scale->init(&scaleConfig))
-            return failAssembly("PL_ScaleOpenMP init error");
+            return failAssembly("PL_Scale init error");
     }
     g_pipeline->start(g_callback);
     return true;

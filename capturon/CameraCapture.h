@@ -4,15 +4,21 @@
 
 #include "Clock.h"
 
-namespace capturon {
+#include <cstdint>
 
-class PL_KeyFrameExtractor;
-class PL_MediaCaptureClient;
+namespace capturon {
 
 // Stages created by later starts read this clock; null restores the system clock.
 void setCaptureClock(Clock* clock);
 
 // Registers the stage kinds under their names (once per process).
 void registerStageKinds();
+
+// Frame counts of the running pipeline (PipeLine::framesIn and framesOut); zeros when none runs.
+struct PipelineCounts {
+    uint64_t framesIn = 0;
+    uint64_t framesOut = 0;
+};
+PipelineCounts pipelineCounts();
 
 } // namespace capturon

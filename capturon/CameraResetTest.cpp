@@ -1,12 +1,14 @@
+#include "CameraReset.h"
+
 #include "CapturonTestSupport.h"
-#include "DShowCamera.h"
+#include "FormatCodes.h"
 #include "RecordedV4l2Device.h"
 
 #include <gtest/gtest.h>
 
 using namespace capturon;
-using camera::RecordedNode;
-using camera::V4l2Format;
+using platform::RecordedNode;
+using platform::V4l2Format;
 
 namespace {
 
@@ -43,9 +45,12 @@ const char* const kSlowCamera = R"(	[0]: 'YUYV' (YUYV 4:2:2)
 			Interval: Discrete 0.040s (25.000 fps)
 )";
 
+// What the library's start asks for.
+const WantedMode kWanted{640, 480, 25, kFormatBgra32};
+
 std::vector<uint8_t> frameOfChosenSize(const V4l2Format& format)
 {
-    const size_t bytesPerPixel = format.pixelFormat == camera::kFourccYuyv ? 2 : 1;
+    const size_t bytesPerPixel = format.pixelFormat == platform::kFourccYuyv ? 2 : 1;
     return std::vector<uint8_t>(size_t(format.width) * format.height * bytesPerPixel, 128);
 }
 
@@ -53,10 +58,10 @@ std::vector<uint8_t> frameOfChosenSize(const V4l2Format& format)
 
 TEST(CameraReset, ParsesRecordedFormatListings)
 {
-    const std::vector<V4l2Format> formats = camera::parseV4l2CtlFormats(kLaptopCamera);
+    const std::vector<V4l2Format> formats = platform::parseV4l2CtlFormats(kLaptopCamera);
     ASSERT_EQ(formats.size(), 6u);
-    EXPECT_EQ(formats[0].pixelFormat, camera::kFourccMjpeg);
-    EXPECT_EQ(formats[3].pixelFormat, camera::kFourccYuyv);
+    EXPECT_EQ(formats[0].pixelFormat, platform::kFourccMjpeg);
+    EXPECT_EQ(formats[3].pixelFormat, platform::kFourccYuyv);
     EXPECT_EQ(formats[3].width, 640);
     EXPECT_DOUBLE_EQ(formats[3].fps, 15.0);
     // One entry per format and size at its fastest rate, as a stream capability list has.
@@ -64,7 +69,6 @@ TEST(CameraReset, ParsesRecordedFormatListings)
     ASSERT_EQ(table.size(), 5u);
     EXPECT_EQ(table[2].key, kKeyYuy2);
     EXPECT_DOUBLE_EQ(table[2].fps, 30.0);
-    EXPECT_EQ(table[2].capabilityIndex, 2);
 }
 
 TEST(CameraReset, ScoresFormatsForTheWantedMode)
@@ -73,29 +77,28 @@ TEST(CameraReset, ScoresFormatsForTheWantedMode)
         CaptureFormatEntry entry;
         double score;
     };
-    const int none = formatKeyForLibraryCode(34);
+    const int none = formatKeyForLibraryCode(kFormatBgra32);
     const std::vector<Case> cases = {
-        {{kKeyYuy2, 0, 640, 480, 16, 30}, 1 - 1},      // exact size, key differs from none
-        {{kKeyMjpeg, 0, 640, 480, 24, 30}, 1 - 1 - 2}, // compressed costs more
-        {{kKeyOther, 0, 640, 480, 24, 30}, 1 - 1 - 2},
-        {{kKeyYuy2, 0, 1280, 720, 16, 10}, -2 + 0.5 - 1 - 1}, // slow, larger, other aspect
-        {{kKeyYuy2, 0, 320, 240, 16, 30}, -1 - 1},
-        {{kKeyYuy2, 0, 800, 600, 16, 25}, 0.5 - 1},
-        {{kKeyYuy2, 0, 640, 360, 16, 30}, -1 - 1 - 1}, // narrower and shorter ratio
+        {{kKeyYuy2, 640, 480, 30}, 1 - 1},      // exact size, key differs from none
+        {{kKeyMjpeg, 640, 480, 30}, 1 - 1 - 2}, // compressed costs more
+        {{kKeyOther, 640, 480, 30}, 1 - 1 - 2},
+        {{kKeyYuy2, 1280, 720, 10}, -2 + 0.5 - 1 - 1}, // slow, larger, other aspect
+        {{kKeyYuy2, 320, 240, 30}, -1 - 1},
+        {{kKeyYuy2, 800, 600, 25}, 0.5 - 1},
+        {{kKeyYuy2, 640, 360, 30}, -1 - 1 - 1}, // narrower and shorter ratio
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(scoreCaptureFormat(c.entry, 640, 480, 25, none), c.score)
             << c.entry.key << " " << c.entry.width << "x" << c.entry.height;
-    EXPECT_DOUBLE_EQ(scoreCaptureFormat({kKeyYuy2, 0, 640, 480, 16, 30}, 640, 480, 25, kKeyYuy2), 1);
+    EXPECT_DOUBLE_EQ(scoreCaptureFormat({kKeyYuy2, 640, 480, 30}, 640, 480, 25, kKeyYuy2), 1);
 
     // Ties go to the first entry.
-    const std::vector<CaptureFormatEntry> tie = {{kKeyYuy2, 0, 640, 480, 16, 30},
-                                                 {kKeyYuy2, 1, 640, 480, 16, 60}};
+    const std::vector<CaptureFormatEntry> tie = {{kKeyYuy2, 640, 480, 30}, {kKeyYuy2, 640, 480, 60}};
     EXPECT_EQ(chooseCaptureFormat(tie, 640, 480, 25, none), 0);
     EXPECT_EQ(chooseCaptureFormat({}, 640, 480, 25, none), -1);
-    EXPECT_EQ(libraryCodeForFormatKey(kKeyYuy2), 22);
-    EXPECT_EQ(libraryCodeForFormatKey(kKeyMjpeg), 0);
-    EXPECT_EQ(formatKeyForLibraryCode(36), kKeyRgb565);
+    EXPECT_EQ(libraryCodeForFormatKey(kKeyYuy2), kFormatYuy2);
+    EXPECT_EQ(libraryCodeForFormatKey(kKeyMjpeg), kFormatNone);
+    EXPECT_EQ(formatKeyForLibraryCode(kFormatRgb16), kKeyRgb565);
 }
 
 TEST(CameraReset, ProbesTheFirstCaptureNodeAndGrabsOneFrame)
@@ -106,19 +109,19 @@ TEST(CameraReset, ProbesTheFirstCaptureNodeAndGrabsOneFrame)
         int ret, width, height, fps, format;
     };
     const std::vector<Case> cases = {
-        {kLaptopCamera, true, 1, 640, 480, 30, 22},
-        {kSlowCamera, true, 1, 800, 600, 25, 22},
-        {kLaptopCamera, false, 0, 640, 480, 30, 22}, // no frame within a second
-        {kInfraredCamera, true, 0, 640, 360, 15, 0}, // a frame, but of no known format
+        {kLaptopCamera, true, 1, 640, 480, 30, kFormatYuy2},
+        {kSlowCamera, true, 1, 800, 600, 25, kFormatYuy2},
+        {kLaptopCamera, false, 0, 640, 480, 30, kFormatYuy2},  // no frame within a second
+        {kInfraredCamera, true, 0, 640, 360, 15, kFormatNone}, // a frame, but of no known format
     };
     for (const Case& c : cases) {
         RecordedNode metadata{"/dev/video1", "Integrated Camera", false, "", false, false, nullptr};
         RecordedNode capture{"/dev/video2", "Integrated Camera", true, c.listing, false, false, nullptr};
         if (c.delivers)
             capture.frame = frameOfChosenSize;
-        camera::RecordedV4l2Backend backend({metadata, capture});
+        platform::RecordedV4l2Backend backend({metadata, capture});
         PreAllocBuffers pool(kPipelineBufferCount, kPipelineBufferSize);
-        const CameraResetResult result = DShowCamera(backend).reset(pool);
+        const CameraResetResult result = CameraReset(backend).reset(pool, {}, kWanted);
         EXPECT_EQ(result.ret, c.ret) << c.listing;
         EXPECT_EQ(result.width, c.width);
         EXPECT_EQ(result.height, c.height);
@@ -133,12 +136,12 @@ TEST(CameraReset, ProbesTheFirstCaptureNodeAndGrabsOneFrame)
 TEST(CameraReset, EndsQuietlyWithoutACameraOrAStream)
 {
     PreAllocBuffers pool(2, 64);
-    camera::RecordedV4l2Backend empty({});
-    EXPECT_EQ(DShowCamera(empty).reset(pool).ret, 0);
+    platform::RecordedV4l2Backend empty({});
+    EXPECT_EQ(CameraReset(empty).reset(pool, {}, kWanted).ret, 0);
 
     RecordedNode refusing{"/dev/video0", "Cam", true, kLaptopCamera, false, true, frameOfChosenSize};
-    camera::RecordedV4l2Backend backend({refusing});
-    const CameraResetResult result = DShowCamera(backend).reset(pool);
+    platform::RecordedV4l2Backend backend({refusing});
+    const CameraResetResult result = CameraReset(backend).reset(pool, {}, kWanted);
     EXPECT_EQ(result.ret, 0);
     EXPECT_EQ(result.width, 640);
     // The grab does not fit a 64-byte pool buffer either way; nothing is held.

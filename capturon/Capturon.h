@@ -23,21 +23,26 @@ CAPTURON_EXPORT bool start_camera_pipeline();
 CAPTURON_EXPORT void stop_camera_pipeline();
 }
 
+namespace capturon {
+
 // Indices of the settings table.
 enum CapturonSetting {
     kCfgLogThreshold = 1,
-    kCfgError = 2,
-    kCfgDeviceName = 3,
-    kCfgDevicePath = 4,
+    kCfgError = 2,      // 1 when a pipeline stage failed to start
+    kCfgDeviceName = 3, // text, read with get_config_sz
+    kCfgDevicePath = 4, // text, read with get_config_sz
     kCfgCameraSelection = 5,
     kCfgSourceWidth = 6,
     kCfgSourceHeight = 7,
     kCfgSourceFps = 8,
-    kCfgSourceFormat = 9,
+    kCfgSourceFormat = 9, // a FormatCode
     kCfgUnused = 10,
     kCfgOutputWidth = 11,
     kCfgOutputHeight = 12,
     kCfgOutputFps = 13,
-    kCfgOutputFormat = 14,
+    kCfgOutputFormat = 14, // a FormatCode
     kCfgKeepSourceSize = 15,
 };
+constexpr int kSettingCount = 15;
+
+} // namespace capturon

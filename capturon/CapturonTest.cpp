@@ -1,8 +1,12 @@
 #include "Capturon.h"
 
 #include "CameraCapture.h"
+#include "CaptureSettings.h"
 #include "CapturonTestSupport.h"
+#include "FormatCodes.h"
 #include "MediaCaptureClient.h"
+#include "RecordedV4l2Device.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -18,7 +22,10 @@
 #include <vector>
 
 using namespace capturon;
-namespace fs = std::filesystem;
+using namespace platform;
+using platform::test::ScopedEnv;
+using platform::test::TempDir;
+using platform::test::waitUntil;
 
 namespace {
 
@@ -39,7 +46,8 @@ void onFrame(const void* pixels, uint64_t size, int width, int height, int64_t t
     const auto* bytes = static_cast<const uint8_t*>(pixels);
     {
         std::lock_guard<std::mutex> guard(g_lock);
-        g_frames.push_back({size, width, height, time, {bytes[0], bytes[1], bytes[2]}, get_config(6)});
+        g_frames.push_back(
+            {size, width, height, time, {bytes[0], bytes[1], bytes[2]}, get_config(kCfgSourceWidth)});
     }
     if (g_reRegister)
         register_callback(onFrame);
@@ -51,48 +59,48 @@ size_t framesSeen()
     return g_frames.size();
 }
 
-bool waitForFrames(size_t count, int timeoutMs = 5000)
+bool waitForFrames(size_t count)
 {
-    for (int waited = 0; waited < timeoutMs; waited += 5) {
-        if (framesSeen() >= count)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return waitUntil([count] { return framesSeen() >= count; });
 }
 
-// Settings as the camera service gives them.
-void configureLikeTheCameraService()
+// Waits until the pipeline has taken two more frames from the camera: the first of them has then
+// gone through every stage, so a frame it would have delivered has been delivered.
+bool waitForTwoMorePasses()
 {
-    const int values[][2] = {{5, 0},    {6, 1280}, {7, 720}, {8, 30},  {9, 29},
-                             {11, 640}, {12, 480}, {13, 5},  {14, 29}, {15, 1}};
-    for (const auto& v : values)
-        config_camera(v[0], v[1]);
+    const uint64_t mark = pipelineCounts().framesIn;
+    return waitUntil([mark] { return pipelineCounts().framesIn >= mark + 2; });
 }
 
-// Camera frames replayed from generated images: every pixel blue 10, green 20, red 30.
+// Likewise for frames that reached the callback step.
+bool waitForTwoMoreFramesOut()
+{
+    const uint64_t mark = pipelineCounts().framesOut;
+    return waitUntil([mark] { return pipelineCounts().framesOut >= mark + 2; });
+}
+
+// Camera frames replayed from generated images: every pixel blue 10, green 20, red 30. The
+// settings are those the camera service writes.
 class CapturonTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() / ("capturon-test-" + std::to_string(getpid()));
-        fs::create_directories(m_dir);
-        cv::imwrite((m_dir / "a.png").string(), cv::Mat(240, 320, CV_8UC3, cv::Scalar(10, 20, 30)));
-        cv::imwrite((m_dir / "b.png").string(), cv::Mat(240, 320, CV_8UC3, cv::Scalar(10, 20, 30)));
-        setenv("TAVRIN_CAMERA", ("file:" + m_dir.string()).c_str(), 1);
+        cv::imwrite(m_dir.file("a.png"), cv::Mat(240, 320, CV_8UC3, cv::Scalar(10, 20, 30)));
+        cv::imwrite(m_dir.file("b.png"), cv::Mat(240, 320, CV_8UC3, cv::Scalar(10, 20, 30)));
         std::lock_guard<std::mutex> guard(g_lock);
         g_frames.clear();
         g_reRegister = true;
-        configureLikeTheCameraService();
+        for (const camsentry::CaptureSetting& setting : camsentry::kCaptureSettings)
+            config_camera(setting.index, setting.value);
     }
     void TearDown() override
     {
         stop_camera_pipeline();
         setCaptureClock(nullptr);
-        config_camera(1, 0);
-        fs::remove_all(m_dir);
+        config_camera(kCfgLogThreshold, 0);
     }
-    fs::path m_dir;
+    TempDir m_dir{"capturon-test"};
+    ScopedEnv m_camera{kCameraChoiceVariable, std::string(kFileCameraPrefix) + m_dir.path()};
 };
 
 // Frozen wall clock for the key-frame stage; sleeping passes no time.
@@ -130,13 +138,13 @@ TEST(CapturonLibrary, ExportsPlainNamesAndStartsWithItsDefaults)
 
 TEST_F(CapturonTest, DeliversConvertedFramesOneRegistrationAtATime)
 {
-    EXPECT_STREQ(get_config_sz(3), "");
-    config_camera_sz(5, "Integrated Camera");
+    config_camera_sz(kCfgCameraSelection, "Integrated Camera");
     ASSERT_TRUE(start_camera_pipeline());
+    EXPECT_STREQ(get_config_sz(kCfgDeviceName), ""); // a file camera is no device
     EXPECT_FALSE(start_camera_pipeline());
-    EXPECT_EQ(get_config(2), 0);
-    EXPECT_EQ(get_config(8), 30);
-    EXPECT_EQ(get_config(9), 34);
+    EXPECT_EQ(get_config(kCfgError), 0);
+    EXPECT_EQ(get_config(kCfgSourceFps), 30);
+    EXPECT_EQ(get_config(kCfgSourceFormat), kFormatBgra32);
 
     register_callback(onFrame);
     ASSERT_TRUE(waitForFrames(3));
@@ -144,7 +152,7 @@ TEST_F(CapturonTest, DeliversConvertedFramesOneRegistrationAtATime)
     g_reRegister = false;
     const size_t before = framesSeen();
     ASSERT_TRUE(waitForFrames(before + 1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // two more frames' worth at 5 per second
+    ASSERT_TRUE(waitForTwoMoreFramesOut()); // frames kept coming to an empty slot
     EXPECT_EQ(framesSeen(), before + 1);
 
     std::lock_guard<std::mutex> guard(g_lock);
@@ -171,10 +179,10 @@ TEST_F(CapturonTest, OutputSettingsChooseConversionAndScaling)
         {27, 1, 640, 480, 320, 240, {10, 20, 30}},
     };
     for (const Case& c : cases) {
-        config_camera(14, c.format);
-        config_camera(15, c.keepSize);
-        config_camera(11, c.outWidth);
-        config_camera(12, c.outHeight);
+        config_camera(kCfgOutputFormat, c.format);
+        config_camera(kCfgKeepSourceSize, c.keepSize);
+        config_camera(kCfgOutputWidth, c.outWidth);
+        config_camera(kCfgOutputHeight, c.outHeight);
         {
             std::lock_guard<std::mutex> guard(g_lock);
             g_frames.clear();
@@ -200,34 +208,34 @@ TEST_F(CapturonTest, RateChangesWhileRunningFollowTheClock)
     register_callback(onFrame);
     ASSERT_TRUE(waitForFrames(1)); // the first frame always passes
 
-    config_camera(13, 1);
+    config_camera(kCfgOutputFps, 1);
     clock.now += 999;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the camera keeps sending
+    ASSERT_TRUE(waitForTwoMorePasses()); // the camera keeps sending
     EXPECT_EQ(framesSeen(), 1u);
     clock.now += 1;
     ASSERT_TRUE(waitForFrames(2));
 
-    config_camera(13, 5);
+    config_camera(kCfgOutputFps, 5);
     clock.now += 199;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(waitForTwoMorePasses());
     EXPECT_EQ(framesSeen(), 2u);
     clock.now += 1;
     ASSERT_TRUE(waitForFrames(3));
 
-    config_camera(13, 0); // no frame passes at all
+    config_camera(kCfgOutputFps, 0); // no frame passes at all
     clock.now += 100000;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(waitForTwoMorePasses());
     EXPECT_EQ(framesSeen(), 3u);
 }
 
 TEST_F(CapturonTest, MissingCameraStillStartsAndShowsInTheStatus)
 {
-    setenv("TAVRIN_CAMERA", "file:/nonexistent/camera", 1);
+    ScopedEnv camera(kCameraChoiceVariable, std::string(kFileCameraPrefix) + "/nonexistent/camera");
     LogCapture log(kLogVerbose);
-    config_camera(1, 0);
+    config_camera(kCfgLogThreshold, 0);
     ASSERT_TRUE(start_camera_pipeline());
-    EXPECT_EQ(get_config(6), 0); // no frame yet
-    EXPECT_EQ(get_config(7), 0);
+    EXPECT_EQ(get_config(kCfgSourceWidth), 0); // no frame yet
+    EXPECT_EQ(get_config(kCfgSourceHeight), 0);
     EXPECT_EQ(get_camera_status(), kMcStatusNoCamera);
     stop_camera_pipeline();
     EXPECT_EQ(get_camera_status(), kMcStatusIdle);
@@ -247,17 +255,38 @@ TEST_F(CapturonTest, MissingCameraStillStartsAndShowsInTheStatus)
 TEST_F(CapturonTest, FailedAssemblyRaisesTheErrorFlagAndLeavesNothingRunning)
 {
     LogCapture log(kLogVerbose);
-    config_camera(1, 5); // errors only
-    config_camera(15, 0);
-    config_camera(12, 0); // scaling with no target size cannot start
+    config_camera(kCfgLogThreshold, 5); // errors only
+    config_camera(kCfgKeepSourceSize, 0);
+    config_camera(kCfgOutputHeight, 0); // scaling with no target size cannot start
     EXPECT_FALSE(start_camera_pipeline());
-    EXPECT_EQ(get_config(2), 1);
+    EXPECT_EQ(get_config(kCfgError), 1);
     EXPECT_EQ(log.count("[ERR] -- cameracapture:"), 1);
-    EXPECT_EQ(log.count("\tPL_ScaleOpenMP init error"), 1);
+    EXPECT_EQ(log.count("\tPL_Scale init error"), 1);
     EXPECT_EQ(log.count("[DBG]"), 0);
     stop_camera_pipeline(); // nothing to stop
 
-    config_camera(12, 480);
+    config_camera(kCfgOutputHeight, 480);
     ASSERT_TRUE(start_camera_pipeline());
-    EXPECT_EQ(get_config(2), 0);
+    EXPECT_EQ(get_config(kCfgError), 0);
+}
+
+TEST_F(CapturonTest, ReportsTheDeviceTheCameraResetFound)
+{
+    RecordedNode camera;
+    camera.path = "/dev/video2";
+    camera.card = "Integrated Camera";
+    camera.formatListing = "\t[0]: 'YUYV' (YUYV 4:2:2)\n\t\tSize: Discrete 640x480\n"
+                           "\t\t\tInterval: Discrete 0.033s (30.000 fps)\n";
+    camera.frame = [](const V4l2Format& f) {
+        return std::vector<uint8_t>(size_t(f.width) * f.height * 2, 128);
+    };
+    RecordedV4l2Backend backend({camera});
+    setV4l2Backend(&backend);
+    ScopedEnv firstCamera(kCameraChoiceVariable, std::nullopt);
+    ASSERT_TRUE(start_camera_pipeline());
+    EXPECT_STREQ(get_config_sz(kCfgDeviceName), "Integrated Camera");
+    EXPECT_STREQ(get_config_sz(kCfgDevicePath), "/dev/video2");
+    EXPECT_STREQ(get_config_sz(kCfgCameraSelection), "");
+    stop_camera_pipeline();
+    setV4l2Backend(nullptr);
 }

@@ -1,5 +1,7 @@
 #include "ColorConversion.h"
 
+#include "FormatCodes.h"
+
 #include <cstring>
 #include <emmintrin.h>
 #include <tmmintrin.h>
@@ -134,7 +136,7 @@ __attribute__((target("ssse3"))) void bgraRowSsse3(const uint8_t* in, uint8_t* o
 
 void convertYuy2To24(const uint8_t* src, uint8_t* dst, int width, int height, int target)
 {
-    if (target == 29)
+    if (target == kFormatRgb24)
         yuy2Rows<true>(src, dst, width, height);
     else
         yuy2Rows<false>(src, dst, width, height);
@@ -143,7 +145,7 @@ void convertYuy2To24(const uint8_t* src, uint8_t* dst, int width, int height, in
 void convertRgb24To24(const uint8_t* src, uint8_t* dst, int width, int height, int target)
 {
     const size_t pixels = static_cast<size_t>(width) * height;
-    if (target == 29) {
+    if (target == kFormatRgb24) {
         std::memcpy(dst, src, pixels * 3);
         return;
     }
@@ -161,7 +163,7 @@ void convertRgb24To24(const uint8_t* src, uint8_t* dst, int width, int height, i
 void convertBgra32To24(const uint8_t* src, uint8_t* dst, int width, int height, int target)
 {
     // A byte shuffle is bound by memory, not arithmetic: one thread does it best.
-    const bool rgbOrder = target == 29;
+    const bool rgbOrder = target == kFormatRgb24;
     const bool ssse3 = __builtin_cpu_supports("ssse3");
     for (int y = 0; y < height; ++y) {
         const uint8_t* in = src + static_cast<size_t>(y) * width * 4;

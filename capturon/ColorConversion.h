@@ -4,8 +4,8 @@
 
 namespace capturon {
 
-// Packed 24-bit conversions of whole frames (rows without gaps). target is 27 (blue, green,
-// red) or 29 (red, green, blue); other targets are refused by the callers.
+// Packed 24-bit conversions of whole frames (rows without gaps). target is kFormatBgr24 or
+// kFormatRgb24; other targets are refused by the callers.
 void convertYuy2To24(const uint8_t* src, uint8_t* dst, int width, int height, int target);
 void convertRgb24To24(const uint8_t* src, uint8_t* dst, int width, int height, int target);
 void convertBgra32To24(const uint8_t* src, uint8_t* dst, int width, int height, int target);

@@ -2,8 +2,8 @@
 
 #include "BilinearScaler24.h"
 #include "Logger.h"
-#include "PL_ColorConvOpenMP.h"
-#include "PL_ScaleOpenMP.h"
+#include "PL_ColorConv.h"
+#include "PL_Scale.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ template <typename Stage> struct StageRig {
     // Wraps a frame of the given format and pixels as a one-frame material.
     FrameMaterial frame(int format, int w, int h, Bytes& pixels)
     {
-        header = FrameHeader{format, 0, pixels.data(), pixels.size(), w, h, 7, 8000};
+        header = FrameHeader{format, pixels.data(), pixels.size(), w, h, 7, 8000};
         FrameMaterial material;
         material.kind = kMaterialFrame;
         material.payload = &header;
@@ -104,7 +104,7 @@ TEST(ColorConversion, PackedInputsToBothTargets)
 
 TEST(ColorConvStage, ConvertsTheFirstSupportedFrameIntoAPoolBuffer)
 {
-    StageRig<PL_ColorConvOpenMP> rig;
+    StageRig<PL_ColorConv> rig;
     ColorConvConfig config{29};
     ASSERT_TRUE(rig.stage.init(&config));
     Bytes bgra = {10, 20, 30, 40, 50, 60, 70, 80};
@@ -132,7 +132,7 @@ TEST(ColorConvStage, RefusesWhatItCannotConvert)
     };
     // NV12, an unknown format, an unsupported target, an exhausted pool.
     for (Case c : {Case{29, 20, 4}, Case{29, 18, 4}, Case{31, 34, 4}, Case{27, 34, 0}}) {
-        StageRig<PL_ColorConvOpenMP> rig(c.poolBuffers);
+        StageRig<PL_ColorConv> rig(c.poolBuffers);
         ColorConvConfig config{c.target};
         rig.stage.init(&config);
         Bytes pixels(64 * 64 * 4, 9);
@@ -258,15 +258,15 @@ TEST(ScaleStage, InitRulesAndOutputFrame)
     std::vector<std::string> lines;
     logger().setSink([&](const std::string& line) { lines.push_back(line); });
     logger().setThreshold(kLogVerbose);
-    StageRig<PL_ScaleOpenMP> rig;
+    StageRig<PL_Scale> rig;
     ScaleConfig none{0, 0};
     EXPECT_FALSE(rig.stage.init(&none));
     ScaleConfig byHeight{0, 4};
     EXPECT_TRUE(rig.stage.init(&byHeight));
     logger().setSink({});
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("[INF] -- pl_scaleopenmp:"), std::string::npos);
-    EXPECT_NE(lines[0].find("\tPL_ScaleOpenMP toWidth keep ratio to toHeight"), std::string::npos);
+    EXPECT_NE(lines[0].find("[INF] -- pl_scale:"), std::string::npos);
+    EXPECT_NE(lines[0].find("\tPL_Scale toWidth keep ratio to toHeight"), std::string::npos);
 
     Bytes yuy2(8, 128);
     FrameMaterial wrongFormat = rig.frame(22, 2, 2, yuy2);

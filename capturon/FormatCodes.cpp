@@ -1,5 +1,7 @@
 #include "FormatCodes.h"
 
+#include "V4l2Device.h"
+
 namespace capturon {
 
 uint64_t frameByteSize(int code, int width, int height)
@@ -8,26 +10,26 @@ uint64_t frameByteSize(int code, int width, int height)
         return 0;
     const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
     switch (code) {
-    case 18:
+    case kFormatGrey8:
         return pixels;
-    case 19:
-    case 20:
+    case kFormatI420:
+    case kFormatNv12:
         return pixels * 3 / 2;
-    case 22:
-    case 36:
+    case kFormatYuy2:
+    case kFormatRgb16:
         return pixels * 2;
-    case 25:
-    case 26:
-    case 27:
-    case 28:
-    case 29:
+    case kFormatOther24A:
+    case kFormatOther24B:
+    case kFormatBgr24:
+    case kFormatOther24C:
+    case kFormatRgb24:
         return pixels * 3;
-    case 30:
-    case 31:
-    case 32:
-    case 33:
-    case 34:
-    case 35:
+    case kFormatOther32A:
+    case kFormatRgba32:
+    case kFormatOther32C:
+    case kFormatOther32B:
+    case kFormatBgra32:
+    case kFormatOther32D:
         return pixels * 4;
     default:
         return 0;
@@ -37,36 +39,36 @@ uint64_t frameByteSize(int code, int width, int height)
 int bytesPerPixel(int code)
 {
     switch (code) {
-    case 18:
+    case kFormatGrey8:
         return 1;
-    case 22:
-    case 36:
+    case kFormatYuy2:
+    case kFormatRgb16:
         return 2;
-    case 27:
-    case 29:
+    case kFormatBgr24:
+    case kFormatRgb24:
         return 3;
-    case 31:
-    case 32:
-    case 34:
-    case 35:
+    case kFormatRgba32:
+    case kFormatOther32C:
+    case kFormatBgra32:
+    case kFormatOther32D:
         return 4;
     default:
         return 0;
     }
 }
 
-int libraryCodeForClientCode(int clientCode)
+int libraryCodeForPixelFormat(uint32_t pixelFormat)
 {
-    switch (clientCode) {
-    case 30:
+    switch (pixelFormat) {
+    case platform::kFourccRgba32:
         return kFormatRgba32;
-    case 62:
+    case platform::kFourccGrey:
         return kFormatGrey8;
-    case 87:
+    case platform::kFourccAbgr32:
         return kFormatBgra32;
-    case 103:
+    case platform::kFourccNv12:
         return kFormatNv12;
-    case 107:
+    case platform::kFourccYuyv:
         return kFormatYuy2;
     default:
         return kFormatNone;

@@ -1,5 +1,7 @@
 #include "FrameMaterial.h"
 
+#include "FormatCodes.h"
+
 namespace capturon {
 
 void releaseMaterial(FrameMaterial& material)
@@ -26,7 +28,7 @@ void addMaterialRef(FrameMaterial& material)
 namespace {
 bool formatMatches(const FrameHeader* header, int format)
 {
-    return header && (format == 0 || format == 40 || header->format == format);
+    return header && (format == kFormatNone || format == kFormatAny || header->format == format);
 }
 } // namespace
 

@@ -10,7 +10,6 @@ class PipeLineElem;
 // Header at the start of every pool buffer; the pixels follow it directly.
 struct FrameHeader {
     int32_t format;
-    int32_t reserved;
     uint8_t* data;
     uint64_t size;
     int32_t width;
@@ -18,9 +17,6 @@ struct FrameHeader {
     int32_t seconds;
     int32_t microseconds;
 };
-static_assert(sizeof(FrameHeader) == 40, "frame header layout");
-static_assert(offsetof(FrameHeader, width) == 24 && offsetof(FrameHeader, seconds) == 32,
-              "frame header layout");
 
 constexpr uint64_t kFrameHeaderSize = sizeof(FrameHeader);
 
@@ -45,12 +41,12 @@ struct FrameMaterial {
     void* deleterArg = nullptr;
     int32_t* holders = nullptr;
 };
-static_assert(sizeof(FrameMaterial) == 56, "material layout");
 
 void releaseMaterial(FrameMaterial& material);
 void addMaterialRef(FrameMaterial& material);
 
-// Calls visitor for each contained frame of the required format (0 or 40 = any) until it
+// Calls visitor for each contained frame of the required format (kFormatNone or kFormatAny:
+// any) until it
 // returns false.
 using FrameVisitor = bool (*)(const FrameMaterial& frame, void* context);
 void visitFrames(const FrameMaterial& material, int format, FrameVisitor visitor, void* context);

@@ -4,6 +4,14 @@
 
 namespace capturon {
 
+namespace {
+// H.264 NAL unit types that start or announce a key frame.
+constexpr int kNalIdrSlice = 5;
+constexpr int kNalSei = 6;
+constexpr int kNalSequenceParameters = 7;
+constexpr uint64_t kMinSeiKeyFrameBytes = 1000;
+} // namespace
+
 uint64_t keyFrameIntervalForFps(int fps)
 {
     // 1000 / 0 must not reach the float-to-integer cast: "never" is the largest interval
@@ -42,7 +50,8 @@ bool PL_KeyFrameExtractor::isH264KeyFrame(const FrameMaterial& material) const
     if (!frame || frame->size <= 4)
         return false;
     const int nalType = frame->data[4] & 0x1f;
-    return nalType == 5 || nalType == 7 || (nalType == 6 && frame->size > 1000);
+    return nalType == kNalIdrSlice || nalType == kNalSequenceParameters ||
+           (nalType == kNalSei && frame->size > kMinSeiKeyFrameBytes);
 }
 
 bool PL_KeyFrameExtractor::accept(FrameMaterial& material)

@@ -2,49 +2,45 @@
 
 #include "FormatCodes.h"
 #include "Logger.h"
-#include "WideText.h"
 
 #include <cstring>
-#include <cwchar>
+#include <string>
 
 namespace capturon {
 
 namespace {
 constexpr const char* kSource = "pl_mediacaptureclient";
 
-void logClientText(const wchar_t* text)
+void logClientText(const char* text)
 {
     if (text)
-        CAPTURON_LOG(kLogInfo, kSource, "%s", camera::toUtf8(text).c_str());
+        CAPTURON_LOG(kLogInfo, kSource, "%s", text);
 }
 
-int selectGroup(void*, const wchar_t* entries, int count)
+int selectGroup(void*, const char* const* names, int count)
 {
     CAPTURON_LOG(kLogInfo, kSource, "SelectFrameSourceGroupModelFunc");
-    return selectFrameSourceGroup(entries, count);
+    return selectFrameSourceGroup(names, count);
 }
 
-int selectSource(void*, const wchar_t*, int)
+int selectSource(void*, const char* const*, int)
 {
     CAPTURON_LOG(kLogInfo, kSource, "SelectFrameSourceInfoModelFunc");
     return 0;
 }
 
-int selectFormat(void*, const wchar_t*, int)
+int selectFormat(void*, const char* const*, int)
 {
     CAPTURON_LOG(kLogInfo, kSource, "SelectFrameFormatModelFunc");
     return -1;
 }
 } // namespace
 
-int selectFrameSourceGroup(const wchar_t* entries, int count)
+int selectFrameSourceGroup(const char* const* names, int count)
 {
-    for (int i = 0; entries && i < count; ++i) {
-        const wchar_t* entry = entries + static_cast<size_t>(i) * kMcEntryChars;
-        // The name field is bounded even when the client forgets its terminator.
-        const std::wstring name(entry + kMcEntryNameOffset,
-                                wcsnlen(entry + kMcEntryNameOffset, kMcEntryChars - kMcEntryNameOffset));
-        if (name.find(L"IR") == std::wstring::npos && name.find(L"Group") == std::wstring::npos)
+    for (int i = 0; names && i < count; ++i) {
+        const std::string name = names[i] ? names[i] : "";
+        if (name.find("IR") == std::string::npos && name.find("Group") == std::string::npos)
             return i;
     }
     return 0;
@@ -61,30 +57,30 @@ bool PL_MediaCaptureClient::init(const void* config)
     m_framesAvailable.reset(0);
     if (m_config.backPressure)
         m_freePlaces.reset(m_config.queueLimit);
-    m_currentWidth = m_currentHeight = m_currentFormat = 0;
+    m_currentWidth = m_currentHeight = 0;
 
-    SetLoggerCallback(logClientText);
-    SetSelectFrameSourceGroupModel(selectGroup);
-    SetSelectFrameSourceInfoModel(selectSource);
-    SetSelectFrameFormatModel(selectFormat);
+    platform::SetLoggerCallback(logClientText);
+    platform::SetSelectFrameSourceGroupModel(selectGroup);
+    platform::SetSelectFrameSourceInfoModel(selectSource);
+    platform::SetSelectFrameFormatModel(selectFormat);
     m_lastAcceptedMs = m_clock.nowMs();
     if (m_config.logger)
-        SetLoggerCallback(m_config.logger);
+        platform::SetLoggerCallback(m_config.logger);
     m_running = true;
     m_scenario = true;
     // Failing to open the camera is not an init error: it shows in GetMCStatus.
-    InitScenario(2, this, &PL_MediaCaptureClient::onClientFrame, 0);
+    platform::InitScenario(2, this, &PL_MediaCaptureClient::onClientFrame, 0);
     return true;
 }
 
-void PL_MediaCaptureClient::onClientFrame(void* state, int width, int height, int clientCode,
+void PL_MediaCaptureClient::onClientFrame(void* state, int width, int height, uint32_t pixelFormat,
                                           const void* pixels, size_t length)
 {
     if (state)
-        static_cast<PL_MediaCaptureClient*>(state)->takeFrame(width, height, clientCode, pixels, length);
+        static_cast<PL_MediaCaptureClient*>(state)->takeFrame(width, height, pixelFormat, pixels, length);
 }
 
-void PL_MediaCaptureClient::takeFrame(int width, int height, int clientCode, const void* pixels,
+void PL_MediaCaptureClient::takeFrame(int width, int height, uint32_t pixelFormat, const void* pixels,
                                       size_t length)
 {
     if (!pixels || width <= 0 || height <= 0)
@@ -101,7 +97,7 @@ void PL_MediaCaptureClient::takeFrame(int width, int height, int clientCode, con
     if (!m_running)
         return;
 
-    const int format = libraryCodeForClientCode(clientCode);
+    const int format = libraryCodeForPixelFormat(pixelFormat);
     const uint64_t expected = frameByteSize(format, width, height);
     const int bpp = bytesPerPixel(format);
     // Padded rows: the extra bytes make a wider (or, failing that, taller) frame. Only ever grows.
@@ -142,7 +138,6 @@ void PL_MediaCaptureClient::takeFrame(int width, int height, int clientCode, con
     }
     m_currentWidth = width;
     m_currentHeight = height;
-    m_currentFormat = format;
     m_framesAvailable.post();
 
     if (m_config.deliveryLimit >= 1) {
@@ -196,7 +191,7 @@ void PL_MediaCaptureClient::finit()
     // Outside the queue lock: stopping the client waits for its thread, which may be about to
     // take that lock; with running cleared it can add nothing.
     if (m_scenario)
-        FinitScenario();
+        platform::FinitScenario();
     m_scenario = false;
     std::lock_guard<std::mutex> guard(m_queueLock);
     while (!m_queue.empty()) {
@@ -204,7 +199,7 @@ void PL_MediaCaptureClient::finit()
         m_queue.pop_front();
         CAPTURON_LOG(kLogWarning, kSource, "finit lost frame");
     }
-    m_currentWidth = m_currentHeight = m_currentFormat = 0;
+    m_currentWidth = m_currentHeight = 0;
 }
 
 size_t PL_MediaCaptureClient::queued()

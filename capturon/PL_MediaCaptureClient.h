@@ -11,22 +11,16 @@
 
 namespace capturon {
 
-// Configuration record of the camera source; the current-frame fields are written by it.
+// Configuration of the camera source.
 struct McSourceConfig {
-    int32_t reserved0 = 0;
-    int32_t queueLimit = 4;
-    uint8_t backPressure = 1;
-    int32_t currentWidth = 0;
-    int32_t currentHeight = 0;
-    int32_t reserved1 = 0;
-    int32_t currentFormat = 0;
-    int32_t deliveryLimit = 5; // frames per second accepted from the camera; < 1: no limit
-    McLoggerCallback logger = nullptr;
+    int queueLimit = 4;
+    bool backPressure = true;                    // the camera's thread waits while the queue is full
+    int deliveryLimit = 5;                       // frames per second accepted from the camera; < 1: no limit
+    platform::McLoggerCallback logger = nullptr; // replaces the library's own logger of the client
 };
-static_assert(sizeof(McSourceConfig) == 40, "source configuration layout");
 
 // Group choice: the first display name without "IR" or "Group", else 0.
-int selectFrameSourceGroup(const wchar_t* entries, int count);
+int selectFrameSourceGroup(const char* const* names, int count);
 
 // The pipeline's source: copies each frame the camera client pushes into a pool buffer and
 // queues a few of them for the delivery thread.
@@ -42,16 +36,17 @@ public:
     void stopDelivering() override;
 
     // The client's frame callback.
-    static void onClientFrame(void* state, int width, int height, int clientCode, const void* pixels,
+    static void onClientFrame(void* state, int width, int height, uint32_t pixelFormat, const void* pixels,
                               size_t length);
 
     int currentWidth() const { return m_currentWidth; }
     int currentHeight() const { return m_currentHeight; }
-    int currentFormat() const { return m_currentFormat; }
     size_t queued();
+    // True while the delivery thread waits in produce for a frame.
+    bool waitingForFrames() { return m_framesAvailable.waiting() > 0; }
 
 private:
-    void takeFrame(int width, int height, int clientCode, const void* pixels, size_t length);
+    void takeFrame(int width, int height, uint32_t pixelFormat, const void* pixels, size_t length);
 
     Clock& m_clock;
     McSourceConfig m_config;
@@ -63,7 +58,6 @@ private:
     bool m_scenario = false;
     std::atomic<int> m_currentWidth{0};
     std::atomic<int> m_currentHeight{0};
-    std::atomic<int> m_currentFormat{0};
     uint64_t m_lastAcceptedMs = 0;
 };
 

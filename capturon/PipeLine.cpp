@@ -1,5 +1,7 @@
 #include "PipeLine.h"
 
+#include <map>
+
 namespace capturon {
 
 namespace {
@@ -92,6 +94,7 @@ int PipeLine::runPass()
     FrameMaterial material;
     if (!m_stages.front()->produce(material))
         return -1;
+    ++m_framesIn;
     int reached = 0;
     for (size_t i = 1; i < m_stages.size(); ++i) {
         if (!m_stages[i]->accept(material))
@@ -123,6 +126,7 @@ void PipeLine::deliverOnce(std::atomic<CapturonFrameCallback>& slot)
     if (callback && frame)
         callback(frame->data, frame->size, frame->width, frame->height, captureTimeMs(*frame));
     releaseMaterial(material);
+    ++m_framesOut;
 }
 
 void PipeLine::start(std::atomic<CapturonFrameCallback>& slot)

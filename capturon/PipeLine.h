@@ -5,7 +5,6 @@
 #include "PreAllocBuffers.h"
 
 #include <atomic>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,9 +49,6 @@ protected:
     PoolNode* m_pending = nullptr;
 };
 
-// Integer keys 1 to 191 to text; kept for callers, unused by the stages.
-using PipeLineGeneralParamMap = std::map<int, std::string>;
-
 class PipeLine {
 public:
     using Factory = std::unique_ptr<PipeLineElem> (*)();
@@ -68,8 +64,6 @@ public:
     void dismantle();
 
     PipeAllocator& allocator() { return *m_allocator; }
-    PipeLineGeneralParamMap& params() { return m_params; }
-    size_t stageCount() const { return m_stages.size(); }
     PipeLineElem* stage(size_t index) const { return m_stages[index].get(); }
 
     // One pass from the source; returns the index of the furthest stage reached, -1 for none.
@@ -82,12 +76,18 @@ public:
     void stop();
     bool running() const { return m_running; }
 
+    // Frames the source handed to a pass, and frames that reached the callback step (delivered
+    // or, with no callback registered, released).
+    uint64_t framesIn() const { return m_framesIn; }
+    uint64_t framesOut() const { return m_framesOut; }
+
 private:
     std::unique_ptr<PipeAllocator> m_allocator;
-    PipeLineGeneralParamMap m_params;
     std::vector<std::unique_ptr<PipeLineElem>> m_stages;
     std::mutex m_lock;
     std::atomic<bool> m_running{false};
+    std::atomic<uint64_t> m_framesIn{0};
+    std::atomic<uint64_t> m_framesOut{0};
     std::thread m_thread;
 };
 

@@ -1,5 +1,6 @@
 #include "PipeLine.h"
 
+#include "FormatCodes.h"
 #include "Logger.h"
 #include "PL_KeyFrameExtractor.h"
 
@@ -32,7 +33,7 @@ public:
         if (!node)
             return false;
         auto* header = reinterpret_cast<FrameHeader*>(node->buffer);
-        *header = FrameHeader{29, 0, node->buffer + kFrameHeaderSize, 12, 2, 2, 3, 456789};
+        *header = FrameHeader{kFormatRgb24, node->buffer + kFrameHeaderSize, 12, 2, 2, 3, 456789};
         std::memset(header->data, ++made, 12);
         fillPoolMaterial(material, node);
         return true;
@@ -125,15 +126,15 @@ TEST(FrameMaterialTest, ExtraHolderKeepsTheBufferUntilTheLastRelease)
 TEST(FrameMaterialTest, VisitsOnlyFramesOfTheRequiredFormat)
 {
     FrameHeader headers[3] = {};
-    headers[0].format = 22;
-    headers[1].format = 29;
-    headers[2].format = 29;
+    headers[0].format = kFormatYuy2;
+    headers[1].format = kFormatRgb24;
+    headers[2].format = kFormatRgb24;
     FrameMaterial list;
     list.kind = kMaterialHeaders;
     list.payload = headers;
     list.count = 3;
-    EXPECT_EQ(firstFrame(list, 29), &headers[1]);
-    EXPECT_EQ(firstFrame(list, 40), &headers[0]);
+    EXPECT_EQ(firstFrame(list, kFormatRgb24), &headers[1]);
+    EXPECT_EQ(firstFrame(list, kFormatAny), &headers[0]);
     EXPECT_EQ(firstFrame(list, 34), nullptr);
 
     FrameMaterial items[2];
@@ -145,8 +146,8 @@ TEST(FrameMaterialTest, VisitsOnlyFramesOfTheRequiredFormat)
     array.kind = kMaterialArray;
     array.payload = items;
     array.count = 2;
-    EXPECT_EQ(firstFrame(array, 29), &headers[2]);
-    EXPECT_EQ(captureTimeMs(FrameHeader{0, 0, nullptr, 0, 0, 0, 3, 456789}), 3456);
+    EXPECT_EQ(firstFrame(array, kFormatRgb24), &headers[2]);
+    EXPECT_EQ(captureTimeMs(FrameHeader{kFormatNone, nullptr, 0, 0, 0, 3, 456789}), 3456);
 }
 
 TEST(KeyFrameExtractor, IntervalRuleKeepsTheFirstFrameAndThenOnePerInterval)

@@ -5,22 +5,16 @@
 
 namespace capturon {
 
-PreAllocBuffers::PreAllocBuffers(uint64_t count, uint64_t size, bool threadSafe, bool oneBlock)
+PreAllocBuffers::PreAllocBuffers(uint64_t count, uint64_t size, bool threadSafe)
     : m_threadSafe(threadSafe), m_count(count), m_size(size)
 {
     if (threadSafe)
         m_lock = std::make_unique<std::mutex>();
-    if (oneBlock)
-        m_block.reset(new uint8_t[count * size]);
     for (uint64_t i = 0; i < count; ++i) {
         auto node = std::make_unique<PoolNode>();
         node->owner = this;
-        if (m_block) {
-            node->buffer = m_block.get() + i * size;
-        } else {
-            m_buffers.emplace_back(new uint8_t[size]);
-            node->buffer = m_buffers.back().get();
-        }
+        m_buffers.emplace_back(new uint8_t[size]);
+        node->buffer = m_buffers.back().get();
         m_free.push_back(node.get());
         m_nodes.push_back(std::move(node));
     }

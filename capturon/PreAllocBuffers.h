@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FramePost.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,7 +30,7 @@ public:
 // Fixed set of buffers allocated up front, so frames never allocate.
 class PreAllocBuffers : public PipeAllocator {
 public:
-    PreAllocBuffers(uint64_t count, uint64_t size, bool threadSafe = true, bool oneBlock = false);
+    PreAllocBuffers(uint64_t count, uint64_t size, bool threadSafe = true);
     ~PreAllocBuffers() override;
 
     PoolNode* allocate(uint64_t size) override;
@@ -41,7 +43,6 @@ private:
     bool m_threadSafe;
     uint64_t m_count;
     uint64_t m_size;
-    std::unique_ptr<uint8_t[]> m_block;
     std::unique_ptr<std::mutex> m_lock;
     std::vector<std::unique_ptr<PoolNode>> m_nodes;
     std::vector<std::unique_ptr<uint8_t[]>> m_buffers;
@@ -52,7 +53,8 @@ private:
 struct FrameMaterial;
 void returnNodeToPool(FrameMaterial* material);
 
+// The pipeline's pool: a buffer holds a frame of the largest size the frame channel carries.
 constexpr uint64_t kPipelineBufferCount = 14;
-constexpr uint64_t kPipelineBufferSize = 3692544;
+constexpr uint64_t kPipelineBufferSize = framepost::kFrameBufferSize;
 
 } // namespace capturon

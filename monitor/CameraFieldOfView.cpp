@@ -12,12 +12,13 @@ static void initFieldOfViewTable()
     Q_INIT_RESOURCE(fov);
 }
 
-float lookUpFieldOfView(const std::vector<CameraId>& cameras, float current, const QString& tablePath)
+float lookUpFieldOfView(const std::vector<platform::CameraId>& cameras, float current,
+                        const QString& tablePath)
 {
     initFieldOfViewTable();
     if (cameras.empty())
         return current;
-    const CameraId& last = cameras.back();
+    const platform::CameraId& last = cameras.back();
     const QString key =
         QString::fromStdString(last.vendor) + QLatin1Char(' ') + QString::fromStdString(last.product);
 
@@ -38,5 +39,5 @@ float lookUpFieldOfView(const std::vector<CameraId>& cameras, float current, con
 void findCameraFieldOfView()
 {
     AnalysisContext& context = analysisContext();
-    context.fieldOfView = lookUpFieldOfView(enumerateCameras(), context.fieldOfView);
+    context.fieldOfView = lookUpFieldOfView(platform::enumerateCameras(), context.fieldOfView);
 }

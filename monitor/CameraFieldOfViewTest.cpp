@@ -8,7 +8,7 @@ namespace {
 
 struct FovCase {
     const char* name;
-    std::vector<CameraId> cameras;
+    std::vector<platform::CameraId> cameras;
     float expected;
 };
 
@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FieldOfView, UnreadableTableKeepsTheCurrentValue)
 {
-    const std::vector<CameraId> cameras{{"174F", "243F"}};
+    const std::vector<platform::CameraId> cameras{{"174F", "243F"}};
     EXPECT_FLOAT_EQ(lookUpFieldOfView(cameras, 65.0f, "/nonexistent/fov.json"), 65.0f);
     QTemporaryFile broken;
     ASSERT_TRUE(broken.open());

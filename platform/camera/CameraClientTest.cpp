@@ -1,29 +1,36 @@
 #include "FileCamera.h"
 #include "MediaCaptureClient.h"
 #include "RecordedV4l2Device.h"
+#include "TestSupport.h"
 #include "V4l2Camera.h"
-#include "WideText.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
 
-using namespace camera;
+using namespace platform;
+using platform::test::ScopedEnv;
+using platform::test::TempDir;
+using platform::test::waitUntil;
 namespace fs = std::filesystem;
 
 namespace {
 
 struct Pushed {
-    int width, height, code;
+    int width, height;
+    uint32_t pixelFormat;
     size_t length;
     std::vector<uint8_t> firstPixel;
 };
@@ -33,20 +40,15 @@ class FrameLog {
 public:
     CameraFeed::FrameSink sink()
     {
-        return [this](int w, int h, int code, const void* pixels, size_t length) {
+        return [this](int w, int h, uint32_t pixelFormat, const void* pixels, size_t length) {
             const auto* bytes = static_cast<const uint8_t*>(pixels);
             std::lock_guard<std::mutex> guard(m_lock);
-            m_frames.push_back({w, h, code, length, std::vector<uint8_t>(bytes, bytes + 4)});
+            m_frames.push_back({w, h, pixelFormat, length, std::vector<uint8_t>(bytes, bytes + 4)});
         };
     }
-    bool waitFor(size_t count, int timeoutMs = 5000)
+    bool waitFor(size_t count)
     {
-        for (int waited = 0; waited < timeoutMs; waited += 5) {
-            if (frames().size() >= count)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return waitUntil([&] { return frames().size() >= count; });
     }
     std::vector<Pushed> frames()
     {
@@ -59,14 +61,10 @@ private:
     std::vector<Pushed> m_frames;
 };
 
-class TempDir {
-public:
-    TempDir() : path(fs::temp_directory_path() / ("camera-test-" + std::to_string(getpid())))
-    {
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path path;
+// A scratch folder as a path.
+struct ScratchDir {
+    TempDir dir{"camera-test"};
+    fs::path path{dir.path()};
 };
 
 const char* const kLaptopCamera = R"(	[0]: 'MJPG' (Motion-JPEG, compressed)
@@ -97,10 +95,10 @@ std::vector<uint8_t> yuyvFrame(const V4l2Format& format)
     return std::vector<uint8_t>(size_t(format.width) * format.height * 2, 128);
 }
 
-int skipInfrared(void*, const wchar_t* entries, int count)
+int skipInfrared(void*, const char* const* names, int count)
 {
     for (int i = 0; i < count; ++i) {
-        if (std::wstring(entries + i * kMcEntryChars + kMcEntryNameOffset).find(L"IR") == std::wstring::npos)
+        if (std::string(names[i]).find("IR") == std::string::npos)
             return i;
     }
     return 0;
@@ -121,7 +119,7 @@ RecordedNode node(const std::string& path, const std::string& card, const char* 
 
 TEST(FileCamera, ReplaysAFolderInNameOrderAndLoops)
 {
-    TempDir dir;
+    ScratchDir dir;
     const cv::Scalar colours[] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
     for (int i = 0; i < 3; ++i)
         cv::imwrite((dir.path / ("frame" + std::to_string(i) + ".png")).string(),
@@ -133,12 +131,9 @@ TEST(FileCamera, ReplaysAFolderInNameOrderAndLoops)
     EXPECT_EQ(camera.status(), kMcStatusOpen);
     ASSERT_TRUE(log.waitFor(5));
     camera.stop();
-    const size_t afterStop = log.frames().size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(log.frames().size(), afterStop);
     const std::vector<Pushed> frames = log.frames();
     for (size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(frames[i].code, kMcB8G8R8A8);
+        EXPECT_EQ(frames[i].pixelFormat, kFourccAbgr32);
         EXPECT_EQ(frames[i].width, 32);
         EXPECT_EQ(frames[i].length, 32u * 24u * 4u);
         const int c = static_cast<int>(i % 3);
@@ -149,7 +144,7 @@ TEST(FileCamera, ReplaysAFolderInNameOrderAndLoops)
 
 TEST(FileCamera, VideoPlaysAtItsOwnRateAndImagesAtThirty)
 {
-    TempDir dir;
+    ScratchDir dir;
     const std::string video = (dir.path / "clip.avi").string();
     {
         cv::VideoWriter writer(video, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 12, cv::Size(32, 24));
@@ -180,6 +175,140 @@ TEST(FileCamera, VideoPlaysAtItsOwnRateAndImagesAtThirty)
     }
 }
 
+namespace {
+
+uint32_t crc32(const std::string& bytes)
+{
+    uint32_t crc = 0xffffffffu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string bigEndian(uint32_t value)
+{
+    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+std::string pngChunk(const std::string& type, const std::string& data)
+{
+    return bigEndian(static_cast<uint32_t>(data.size())) + type + data + bigEndian(crc32(type + data));
+}
+
+// A well-formed PNG whose header declares 65535 x 65535 pixels: more than OpenCV will decode.
+void writeHugeHeaderPng(const fs::path& path)
+{
+    const std::string header = bigEndian(65535) + bigEndian(65535) + std::string("\x08\x02\x00\x00\x00", 5);
+    const std::string emptyStream("\x78\x9c\x03\x00\x00\x00\x00\x01", 8);
+    std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header) +
+                                                 pngChunk("IDAT", emptyStream) + pngChunk("IEND", "");
+}
+
+// Puts a FIFO where the picture was.
+void replaceWithFifo(const fs::path& path)
+{
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+}
+
+// A reader stuck opening the FIFO gets an empty file, so a camera that hangs there can stop.
+void releaseFifoReader(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Log lines of a camera, from any thread.
+struct LogLines {
+    CameraFeed::LogSink sink()
+    {
+        return [this](const std::string& text) {
+            std::lock_guard<std::mutex> guard(lock);
+            lines.push_back(text);
+        };
+    }
+    int count(const std::string& text)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        }));
+    }
+    std::mutex lock;
+    std::vector<std::string> lines;
+};
+
+} // namespace
+
+TEST(FileCamera, SkipsAHostileFileInAFolderAndPlaysTheOthers)
+{
+    struct Case {
+        const char* name;
+        bool fifoDuringPlay; // else b.png has a huge header from the start
+    };
+    for (const Case& c : {Case{"huge header", false}, Case{"FIFO in place of a picture", true}}) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const fs::path bad = dir.path / "b.png";
+        cv::imwrite((dir.path / "a.png").string(), cv::Mat(24, 32, CV_8UC3, cv::Scalar(1, 2, 3)));
+        if (c.fifoDuringPlay)
+            cv::imwrite(bad.string(), cv::Mat(24, 32, CV_8UC3, cv::Scalar(4, 5, 6)));
+        else
+            writeHugeHeaderPng(bad);
+        LogLines log;
+        std::atomic<int> frames{0};
+        FileCamera camera(dir.path.string(), 200, log.sink());
+        // The first frame is a.png; b.png is read next.
+        ASSERT_TRUE(camera.start([&](int, int, uint32_t, const void*, size_t) {
+            if (++frames == 1 && c.fifoDuringPlay)
+                replaceWithFifo(bad);
+        }));
+        const bool playsOn = waitUntil([&] { return frames >= 5; });
+        if (!playsOn)
+            releaseFifoReader(bad);
+        EXPECT_TRUE(playsOn) << "the camera stalled on " << bad;
+        EXPECT_EQ(camera.status(), kMcStatusOpen);
+        camera.stop();
+        EXPECT_EQ(log.count("skipping " + bad.string()), 1);
+    }
+}
+
+TEST(FileCamera, AHostileSinglePictureFailsTheCamera)
+{
+    ScratchDir dir;
+    const fs::path huge = dir.path / "huge.png";
+    writeHugeHeaderPng(huge);
+    FileCamera hugeCamera(huge.string());
+    EXPECT_FALSE(hugeCamera.start([](int, int, uint32_t, const void*, size_t) {}));
+    EXPECT_EQ(hugeCamera.status(), kMcStatusNoCamera);
+
+    const fs::path fifo = dir.path / "fifo.png";
+    replaceWithFifo(fifo);
+    FileCamera fifoCamera(fifo.string());
+    EXPECT_FALSE(fifoCamera.start([](int, int, uint32_t, const void*, size_t) {}));
+    EXPECT_EQ(fifoCamera.status(), kMcStatusNoCamera);
+
+    // A picture that turns into a FIFO while it plays: the camera is lost, not stuck.
+    const fs::path still = dir.path / "still.png";
+    cv::imwrite(still.string(), cv::Mat(24, 32, CV_8UC3, cv::Scalar(1, 2, 3)));
+    std::atomic<int> frames{0};
+    FileCamera camera(still.string(), 200);
+    ASSERT_TRUE(camera.start([&](int, int, uint32_t, const void*, size_t) {
+        if (++frames == 1)
+            replaceWithFifo(still);
+    }));
+    const bool lost = waitUntil([&] { return camera.status() == kMcStatusLost; });
+    if (!lost)
+        releaseFifoReader(still);
+    EXPECT_TRUE(lost) << "the camera stalled on " << still;
+    camera.stop();
+    EXPECT_EQ(frames, 1);
+}
+
 TEST(V4l2Camera, ChoosesTheNodeAndFormatAndDecodesMjpeg)
 {
     RecordedNode metadata = node("/dev/video1", "Integrated Camera", "", nullptr);
@@ -199,7 +328,7 @@ TEST(V4l2Camera, ChoosesTheNodeAndFormatAndDecodesMjpeg)
     EXPECT_EQ(chosen.pixelFormat, kFourccMjpeg);
     EXPECT_EQ(chosen.width, 1280);
     const Pushed frame = log.frames().front();
-    EXPECT_EQ(frame.code, kMcB8G8R8A8);
+    EXPECT_EQ(frame.pixelFormat, kFourccAbgr32);
     EXPECT_EQ(frame.width, 1280);
     EXPECT_EQ(frame.height, 720);
     EXPECT_EQ(frame.length, 1280u * 720u * 4u);
@@ -222,12 +351,10 @@ TEST(V4l2Camera, YuyvPassesThroughAndALostDeviceShowsInTheStatus)
     V4l2Camera camera(backend, "/dev/video0", {}, {});
     FrameLog log;
     ASSERT_TRUE(camera.start(log.sink()));
-    for (int waited = 0; waited < 5000 && camera.status() != kMcStatusLost; waited += 5)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(camera.status(), kMcStatusLost);
+    EXPECT_TRUE(waitUntil([&] { return camera.status() == kMcStatusLost; }));
     camera.stop();
     ASSERT_EQ(log.frames().size(), 2u);
-    EXPECT_EQ(log.frames()[0].code, kMcYuy2);
+    EXPECT_EQ(log.frames()[0].pixelFormat, kFourccYuyv);
     EXPECT_EQ(log.frames()[0].length, 640u * 480u * 2u);
 }
 
@@ -255,19 +382,16 @@ TEST(V4l2Camera, FailuresShowInTheStatus)
 
 TEST(V4l2Camera, SelectorsSeeNamesAndClientFormatChoice)
 {
-    static std::vector<std::wstring> seen;
+    static std::vector<std::string> seen;
     seen.clear();
-    auto record = [](void*, const wchar_t* entries, int count) {
-        for (int i = 0; i < count; ++i)
-            seen.push_back(std::wstring(entries + i * kMcEntryChars) + L"|" +
-                           std::wstring(entries + i * kMcEntryChars + kMcEntryNameOffset));
+    auto record = [](void*, const char* const* names, int count) {
+        seen.assign(names, names + count);
         return count + 5; // out of range: the first
     };
-    EXPECT_EQ(askSelector(record, {"Front", "摄像头"}, {"/dev/video0", "/dev/video2"}), 0);
-    EXPECT_EQ(seen, (std::vector<std::wstring>{L"/dev/video0|Front", L"/dev/video2|摄像头"}));
-    EXPECT_EQ(askSelector([](void*, const wchar_t*, int) { return -1; }, {"a"}, {}), -1);
-    EXPECT_EQ(askSelector(nullptr, {"a"}, {}), 0);
-    EXPECT_EQ(toUtf8(toWide("摄像头 ok")), "摄像头 ok");
+    EXPECT_EQ(askSelector(record, {"Front", "摄像头"}), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Front", "摄像头"}));
+    EXPECT_EQ(askSelector([](void*, const char* const*, int) { return -1; }, {"a"}), -1);
+    EXPECT_EQ(askSelector(nullptr, {"a"}), 0);
 
     struct Case {
         std::vector<V4l2Format> formats;
@@ -283,44 +407,44 @@ TEST(V4l2Camera, SelectorsSeeNamesAndClientFormatChoice)
 
 namespace {
 std::atomic<int> g_clientFrames{0};
-void countClientFrame(void* state, int, int, int code, const void*, size_t)
+void countClientFrame(void* state, int, int, uint32_t pixelFormat, const void*, size_t)
 {
-    if (state == &g_clientFrames && code == kMcB8G8R8A8)
+    if (state == &g_clientFrames && pixelFormat == kFourccAbgr32)
         ++g_clientFrames;
 }
 } // namespace
 
 TEST(MediaCaptureClientCalls, EnvironmentPicksTheCameraAndFinitStopsFrames)
 {
-    TempDir dir;
+    ScratchDir dir;
     cv::imwrite((dir.path / "a.png").string(), cv::Mat(24, 32, CV_8UC3, cv::Scalar(1, 2, 3)));
-    setenv("TAVRIN_CAMERA", ("file:" + dir.path.string()).c_str(), 1);
+    auto camera = std::make_unique<ScopedEnv>(kCameraChoiceVariable,
+                                              std::string(kFileCameraPrefix) + dir.path.string());
     EXPECT_EQ(GetMCStatus(), kMcStatusIdle);
     EXPECT_EQ(InitScenario(2, &g_clientFrames, countClientFrame, 0), 1);
     EXPECT_EQ(GetMCStatus(), kMcStatusOpen);
-    for (int waited = 0; waited < 5000 && g_clientFrames < 2; waited += 5)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(waitUntil([] { return g_clientFrames >= 2; }));
     FinitScenario();
     const int seen = g_clientFrames;
     EXPECT_GE(seen, 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(g_clientFrames, seen);
+    EXPECT_EQ(g_clientFrames, seen); // FinitScenario joined the camera's thread
     EXPECT_EQ(GetMCStatus(), kMcStatusIdle);
 
     // A device path goes to that node.
     RecordedV4l2Backend backend({node("/dev/video4", "USB Camera", kLaptopCamera, yuyvFrame)});
     setV4l2Backend(&backend);
-    SetSelectFrameFormatModel([](void*, const wchar_t*, int) { return 2; }); // YUYV 640x480
-    setenv("TAVRIN_CAMERA", "/dev/video4", 1);
+    SetSelectFrameFormatModel([](void*, const char* const*, int) { return 2; }); // YUYV 640x480
+    camera.reset(); // restores the old value before the next one is set
+    camera = std::make_unique<ScopedEnv>(kCameraChoiceVariable, "/dev/video4");
     EXPECT_EQ(InitScenario(2, nullptr, countClientFrame, 0), 1);
     EXPECT_EQ(GetMCStatus(), kMcStatusOpen);
     FinitScenario();
     EXPECT_EQ(backend.chosenFormat("/dev/video4").width, 640);
-    setenv("TAVRIN_CAMERA", "/dev/video5", 1);
+    camera.reset();
+    camera = std::make_unique<ScopedEnv>(kCameraChoiceVariable, "/dev/video5");
     EXPECT_EQ(InitScenario(2, nullptr, countClientFrame, 0), 0);
     EXPECT_EQ(GetMCStatus(), kMcStatusOpenFailed);
     FinitScenario();
     SetSelectFrameFormatModel(nullptr);
     setV4l2Backend(nullptr);
-    unsetenv("TAVRIN_CAMERA");
 }

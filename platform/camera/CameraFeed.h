@@ -1,16 +1,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
-namespace camera {
+namespace platform {
 
 // A camera that pushes frames from its own thread between start and stop.
 class CameraFeed {
 public:
     using FrameSink =
-        std::function<void(int width, int height, int clientCode, const void* pixels, size_t length)>;
+        std::function<void(int width, int height, uint32_t pixelFormat, const void* pixels, size_t length)>;
     using LogSink = std::function<void(const std::string& text)>;
 
     virtual ~CameraFeed() = default;
@@ -21,4 +22,4 @@ public:
     virtual int status() const = 0;
 };
 
-} // namespace camera
+} // namespace platform

@@ -1,23 +1,89 @@
 #include "FileCamera.h"
 
+#include "V4l2Device.h"
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <new>
+#include <unistd.h>
 
-namespace camera {
+namespace platform {
 
 namespace fs = std::filesystem;
 
 namespace {
 constexpr double kDefaultFps = 30.0;
+// Far beyond any photo; a larger file is not read into memory as a picture.
+constexpr off_t kMaxPictureBytes = 64 * 1024 * 1024;
 
-bool isImageFile(const fs::path& path)
+// Reads a whole regular file. The open never blocks, so a FIFO or a device with a picture's
+// name is refused instead of stalling the camera.
+bool readRegularFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& why)
 {
-    std::error_code error;
-    return fs::is_regular_file(path, error) && cv::haveImageReader(path.string());
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!ok)
+        why = "not a regular file";
+    else if (info.st_size > kMaxPictureBytes)
+        why = "too large for a picture", ok = false;
+    if (ok) {
+        bytes.resize(static_cast<size_t>(info.st_size));
+        size_t done = 0;
+        while (ok && done < bytes.size()) {
+            const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (got > 0)
+                done += static_cast<size_t>(got);
+            else if (got < 0 && errno == EINTR)
+                continue;
+            else
+                why = got < 0 ? std::strerror(errno) : "shorter than it was", ok = false;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+enum class Picture { Decoded, NotAPicture, Refused };
+
+// Decodes without letting OpenCV's exceptions out: a header that promises more pixels than
+// OpenCV will allocate throws.
+Picture decodePicture(const std::vector<uint8_t>& bytes, cv::Mat& bgr, std::string& why)
+{
+    try {
+        bgr = cv::imdecode(bytes, cv::IMREAD_COLOR);
+    } catch (const cv::Exception& error) {
+        why = error.err;
+        return Picture::Refused;
+    } catch (const std::bad_alloc&) {
+        why = "too large to decode";
+        return Picture::Refused;
+    }
+    if (bgr.empty()) {
+        why = "not a picture";
+        return Picture::NotAPicture;
+    }
+    return Picture::Decoded;
+}
+
+Picture readPicture(const std::string& path, cv::Mat& bgr, std::string& why)
+{
+    std::vector<uint8_t> bytes;
+    if (!readRegularFile(path, bytes, why))
+        return Picture::NotAPicture;
+    return decodePicture(bytes, bgr, why);
 }
 } // namespace
 
@@ -31,12 +97,33 @@ FileCamera::~FileCamera()
     stop();
 }
 
+void FileCamera::log(const std::string& message)
+{
+    if (m_log)
+        m_log(message);
+}
+
 bool FileCamera::fail(const std::string& message)
 {
     m_status = kMcStatusNoCamera;
-    if (m_log)
-        m_log(message);
+    log(message);
     return false;
+}
+
+bool FileCamera::openVideo()
+{
+    try {
+        if (!m_video.open(m_path))
+            return false;
+        const double videoFps = m_video.get(cv::CAP_PROP_FPS);
+        if (m_fps <= 0 && videoFps > 0 && videoFps < 1000)
+            m_fps = videoFps;
+        return true;
+    } catch (const cv::Exception& error) {
+        log("cannot play " + m_path + ": " + error.err);
+        m_video.release();
+        return false;
+    }
 }
 
 bool FileCamera::start(FrameSink sink)
@@ -47,21 +134,24 @@ bool FileCamera::start(FrameSink sink)
     std::error_code error;
     const fs::path path(m_path);
     if (fs::is_directory(path, error)) {
+        // Every regular file is a candidate; what does not decode is dropped when it is read.
         for (const fs::directory_entry& entry : fs::directory_iterator(path, error)) {
-            if (isImageFile(entry.path()))
+            if (entry.is_regular_file(error))
                 m_images.push_back(entry.path().string());
         }
         std::sort(m_images.begin(), m_images.end());
         if (m_images.empty())
             return fail("no images in " + m_path);
-    } else if (isImageFile(path)) {
-        m_images.push_back(m_path);
-    } else if (fs::is_regular_file(path, error) && m_video.open(m_path)) {
-        const double videoFps = m_video.get(cv::CAP_PROP_FPS);
-        if (m_fps <= 0 && videoFps > 0 && videoFps < 1000)
-            m_fps = videoFps;
     } else {
-        return fail("cannot replay " + m_path);
+        cv::Mat picture;
+        std::string why;
+        const Picture read = readPicture(m_path, picture, why);
+        if (read == Picture::Decoded)
+            m_images.push_back(m_path);
+        else if (read == Picture::Refused)
+            return fail("cannot replay " + m_path + ": " + why);
+        else if (!fs::is_regular_file(path, error) || !openVideo())
+            return fail("cannot replay " + m_path);
     }
     if (m_fps <= 0)
         m_fps = kDefaultFps;
@@ -71,9 +161,8 @@ bool FileCamera::start(FrameSink sink)
         return fail("nothing readable in " + m_path);
     m_nextImage = 0;
     if (m_video.isOpened())
-        m_video.set(cv::CAP_PROP_POS_FRAMES, 0);
-    if (m_log)
-        m_log("file camera replays " + m_path);
+        rewindVideo();
+    log("file camera replays " + m_path);
     m_status = kMcStatusOpen;
     m_running = true;
     m_thread = std::thread(&FileCamera::run, this, std::move(sink));
@@ -94,26 +183,48 @@ void FileCamera::stop()
         m_status = kMcStatusIdle;
 }
 
+bool FileCamera::rewindVideo()
+{
+    try {
+        return m_video.set(cv::CAP_PROP_POS_FRAMES, 0);
+    } catch (const cv::Exception&) {
+        return false;
+    }
+}
+
+bool FileCamera::readVideo(cv::Mat& bgr)
+{
+    try {
+        return m_video.read(bgr) && !bgr.empty();
+    } catch (const cv::Exception& error) {
+        log("cannot play " + m_path + ": " + error.err);
+        return false;
+    }
+}
+
 bool FileCamera::nextFrame(cv::Mat& bgr)
 {
     if (!m_images.empty()) {
-        // Unreadable files in a folder are skipped; a full round of them ends the replay.
-        for (size_t tries = 0; tries < m_images.size(); ++tries) {
-            bgr = cv::imread(m_images[m_nextImage], cv::IMREAD_COLOR);
-            m_nextImage = (m_nextImage + 1) % m_images.size();
-            if (!bgr.empty())
+        // A file that does not give a picture is dropped, with one line; the others play on.
+        while (!m_images.empty()) {
+            m_nextImage %= m_images.size();
+            std::string why;
+            if (readPicture(m_images[m_nextImage], bgr, why) == Picture::Decoded) {
+                ++m_nextImage;
                 return true;
+            }
+            log("skipping " + m_images[m_nextImage] + ": " + why);
+            m_images.erase(m_images.begin() + static_cast<std::ptrdiff_t>(m_nextImage));
         }
         return false;
     }
-    if (m_video.read(bgr) && !bgr.empty())
+    if (readVideo(bgr))
         return true;
     // End of the video: start over.
-    m_video.set(cv::CAP_PROP_POS_FRAMES, 0);
-    if (m_video.read(bgr) && !bgr.empty())
+    if (rewindVideo() && readVideo(bgr))
         return true;
     m_video.release();
-    return m_video.open(m_path) && m_video.read(bgr) && !bgr.empty();
+    return openVideo() && readVideo(bgr);
 }
 
 void FileCamera::run(FrameSink sink)
@@ -126,12 +237,11 @@ void FileCamera::run(FrameSink sink)
     while (m_running) {
         if (!nextFrame(bgr)) {
             m_status = kMcStatusLost;
-            if (m_log)
-                m_log("file camera lost " + m_path);
+            log("file camera lost " + m_path);
             return;
         }
         cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
-        sink(bgra.cols, bgra.rows, kMcB8G8R8A8, bgra.data, bgra.total() * bgra.elemSize());
+        sink(bgra.cols, bgra.rows, kFourccAbgr32, bgra.data, bgra.total() * bgra.elemSize());
         due += period;
         // A consumer slower than the camera drops ticks rather than building a backlog.
         if (due < Clock::now())
@@ -141,4 +251,4 @@ void FileCamera::run(FrameSink sink)
     }
 }
 
-} // namespace camera
+} // namespace platform

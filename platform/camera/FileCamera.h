@@ -12,10 +12,11 @@
 #include <thread>
 #include <vector>
 
-namespace camera {
+namespace platform {
 
 // A camera that replays an image, a folder of images (in name order) or a video file in a
-// loop on its own thread, pushing BGRA frames at a camera's pace.
+// loop on its own thread, pushing BGRA frames at a camera's pace. Only regular files are read;
+// files that give no picture are skipped, and a camera left with none reports itself failed.
 class FileCamera : public CameraFeed {
 public:
     // fps 0: the video's own rate, 30 for images.
@@ -30,7 +31,12 @@ public:
 private:
     bool nextFrame(cv::Mat& bgr);
     void run(FrameSink sink);
+    void log(const std::string& message);
     bool fail(const std::string& message);
+    // The video calls, with OpenCV's exceptions turned into failures.
+    bool openVideo();
+    bool readVideo(cv::Mat& bgr);
+    bool rewindVideo();
 
     std::string m_path;
     double m_fps;
@@ -45,4 +51,4 @@ private:
     std::thread m_thread;
 };
 
-} // namespace camera
+} // namespace platform

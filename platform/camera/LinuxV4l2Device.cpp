@@ -13,7 +13,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace camera {
+namespace platform {
 
 namespace {
 
@@ -241,4 +241,4 @@ V4l2Backend& linuxV4l2Backend()
     return backend;
 }
 
-} // namespace camera
+} // namespace platform

@@ -2,13 +2,14 @@
 
 #include "FileCamera.h"
 #include "V4l2Camera.h"
-#include "WideText.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
+
+namespace platform {
 
 namespace {
 
@@ -17,24 +18,23 @@ std::atomic<McSelectModel> g_groupSelector{nullptr};
 std::atomic<McSelectModel> g_sourceSelector{nullptr};
 std::atomic<McSelectModel> g_formatSelector{nullptr};
 std::mutex g_lock;
-std::unique_ptr<camera::CameraFeed> g_feed;
+std::unique_ptr<CameraFeed> g_feed;
 std::atomic<int> g_status{kMcStatusIdle};
 
 void logText(const std::string& text)
 {
     if (McLoggerCallback logger = g_logger)
-        logger(camera::toWide(text).c_str());
+        logger(text.c_str());
 }
 
-std::unique_ptr<camera::CameraFeed> makeFeed()
+std::unique_ptr<CameraFeed> makeFeed()
 {
-    const char* choice = std::getenv("TAVRIN_CAMERA");
+    const char* choice = std::getenv(kCameraChoiceVariable);
     const std::string text = choice ? choice : "";
-    const std::string filePrefix = "file:";
-    if (text.compare(0, filePrefix.size(), filePrefix) == 0)
-        return std::make_unique<camera::FileCamera>(text.substr(filePrefix.size()), 0, logText);
-    camera::CameraSelectors selectors{g_groupSelector, g_sourceSelector, g_formatSelector};
-    return std::make_unique<camera::V4l2Camera>(camera::currentV4l2Backend(), text, selectors, logText);
+    if (text.compare(0, kFileCameraPrefix.size(), kFileCameraPrefix) == 0)
+        return std::make_unique<FileCamera>(text.substr(kFileCameraPrefix.size()), 0, logText);
+    CameraSelectors selectors{g_groupSelector, g_sourceSelector, g_formatSelector};
+    return std::make_unique<V4l2Camera>(currentV4l2Backend(), text, selectors, logText);
 }
 
 } // namespace
@@ -65,10 +65,10 @@ int InitScenario(int scenario, void* state, McFrameCallback callback, int reserv
     if (g_feed)
         g_feed->stop();
     g_feed = makeFeed();
-    const bool started =
-        g_feed->start([state, callback](int width, int height, int code, const void* pixels, size_t length) {
+    const bool started = g_feed->start(
+        [state, callback](int width, int height, uint32_t pixelFormat, const void* pixels, size_t length) {
             if (callback)
-                callback(state, width, height, code, pixels, length);
+                callback(state, width, height, pixelFormat, pixels, length);
         });
     g_status = g_feed->status();
     return started ? 1 : 0;
@@ -91,3 +91,5 @@ int GetMCStatus()
         g_status = g_feed->status();
     return g_status;
 }
+
+} // namespace platform

@@ -6,18 +6,22 @@
 // unset for the first capture device.
 
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 
-using McLoggerCallback = void (*)(const wchar_t* text);
-// entries: count records of kMcEntryChars wide characters, the display name at kMcEntryNameOffset.
-using McSelectModel = int (*)(void* context, const wchar_t* entries, int count);
-using McFrameCallback = void (*)(void* state, int width, int height, int clientCode, const void* pixels,
+namespace platform {
+
+// The environment variable that picks the camera, and the prefix that makes it a file camera.
+constexpr const char* kCameraChoiceVariable = "TAVRIN_CAMERA";
+constexpr std::string_view kFileCameraPrefix = "file:";
+
+// Texts are UTF-8.
+using McLoggerCallback = void (*)(const char* text);
+// Offers count display names and returns the index of the one to use.
+using McSelectModel = int (*)(void* context, const char* const* names, int count);
+// pixelFormat is the frame's V4L2 pixel format (fourcc codes in V4l2Device.h).
+using McFrameCallback = void (*)(void* state, int width, int height, uint32_t pixelFormat, const void* pixels,
                                  size_t length);
-
-constexpr int kMcEntryChars = 520;
-constexpr int kMcEntryNameOffset = 260;
-
-// Pixel codes pushed to the frame callback (DXGI numbering).
-enum McClientCode { kMcR8G8B8A8 = 30, kMcR8 = 62, kMcB8G8R8A8 = 87, kMcNv12 = 103, kMcYuy2 = 107 };
 
 // GetMCStatus values: 1 open; 0, 2 and 3 failed; anything else not decided yet.
 enum McStatus {
@@ -38,3 +42,5 @@ int InitScenario(int scenario, void* state, McFrameCallback callback, int reserv
 // Stops the camera; no frame callback runs after it returns.
 void FinitScenario();
 int GetMCStatus();
+
+} // namespace platform

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <thread>
 
-namespace camera {
+namespace platform {
 
 std::vector<V4l2Format> parseV4l2CtlFormats(const std::string& listing)
 {
@@ -108,10 +108,4 @@ V4l2Format RecordedV4l2Backend::chosenFormat(const std::string& path) const
     return it == m_chosen.end() ? V4l2Format{} : it->second;
 }
 
-int RecordedV4l2Backend::framesRead(const std::string& path) const
-{
-    auto it = m_reads.find(path);
-    return it == m_reads.end() ? 0 : it->second;
-}
-
-} // namespace camera
+} // namespace platform

@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-namespace camera {
+namespace platform {
 
 // Format lines as "v4l2-ctl --list-formats-ext" prints them, one entry per frame interval.
 std::vector<V4l2Format> parseV4l2CtlFormats(const std::string& listing);
@@ -33,7 +33,6 @@ public:
 
     // What the last opened device of a node was set to.
     V4l2Format chosenFormat(const std::string& path) const;
-    int framesRead(const std::string& path) const;
 
 private:
     friend class RecordedV4l2Device;
@@ -42,4 +41,4 @@ private:
     std::map<std::string, int> m_reads;
 };
 
-} // namespace camera
+} // namespace platform

@@ -1,14 +1,12 @@
 #include "V4l2Camera.h"
 
-#include "WideText.h"
-
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <tuple>
 
-namespace camera {
+namespace platform {
 
 namespace {
 bool supported(uint32_t pixelFormat)
@@ -23,21 +21,14 @@ std::string describe(const V4l2Format& f)
 }
 } // namespace
 
-int askSelector(McSelectModel selector, const std::vector<std::string>& names,
-                const std::vector<std::string>& ids)
+int askSelector(McSelectModel selector, const std::vector<std::string>& names)
 {
     if (!selector || names.empty())
         return 0;
-    std::vector<wchar_t> entries(names.size() * kMcEntryChars, L'\0');
-    for (size_t i = 0; i < names.size(); ++i) {
-        const std::wstring id = toWide(i < ids.size() ? ids[i] : std::string());
-        const std::wstring name = toWide(names[i]);
-        wchar_t* entry = entries.data() + i * kMcEntryChars;
-        std::copy_n(id.begin(), std::min<size_t>(id.size(), kMcEntryNameOffset - 1), entry);
-        std::copy_n(name.begin(), std::min<size_t>(name.size(), kMcEntryChars - kMcEntryNameOffset - 1),
-                    entry + kMcEntryNameOffset);
-    }
-    const int index = selector(nullptr, entries.data(), static_cast<int>(names.size()));
+    std::vector<const char*> texts;
+    for (const std::string& name : names)
+        texts.push_back(name.c_str());
+    const int index = selector(nullptr, texts.data(), static_cast<int>(texts.size()));
     if (index == -1)
         return -1;
     return index >= 0 && index < static_cast<int>(names.size()) ? index : 0;
@@ -96,12 +87,12 @@ bool V4l2Camera::start(FrameSink sink)
     }
     if (paths.empty())
         return fail(kMcStatusNoCamera, "no capture device found");
-    const int group = std::max(0, askSelector(m_selectors.group, names, paths));
+    const int group = std::max(0, askSelector(m_selectors.group, names));
     m_path = paths[group];
     m_device = m_backend.open(m_path);
     if (!m_device || !m_device->isCapture())
         return fail(kMcStatusOpenFailed, "cannot open capture device " + m_path);
-    askSelector(m_selectors.source, {names[group]}, {m_path}); // one source per node
+    askSelector(m_selectors.source, {names[group]}); // one source per node
 
     std::vector<V4l2Format> formats = m_device->formats();
     formats.erase(std::remove_if(formats.begin(), formats.end(),
@@ -110,7 +101,7 @@ bool V4l2Camera::start(FrameSink sink)
     std::vector<std::string> labels;
     for (const V4l2Format& f : formats)
         labels.push_back(describe(f));
-    int chosen = formats.empty() ? -1 : askSelector(m_selectors.format, labels, labels);
+    int chosen = formats.empty() ? -1 : askSelector(m_selectors.format, labels);
     if (chosen < 0)
         chosen = chooseClientFormat(formats);
     if (chosen < 0)
@@ -161,17 +152,22 @@ void V4l2Camera::run(FrameSink sink)
 void V4l2Camera::push(const FrameSink& sink, const std::vector<uint8_t>& data)
 {
     if (m_format.pixelFormat == kFourccYuyv) {
-        sink(m_format.width, m_format.height, kMcYuy2, data.data(), data.size());
+        sink(m_format.width, m_format.height, kFourccYuyv, data.data(), data.size());
         return;
     }
-    cv::Mat bgr =
-        cv::imdecode(cv::Mat(1, static_cast<int>(data.size()), CV_8UC1, const_cast<uint8_t*>(data.data())),
-                     cv::IMREAD_COLOR);
+    cv::Mat bgr;
+    try {
+        bgr = cv::imdecode(
+            cv::Mat(1, static_cast<int>(data.size()), CV_8UC1, const_cast<uint8_t*>(data.data())),
+            cv::IMREAD_COLOR);
+    } catch (const cv::Exception&) {
+        // A JPEG header promising more than OpenCV decodes; dropped like a torn frame.
+    }
     if (bgr.empty())
         return; // a torn JPEG; the next one will do
     cv::Mat bgra;
     cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
-    sink(bgra.cols, bgra.rows, kMcB8G8R8A8, bgra.data, bgra.total() * bgra.elemSize());
+    sink(bgra.cols, bgra.rows, kFourccAbgr32, bgra.data, bgra.total() * bgra.elemSize());
 }
 
-} // namespace camera
+} // namespace platform

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-namespace camera {
+namespace platform {
 
 struct CameraSelectors {
     McSelectModel group = nullptr;
@@ -17,14 +17,13 @@ struct CameraSelectors {
 
 // Asks a selector to pick one of the names; out-of-range answers and missing selectors give 0,
 // and -1 stays -1 (the client decides).
-int askSelector(McSelectModel selector, const std::vector<std::string>& names,
-                const std::vector<std::string>& ids);
+int askSelector(McSelectModel selector, const std::vector<std::string>& names);
 
 // The client's own format choice: the largest size up to 1280 x 720 at 25 frames per second or
 // more, YUYV before MJPEG at equal size; -1 when no entry is usable.
 int chooseClientFormat(const std::vector<V4l2Format>& formats);
 
-// A V4L2 capture node streaming YUYV (pushed as YUY2) or MJPEG (decoded, pushed as BGRA).
+// A V4L2 capture node streaming YUYV (pushed as it is) or MJPEG (decoded, pushed as BGRA).
 class V4l2Camera : public CameraFeed {
 public:
     // devicePath empty: the group selector picks among the capture nodes.
@@ -35,7 +34,6 @@ public:
     void stop() override;
     int status() const override { return m_status; }
     std::string openedPath() const { return m_path; }
-    V4l2Format openedFormat() const { return m_format; }
 
 private:
     bool fail(int status, const std::string& message);
@@ -54,4 +52,4 @@ private:
     std::thread m_thread;
 };
 
-} // namespace camera
+} // namespace platform

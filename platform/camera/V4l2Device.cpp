@@ -1,6 +1,6 @@
 #include "V4l2Device.h"
 
-namespace camera {
+namespace platform {
 
 namespace {
 V4l2Backend* g_backend = nullptr;
@@ -35,4 +35,4 @@ std::vector<std::string> captureNodes(V4l2Backend& backend)
     return result;
 }
 
-} // namespace camera
+} // namespace platform

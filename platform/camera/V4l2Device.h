@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace camera {
+namespace platform {
 
 constexpr uint32_t fourcc(char a, char b, char c, char d)
 {
@@ -17,6 +17,10 @@ constexpr uint32_t kFourccMjpeg = fourcc('M', 'J', 'P', 'G');
 constexpr uint32_t kFourccRgb24 = fourcc('R', 'G', 'B', '3');
 constexpr uint32_t kFourccRgb555 = fourcc('R', 'G', 'B', 'O');
 constexpr uint32_t kFourccRgb565 = fourcc('R', 'G', 'B', 'P');
+constexpr uint32_t kFourccGrey = fourcc('G', 'R', 'E', 'Y');
+constexpr uint32_t kFourccNv12 = fourcc('N', 'V', '1', '2');
+constexpr uint32_t kFourccAbgr32 = fourcc('A', 'R', '2', '4'); // bytes blue, green, red, alpha
+constexpr uint32_t kFourccRgba32 = fourcc('A', 'B', '2', '4'); // bytes red, green, blue, alpha
 std::string fourccText(uint32_t code);
 
 // One pixel format, frame size and frame interval a device offers.
@@ -60,4 +64,4 @@ void setV4l2Backend(V4l2Backend* backend);
 // Capture nodes of a backend, in order.
 std::vector<std::string> captureNodes(V4l2Backend& backend);
 
-} // namespace camera
+} // namespace platform

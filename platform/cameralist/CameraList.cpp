@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace platform {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -68,3 +70,5 @@ std::vector<CameraId> enumerateCameras(const std::string& sysfsRoot)
     }
     return cameras;
 }
+
+} // namespace platform

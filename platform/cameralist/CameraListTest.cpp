@@ -1,5 +1,7 @@
 #include "CameraList.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,12 +14,7 @@ namespace {
 // A fake sysfs: each node links to a device directory, USB ones with ids one level up.
 class FakeSysfs {
 public:
-    FakeSysfs() : m_root(fs::temp_directory_path() / ("cameralist-" + std::to_string(::getpid())))
-    {
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "class/video4linux");
-    }
-    ~FakeSysfs() { fs::remove_all(m_root); }
+    FakeSysfs() { fs::create_directories(m_root / "class/video4linux"); }
 
     void addUsbNode(int n, const std::string& vendor, const std::string& product, int index = 0)
     {
@@ -47,7 +44,8 @@ private:
         std::ofstream(file) << text << "\n";
     }
 
-    fs::path m_root;
+    platform::test::TempDir m_dir{"cameralist"};
+    fs::path m_root{m_dir.path()};
 };
 
 TEST(CameraList, ListsUsbCaptureNodesInOrder)
@@ -58,7 +56,7 @@ TEST(CameraList, ListsUsbCaptureNodesInOrder)
     sysfs.addUsbNode(3, "04f2", "b6c2", 1); // metadata node of the same camera
     sysfs.addPlatformNode(4);               // not on USB: no entry
 
-    const std::vector<CameraId> cameras = enumerateCameras(sysfs.root());
+    const std::vector<platform::CameraId> cameras = platform::enumerateCameras(sysfs.root());
     ASSERT_EQ(cameras.size(), 2u);
     EXPECT_EQ(cameras[0].vendor, "04f2");
     EXPECT_EQ(cameras[0].product, "b6c2");
@@ -68,7 +66,7 @@ TEST(CameraList, ListsUsbCaptureNodesInOrder)
 
 TEST(CameraList, MissingTreeGivesNoCameras)
 {
-    EXPECT_TRUE(enumerateCameras("/nonexistent-sysfs-root").empty());
+    EXPECT_TRUE(platform::enumerateCameras("/nonexistent-sysfs-root").empty());
 }
 
 } // namespace

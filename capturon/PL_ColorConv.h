@@ -5,11 +5,11 @@
 namespace capturon {
 
 struct ColorConvConfig {
-    int32_t targetFormat = 0; // 27 or 29
+    int32_t targetFormat = 0; // kFormatBgr24 or kFormatRgb24
 };
 
 // Converts YUY2, 24-bit red-green-blue or 32-bit blue-green-red-alpha frames to packed 24-bit.
-class PL_ColorConvOpenMP : public PooledOutputStage {
+class PL_ColorConv : public PooledOutputStage {
 public:
     bool init(const void* config) override;
     bool accept(FrameMaterial& material) override;

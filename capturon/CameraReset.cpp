@@ -1,5 +1,6 @@
-#include "DShowCamera.h"
+#include "CameraReset.h"
 
+#include "FormatCodes.h"
 #include "FrameMaterial.h"
 
 #include <algorithm>
@@ -7,18 +8,22 @@
 
 namespace capturon {
 
+namespace {
+constexpr int kGrabTimeoutMs = 1000;
+} // namespace
+
 int formatKeyForPixelFormat(uint32_t pixelFormat)
 {
     switch (pixelFormat) {
-    case camera::kFourccYuyv:
+    case platform::kFourccYuyv:
         return kKeyYuy2;
-    case camera::kFourccRgb24:
+    case platform::kFourccRgb24:
         return kKeyRgb24;
-    case camera::kFourccRgb555:
+    case platform::kFourccRgb555:
         return kKeyRgb555;
-    case camera::kFourccRgb565:
+    case platform::kFourccRgb565:
         return kKeyRgb565;
-    case camera::kFourccMjpeg:
+    case platform::kFourccMjpeg:
         return kKeyMjpeg;
     default:
         return kKeyOther;
@@ -28,14 +33,12 @@ int formatKeyForPixelFormat(uint32_t pixelFormat)
 int formatKeyForLibraryCode(int code)
 {
     switch (code) {
-    case 22:
-        return 0;
-    case 23:
-        return 1;
-    case 29:
-        return 2;
-    case 36:
-        return 4;
+    case kFormatYuy2:
+        return kKeyYuy2;
+    case kFormatRgb24:
+        return kKeyRgb24;
+    case kFormatRgb16:
+        return kKeyRgb565;
     default:
         return kKeyNone;
     }
@@ -44,16 +47,14 @@ int formatKeyForLibraryCode(int code)
 int libraryCodeForFormatKey(int key)
 {
     switch (key) {
-    case 0:
-        return 22;
-    case 1:
-        return 23;
-    case 2:
-        return 29;
-    case 4:
-        return 36;
+    case kKeyYuy2:
+        return kFormatYuy2;
+    case kKeyRgb24:
+        return kFormatRgb24;
+    case kKeyRgb565:
+        return kFormatRgb16;
     default:
-        return 0;
+        return kFormatNone;
     }
 }
 
@@ -95,11 +96,11 @@ int chooseCaptureFormat(const std::vector<CaptureFormatEntry>& entries, int widt
     return best;
 }
 
-std::vector<CaptureFormatEntry> captureFormatTable(const std::vector<camera::V4l2Format>& formats)
+std::vector<CaptureFormatEntry> captureFormatTable(const std::vector<platform::V4l2Format>& formats)
 {
     std::vector<CaptureFormatEntry> table;
     std::vector<uint32_t> pixelFormats;
-    for (const camera::V4l2Format& f : formats) {
+    for (const platform::V4l2Format& f : formats) {
         const int key = formatKeyForPixelFormat(f.pixelFormat);
         bool merged = false;
         for (size_t i = 0; i < table.size(); ++i) {
@@ -111,40 +112,35 @@ std::vector<CaptureFormatEntry> captureFormatTable(const std::vector<camera::V4l
         }
         if (merged)
             continue;
-        CaptureFormatEntry entry;
-        entry.key = key;
-        entry.capabilityIndex = static_cast<int>(table.size());
-        entry.width = f.width;
-        entry.height = f.height;
-        entry.bitCount = key == kKeyYuy2 || key == kKeyRgb555 || key == kKeyRgb565 ? 16 : 24;
-        entry.fps = f.fps;
-        table.push_back(entry);
+        table.push_back({key, f.width, f.height, f.fps});
         pixelFormats.push_back(f.pixelFormat);
     }
     return table;
 }
 
-CameraResetResult DShowCamera::reset(PipeAllocator& pool, const std::string& devicePath)
+CameraResetResult CameraReset::reset(PipeAllocator& pool, const std::string& devicePath,
+                                     const WantedMode& wanted)
 {
     CameraResetResult result;
     const std::vector<std::string> nodes =
-        devicePath.empty() ? camera::captureNodes(m_backend) : std::vector<std::string>{devicePath};
+        devicePath.empty() ? platform::captureNodes(m_backend) : std::vector<std::string>{devicePath};
     if (nodes.empty())
         return result;
-    std::unique_ptr<camera::V4l2Device> device = m_backend.open(nodes.front());
+    std::unique_ptr<platform::V4l2Device> device = m_backend.open(nodes.front());
     if (!device || !device->isCapture())
         return result;
     result.friendlyName = device->cardName();
     result.devicePath = nodes.front();
 
-    const std::vector<camera::V4l2Format> formats = device->formats();
+    const std::vector<platform::V4l2Format> formats = device->formats();
     const std::vector<CaptureFormatEntry> table = captureFormatTable(formats);
-    const int chosen = chooseCaptureFormat(table, 640, 480, 25, formatKeyForLibraryCode(34));
+    const int chosen = chooseCaptureFormat(table, wanted.width, wanted.height, wanted.fps,
+                                           formatKeyForLibraryCode(wanted.format));
     if (chosen < 0)
         return result;
     const CaptureFormatEntry& entry = table[chosen];
     uint32_t pixelFormat = 0;
-    for (const camera::V4l2Format& f : formats) {
+    for (const platform::V4l2Format& f : formats) {
         if (formatKeyForPixelFormat(f.pixelFormat) == entry.key && f.width == entry.width &&
             f.height == entry.height)
             pixelFormat = f.pixelFormat;
@@ -159,13 +155,13 @@ CameraResetResult DShowCamera::reset(PipeAllocator& pool, const std::string& dev
     if (!device->startStreaming())
         return result;
     std::vector<uint8_t> grabbed;
-    if (device->readFrame(grabbed, 1000) == 1 && !grabbed.empty()) {
+    if (device->readFrame(grabbed, kGrabTimeoutMs) == 1 && !grabbed.empty()) {
         // The grab lands in a pool buffer like any frame; no buffer, no grab.
         if (PoolNode* node = pool.allocate(grabbed.size() + kFrameHeaderSize)) {
             FrameHeader* header =
                 writeFrameHeader(node->buffer, result.format, grabbed.size(), result.width, result.height);
             std::memcpy(header->data, grabbed.data(), grabbed.size());
-            result.ret = result.format != 0 ? 1 : 0;
+            result.ret = result.format != kFormatNone ? 1 : 0;
             pool.release(node);
         }
     }

@@ -21,11 +21,17 @@ enum FormatKey {
 
 struct CaptureFormatEntry {
     int key = kKeyOther;
-    int capabilityIndex = 0;
     int width = 0;
     int height = 0;
-    int bitCount = 0;
     double fps = 0;
+};
+
+// What the reset asks the camera for; format is a library format code.
+struct WantedMode {
+    int width = 0;
+    int height = 0;
+    double fps = 0;
+    int format = 0;
 };
 
 int formatKeyForPixelFormat(uint32_t pixelFormat);
@@ -38,7 +44,7 @@ double scoreCaptureFormat(const CaptureFormatEntry& entry, int width, int height
 int chooseCaptureFormat(const std::vector<CaptureFormatEntry>& entries, int width, int height, double fps,
                         int preferredKey);
 // One entry per pixel format and size, at its fastest rate, in device order.
-std::vector<CaptureFormatEntry> captureFormatTable(const std::vector<camera::V4l2Format>& formats);
+std::vector<CaptureFormatEntry> captureFormatTable(const std::vector<platform::V4l2Format>& formats);
 
 struct CameraResetResult {
     int ret = 0; // 1 when a frame of a known format was grabbed
@@ -50,16 +56,16 @@ struct CameraResetResult {
     std::string devicePath;
 };
 
-// The camera reset before capture: opens the first camera, sets the best-scoring format for
-// 640 x 480 at 25 frames per second and grabs one frame into the pool.
-class DShowCamera {
+// The camera reset before capture: opens the first camera (a V4L2 capture node), sets the
+// format that scores best for the wanted mode and grabs one frame into the pool.
+class CameraReset {
 public:
-    explicit DShowCamera(camera::V4l2Backend& backend) : m_backend(backend) {}
+    explicit CameraReset(platform::V4l2Backend& backend) : m_backend(backend) {}
     // devicePath empty: the first capture node.
-    CameraResetResult reset(PipeAllocator& pool, const std::string& devicePath = {});
+    CameraResetResult reset(PipeAllocator& pool, const std::string& devicePath, const WantedMode& wanted);
 
 private:
-    camera::V4l2Backend& m_backend;
+    platform::V4l2Backend& m_backend;
 };
 
 } // namespace capturon

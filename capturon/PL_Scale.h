@@ -14,7 +14,7 @@ struct ScaleConfig {
 void scaledSize(const ScaleConfig& config, int srcWidth, int srcHeight, int& width, int& height);
 
 // Bilinear resize of 24-bit frames.
-class PL_ScaleOpenMP : public PooledOutputStage {
+class PL_Scale : public PooledOutputStage {
 public:
     bool init(const void* config) override;
     bool accept(FrameMaterial& material) override;

@@ -1,4 +1,4 @@
-#include "PL_ColorConvOpenMP.h"
+#include "PL_ColorConv.h"
 
 #include "ColorConversion.h"
 #include "FormatCodes.h"
@@ -18,13 +18,13 @@ PoolNode* allocate24BitFrame(PipeAllocator& pool, const FrameHeader& source, int
     return node;
 }
 
-bool PL_ColorConvOpenMP::init(const void* config)
+bool PL_ColorConv::init(const void* config)
 {
     m_target = config ? static_cast<const ColorConvConfig*>(config)->targetFormat : 0;
     return true;
 }
 
-bool PL_ColorConvOpenMP::convert(const FrameHeader& source)
+bool PL_ColorConv::convert(const FrameHeader& source)
 {
     if (m_target != kFormatBgr24 && m_target != kFormatRgb24)
         return false;
@@ -53,7 +53,7 @@ bool PL_ColorConvOpenMP::convert(const FrameHeader& source)
     return true;
 }
 
-bool PL_ColorConvOpenMP::accept(FrameMaterial& material)
+bool PL_ColorConv::accept(FrameMaterial& material)
 {
     if (m_pending)
         return true;

@@ -1,8 +1,8 @@
-#include "PL_ScaleOpenMP.h"
+#include "PL_Scale.h"
 
 #include "FormatCodes.h"
 #include "Logger.h"
-#include "PL_ColorConvOpenMP.h"
+#include "PL_ColorConv.h"
 
 namespace capturon {
 
@@ -15,19 +15,19 @@ void scaledSize(const ScaleConfig& config, int srcWidth, int srcHeight, int& wid
                                     : static_cast<int>(static_cast<double>(height) / srcHeight * srcWidth);
 }
 
-bool PL_ScaleOpenMP::init(const void* config)
+bool PL_Scale::init(const void* config)
 {
     m_config = config ? *static_cast<const ScaleConfig*>(config) : ScaleConfig{};
     if (m_config.targetWidth > 0 && m_config.targetHeight <= 0)
-        CAPTURON_LOG(kLogInfo, "pl_scaleopenmp", "PL_ScaleOpenMP toHeight keep ratio to toWidth");
+        CAPTURON_LOG(kLogInfo, "pl_scale", "PL_Scale toHeight keep ratio to toWidth");
     if (m_config.targetWidth <= 0 && m_config.targetHeight <= 0)
         return false;
     if (m_config.targetWidth <= 0 && m_config.targetHeight > 0)
-        CAPTURON_LOG(kLogInfo, "pl_scaleopenmp", "PL_ScaleOpenMP toWidth keep ratio to toHeight");
+        CAPTURON_LOG(kLogInfo, "pl_scale", "PL_Scale toWidth keep ratio to toHeight");
     return true;
 }
 
-bool PL_ScaleOpenMP::accept(FrameMaterial& material)
+bool PL_Scale::accept(FrameMaterial& material)
 {
     if (m_pending)
         return true;
