@@ -20,5 +20,11 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv)
         return std::nullopt;
     if (line.installFolder.back() != '/')
         line.installFolder += '/';
+    if (line.mode == 1) {
+        if (argc < 8 || argv[6][0] != '/')
+            return std::nullopt;
+        line.packageFile = argv[6];
+        line.checksum = argv[7];
+    }
     return line;
 }

@@ -12,7 +12,11 @@ struct CommandLine {
     std::string family;
     // Absolute, always ending with '/'.
     std::string installFolder;
+    // The second stage's: the download to install and the SHA-256 it must have.
+    std::string packageFile;
+    std::string checksum;
 };
 
-// Nothing when arguments are missing or the installation folder is not an absolute path.
+// Nothing when arguments are missing (the second stage needs seven) or the installation
+// folder or package is not an absolute path.
 std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv);

@@ -5,36 +5,32 @@
 
 #include "MessagePort.h"
 #include "ProcessRunner.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-struct TempDir {
-    TempDir();
-    ~TempDir();
-    std::string path; // no trailing '/'
-};
+using platform::test::TempDir;
+using platform::test::waitUntil;
 
 // Points HOME and the XDG folders at a temporary folder for each test.
 class IsolatedHome : public ::testing::Test {
 protected:
     void SetUp() override;
-    TempDir m_home;
+    TempDir m_home{"patchwell-test"};
+    std::vector<std::unique_ptr<platform::test::ScopedEnv>> m_env;
 };
 
 void writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
-
-// Polls until the condition holds or the time is up (real waits for real processes).
-bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 struct ZipEntry {
     std::string name;

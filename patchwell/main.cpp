@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <system_error>
 #include <thread>
 
@@ -18,20 +17,13 @@ void realSleep(std::chrono::milliseconds duration)
     std::this_thread::sleep_for(duration);
 }
 
-// The second stage runs from the unpack folder, which sits in the work folder; under
-// pkexec it is another user, so it finds its paths from its own location.
+// The second stage is the installed updater run as root; what it installs comes only from
+// its own private copy of the package.
 int secondStage(const CommandLine& args)
 {
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const std::string sourceFolder = self.parent_path().string() + "/";
-    const std::string tempFolder = self.parent_path().parent_path().string() + "/";
-    if (ec || tempFolder.size() <= 3) {
-        std::puts("TempPathError");
-        return 1;
-    }
     PosixProcessRunner runner;
-    return runSecondStage({sourceFolder, args.installFolder, tempFolder + kPackageName}, runner, realSleep);
+    return runSecondStage({args.packageFile, args.checksum, args.installFolder, kPrivateParent}, runner,
+                          realSleep);
 }
 
 } // namespace
