@@ -25,10 +25,18 @@ cmake --build "$build" --target "${targets[@]}"
 # Scratch files of the targets stay in a folder of this run, removed at the end.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/lumo-fuzz-run-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+failed=()
 for target in "${targets[@]}"; do
   mkdir -p "$build/fuzz-corpus/$target" "$build/fuzz-crashes/$target"
   echo "== $target: $seconds s"
-  TMPDIR=$scratch "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+  # A finding ends that target's run; the others still get their turn.
+  TMPDIR=$scratch LSAN_OPTIONS=suppressions=$root/tools/fuzz/lsan.supp \
+    "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$build/fuzz-crashes/$target/" \
-    "$build/fuzz-corpus/$target" "$root/tools/fuzz/corpus/$target"
+    "$build/fuzz-corpus/$target" "$root/tools/fuzz/corpus/$target" || failed+=("$target")
 done
+if ((${#failed[@]})); then
+  echo "findings in: ${failed[*]} (see $build/fuzz-crashes/)" >&2
+  exit 1
+fi
+echo "no findings"
