@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace patchwell {
+
 std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv)
 {
     if (argc < 6)
@@ -28,3 +30,5 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv)
     }
     return line;
 }
+
+} // namespace patchwell

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace patchwell {
+
 // The updater's five arguments: mode, reply window, version, system family, installation folder.
 struct CommandLine {
     int mode = 0;
@@ -20,3 +22,5 @@ struct CommandLine {
 // Nothing when arguments are missing (the second stage needs seven) or the installation
 // folder or package is not an absolute path.
 std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv);
+
+} // namespace patchwell

@@ -16,6 +16,8 @@
 #include <system_error>
 #include <unistd.h>
 
+namespace patchwell {
+
 namespace fs = std::filesystem;
 
 const char* const kInstalledUpdater = LUMO_INSTALLED_UPDATER;
@@ -205,3 +207,5 @@ int runSecondStage(const SecondStage& stage, ProcessRunner& runner, const Sleepe
     removeWithCallersRights(stage.packageFile);
     return std::min(result, 255);
 }
+
+} // namespace patchwell

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace patchwell {
+
 using Sleeper = std::function<void(std::chrono::milliseconds)>;
 
 inline constexpr const char* kUpdaterFileName = "Patchwell";
@@ -55,3 +57,5 @@ struct SecondStage {
 // the exit code is the copy's code plus the script's, capped at 255 so a failure never
 // wraps round to success.
 int runSecondStage(const SecondStage& stage, ProcessRunner& runner, const Sleeper& sleep);
+
+} // namespace patchwell

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <unistd.h>
 
+namespace patchwell::test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -196,3 +198,5 @@ TEST(SecondStageCleanup, RemovesTheDownloadWithTheCallersRights)
 }
 
 } // namespace
+
+} // namespace patchwell::test

@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace patchwell {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -232,3 +234,5 @@ UnpackResult unpackPackage(const std::string& zipPath, const std::string& folder
     }
     return UnpackResult::Ok;
 }
+
+} // namespace patchwell

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace patchwell {
+
 // Lower-case hexadecimal SHA-256 of a file; empty when it cannot be read.
 std::string sha256Hex(const std::string& path);
 
@@ -34,3 +36,5 @@ inline constexpr unsigned kUnsafeModeBits = 07022;
 // written; what is written is counted against the limits as it comes.
 UnpackResult unpackPackage(const std::string& zipPath, const std::string& folder,
                            const UnpackLimits& limits = {});
+
+} // namespace patchwell

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <filesystem>
 
+namespace patchwell::test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -169,3 +171,5 @@ TEST(PackageUnpack, DamagedArchivesAreRefused)
 }
 
 } // namespace
+
+} // namespace patchwell::test

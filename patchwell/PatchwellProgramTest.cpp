@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <unistd.h>
 
+namespace patchwell::test {
+
 namespace {
 
 struct LineCase {
@@ -134,3 +136,5 @@ TEST_F(PatchwellProgram, KeepsWorkingAfterTheReaderClosesItsPipe)
 }
 
 } // namespace
+
+} // namespace patchwell::test

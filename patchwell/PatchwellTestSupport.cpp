@@ -15,6 +15,8 @@
 
 extern char** environ;
 
+namespace patchwell::test {
+
 namespace {
 
 constexpr const char* kPython = "/usr/bin/python3";
@@ -261,3 +263,5 @@ int RecordingRunner::run(const std::vector<std::string>& argv, const std::string
     ran.push_back(argv);
     return PosixProcessRunner().run(argv, workingFolder);
 }
+
+} // namespace patchwell::test

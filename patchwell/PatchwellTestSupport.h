@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+namespace patchwell::test {
+
 using platform::test::TempDir;
 using platform::test::waitUntil;
 
@@ -99,3 +101,5 @@ pid_t spawnPiped(const std::vector<std::string>& argv, int* readFd);
 // Its exit code, or -1 when it has not ended within the limit (it is then killed).
 int waitForExit(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(20));
 int runCapturing(const std::vector<std::string>& argv, const std::string& outputFile);
+
+} // namespace patchwell::test

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace patchwell {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -251,3 +253,5 @@ bool Updater::downloadAttempt()
     m_status.store(kStatusNoUpdater);
     return false;
 }
+
+} // namespace patchwell

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 
+namespace patchwell::test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -298,3 +300,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
+
+} // namespace patchwell::test

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+namespace patchwell {
 namespace {
 
 void realSleep(std::chrono::milliseconds duration)
@@ -26,9 +27,7 @@ int secondStage(const CommandLine& args)
                           realSleep);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     // The GUI reads our handle once and closes the pipe; later output must fail, not kill us.
     std::signal(SIGPIPE, SIG_IGN);
@@ -68,4 +67,12 @@ int main(int argc, char** argv)
     window.join();
     std::puts("Exit");
     return 0;
+}
+
+} // namespace
+} // namespace patchwell
+
+int main(int argc, char** argv)
+{
+    return patchwell::run(argc, argv);
 }

@@ -10,7 +10,7 @@ namespace tools {
 namespace {
 
 // Small enough that one input never writes much, large enough to reach every check.
-const UnpackLimits kFuzzLimits{std::uint64_t(8) << 20, 100, std::uint64_t(1) << 20};
+const patchwell::UnpackLimits kFuzzLimits{std::uint64_t(8) << 20, 100, std::uint64_t(1) << 20};
 
 } // namespace
 } // namespace tools
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code ec;
     std::filesystem::remove_all(out, ec);
     std::filesystem::create_directories(out, ec);
-    unpackPackage(zip, out, tools::kFuzzLimits);
+    patchwell::unpackPackage(zip, out, tools::kFuzzLimits);
     std::filesystem::remove_all(out, ec);
     return 0;
 }

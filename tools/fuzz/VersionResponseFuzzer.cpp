@@ -5,6 +5,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    parseVersionResponse(std::string(reinterpret_cast<const char*>(data), size));
+    patchwell::parseVersionResponse(std::string(reinterpret_cast<const char*>(data), size));
     return 0;
 }
