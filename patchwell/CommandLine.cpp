@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace patchwell {
+
 std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv)
 {
     if (argc < 6)
@@ -20,5 +22,13 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv)
         return std::nullopt;
     if (line.installFolder.back() != '/')
         line.installFolder += '/';
+    if (line.mode == 1) {
+        if (argc < 8 || argv[6][0] != '/')
+            return std::nullopt;
+        line.packageFile = argv[6];
+        line.checksum = argv[7];
+    }
     return line;
 }
+
+} // namespace patchwell

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace patchwell {
+
 // The updater's five arguments: mode, reply window, version, system family, installation folder.
 struct CommandLine {
     int mode = 0;
@@ -12,7 +14,13 @@ struct CommandLine {
     std::string family;
     // Absolute, always ending with '/'.
     std::string installFolder;
+    // The second stage's: the download to install and the SHA-256 it must have.
+    std::string packageFile;
+    std::string checksum;
 };
 
-// Nothing when arguments are missing or the installation folder is not an absolute path.
+// Nothing when arguments are missing (the second stage needs seven) or the installation
+// folder or package is not an absolute path.
 std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv);
+
+} // namespace patchwell

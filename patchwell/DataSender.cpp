@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace patchwell {
+
 namespace {
 
 // Plain requests are small JSON exchanges; a second is plenty on a working line.
@@ -191,3 +193,5 @@ bool DataSender::perform(const DataTo& request, DataFrom& response)
         ::unlink(request.filePath.c_str());
     return code == CURLE_OK;
 }
+
+} // namespace patchwell

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+namespace patchwell {
+
 // Where the update service lives and which certificate authorities it may present.
 struct TransportSettings {
     std::string serviceUrl; // e.g. "https://updates.example.com", no trailing path
@@ -69,3 +71,5 @@ private:
     std::optional<DataFrom> m_response;
     std::thread m_worker;
 };
+
+} // namespace patchwell

@@ -7,38 +7,55 @@
 #include <string>
 #include <vector>
 
+namespace patchwell {
+
 using Sleeper = std::function<void(std::chrono::milliseconds)>;
 
 inline constexpr const char* kUpdaterFileName = "Patchwell";
 inline constexpr const char* kPostScriptName = "post.sh";
 // Elevation goes through polkit; an absolute path keeps PATH out of the decision.
 inline constexpr const char* kElevator = "/usr/bin/pkexec";
+// The installed updater, the one program the polkit action lets run as root. Set when the
+// build is configured, from the installation prefix.
+extern const char* const kInstalledUpdater;
+// Where the elevated side makes its private working folder.
+inline constexpr const char* kPrivateParent = "/var/tmp/";
 
 // Install-request results, as a sender of the request sees them.
 enum InstallResult : int { kInstallStarted = 1, kInstallNotSecondStage = 2, kInstallNothingDownloaded = 3 };
 
-// The elevated second stage: the unpacked package's own updater in mode 1.
-std::vector<std::string> secondStageCommand(const std::string& unpackFolder, const std::string& version,
-                                            const std::string& family, const std::string& installFolder);
+// The elevated second stage: the installed updater in mode 1, told which download to install
+// and the digest it must have. Nothing the user can write is run as root.
+std::vector<std::string> secondStageCommand(const std::string& version, const std::string& family,
+                                            const std::string& installFolder, const std::string& packageFile,
+                                            const std::string& checksum);
 
-// Writes beside the target and renames over it, keeping permissions and modification time.
+// Writes beside the target and renames over it, keeping modification time and permissions
+// (less set-id bits and write access for others).
 bool copyFileKeepingAttributes(const std::string& from, const std::string& to);
 
 // Puts the installation's own updater into an unpacked package that came without one.
 bool copyUpdaterFiles(const std::string& installFolder, const std::string& unpackFolder);
 
 // Copies the contents of from/ into to/: sub-folders (empty ones too), overwriting, keeping
-// permissions and modification times. Links are skipped. 0 on success; 4 when from/ is
-// missing, 5 when something could not be written (the codes of the copy tool it replaces).
+// permissions (as above) and modification times. Links are skipped. 0 on success; 4 when
+// from/ is missing, 5 when something could not be written (the codes of the copy tool it
+// replaces).
 int copyFolderContents(const std::string& from, const std::string& to);
 
 struct SecondStage {
-    std::string sourceFolder;  // the unpack folder, where this program runs from
+    std::string packageFile;   // the first stage's download, in a folder its user can write
+    std::string checksum;      // SHA-256 from the version answer
     std::string installFolder; // ends with '/'
-    std::string packageFile;
+    std::string privateParent; // ends with '/'; the private working folder is made in it
 };
 
-// Waits for the old programs to end, copies the package in, runs the installation's post
-// script if there is one, removes the downloaded files. The exit code: the copy's code
-// plus the script's, capped at 255 so a failure never wraps round to success.
+// Waits for the old programs to end, copies the package into a fresh private folder, checks
+// its digest there and unpacks it there, copies it over the installation, runs the
+// installation's post script if there is one, and removes the package. A package that is
+// missing, does not match or cannot be unpacked installs nothing and ends with 4. Otherwise
+// the exit code is the copy's code plus the script's, capped at 255 so a failure never
+// wraps round to success.
 int runSecondStage(const SecondStage& stage, platform::ProcessRunner& runner, const Sleeper& sleep);
+
+} // namespace patchwell

@@ -1,38 +1,53 @@
 #include "Installer.h"
 
-#include "TestSupport.h"
+#include "Package.h"
+#include "PatchwellTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
+#include <unistd.h>
+
+namespace patchwell::test {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-TEST(SecondStageCommand, KeepsEveryArgumentWhole)
+// The program pkexec runs as root is the installed one, exactly as the polkit action names
+// it; the user's download is only an argument.
+TEST(SecondStageCommand, RunsTheInstalledUpdaterNamedByThePolicy)
 {
-    const auto command = secondStageCommand("/home/u/.cache/x/viduviruviviz-7/", "1.0.1", "Think \"Pad\" X1",
-                                            "/opt/My \"Tool\"/");
+    const std::string digest(64, 'e');
+    const auto command = secondStageCommand("1.0.1", "Think \"Pad\" X1", "/opt/My \"Tool\"/",
+                                            "/home/u/.cache/x/viduviruviviz.zip", digest);
     const std::vector<std::string> expected = {"/usr/bin/pkexec",
-                                               "/home/u/.cache/x/viduviruviviz-7/Patchwell",
+                                               kInstalledUpdater,
                                                "1",
                                                "0",
                                                "1.0.1",
                                                "Think \"Pad\" X1",
-                                               "/opt/My \"Tool\"/"};
+                                               "/opt/My \"Tool\"/",
+                                               "/home/u/.cache/x/viduviruviviz.zip",
+                                               digest};
     EXPECT_EQ(command, expected);
+    ASSERT_EQ(kInstalledUpdater[0], '/');
+    const std::string policy = readFile(LUMO_APP_DIR "/com.tavrin.lumo.patchwell.policy");
+    EXPECT_NE(policy.find(std::string("\"org.freedesktop.policykit.exec.path\">") + kInstalledUpdater + "<"),
+              std::string::npos)
+        << policy;
 }
 
 TEST(CopyFolderContents, CopiesTreesOverExistingFilesKeepingAttributes)
 {
     TempDir dir;
-    const std::string from = dir.path + "/pack/";
-    const std::string to = dir.path + "/install \"here\"/";
+    const std::string from = dir.path() + "/pack/";
+    const std::string to = dir.path() + "/install \"here\"/";
     writeFile(from + "Patchwell", "new program");
-    fs::permissions(from + "Patchwell", fs::perms(0755));
+    // Set-id bits and write access for others are dropped on the way.
+    fs::permissions(from + "Patchwell", fs::perms(06777));
     writeFile(from + "lib/sub/data.txt", "new data");
     fs::create_directories(from + "empty");
     const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(240);
@@ -42,20 +57,22 @@ TEST(CopyFolderContents, CopiesTreesOverExistingFilesKeepingAttributes)
 
     EXPECT_EQ(copyFolderContents(from, to), 0);
     EXPECT_EQ(readFile(to + "Patchwell"), "new program");
-    EXPECT_EQ(fs::status(to + "Patchwell").permissions() & fs::perms::all, fs::perms(0755));
+    EXPECT_EQ(fs::status(to + "Patchwell").permissions() & fs::perms::mask, fs::perms(0755));
     EXPECT_EQ(readFile(to + "lib/sub/data.txt"), "new data");
     EXPECT_EQ(fs::last_write_time(to + "lib/sub/data.txt"), stamp);
     EXPECT_TRUE(fs::is_directory(to + "empty"));
     EXPECT_EQ(readFile(to + "user.cfg"), "kept");
 
-    EXPECT_EQ(copyFolderContents(dir.path + "/missing/", to), 4);
+    EXPECT_EQ(copyFolderContents(dir.path() + "/missing/", to), 4);
 }
 
 struct StageCase {
     const char* label;
-    bool sourceExists;
-    const char* postScript; // in the package, or already installed when there is no package; nullptr: none
+    std::vector<ZipEntry> package; // empty: no package at all
+    const char* installedScript;   // post.sh already in the installation, or nullptr
+    bool swappedAfterCheck;        // the download is replaced once the first stage checked it
     int expectedExit;
+    const char* installedUpdater; // what the installation's Patchwell then holds
 };
 
 void PrintTo(const StageCase& c, std::ostream* os)
@@ -65,35 +82,50 @@ void PrintTo(const StageCase& c, std::ostream* os)
 
 class SecondStageRun : public ::testing::TestWithParam<StageCase> {};
 
-TEST_P(SecondStageRun, CopiesRunsTheScriptAndRemovesTheDownload)
+// The user's cache holds the download and the first stage's unpacked copy, with a script the
+// second stage must never run; the installation starts with an old updater.
+TEST_P(SecondStageRun, InstallsOnlyAVerifiedPrivateCopy)
 {
+    const StageCase& c = GetParam();
     TempDir dir;
-    const std::string work = dir.path + "/cache dir/";
-    const std::string source = work + "viduviruviviz-1/";
-    const std::string install = dir.path + "/opt/Lumo 'x' \"y\"/";
-    const std::string package = work + "viduviruviviz.zip";
-    writeFile(package, "zip");
-    fs::create_directories(install);
-    if (GetParam().sourceExists)
-        writeFile(source + "Patchwell", "program");
-    if (GetParam().postScript)
-        writeFile((GetParam().sourceExists ? source : install) + "post.sh", GetParam().postScript);
+    const std::string cache = dir.path() + "/cache dir/";
+    const std::string package = cache + "viduviruviviz.zip";
+    const std::string install = dir.path() + "/opt/Lumo 'x' \"y\"/";
+    const std::string privateParent = dir.path() + "/private/";
+    fs::create_directories(privateParent);
+    writeFile(install + "Patchwell", "old");
+    writeFile(install + "blocked", "a file where a package may want a folder");
+    if (c.installedScript)
+        writeFile(install + "post.sh", c.installedScript);
+    writeFile(cache + "viduviruviviz-1/post.sh", "touch '" + dir.path() + "/cache-script-ran'\n");
+    std::string checksum(64, '0');
+    if (!c.package.empty()) {
+        makeZip(package, c.package);
+        checksum = sha256Hex(package);
+    }
+    if (c.swappedAfterCheck)
+        makeZip(package, {{"Patchwell", "planted", 0104755}, {"post.sh", "touch planted-ran\n"}});
 
     RecordingRunner runner;
     std::vector<std::chrono::milliseconds> slept;
     // The updater runs with SIGPIPE ignored.
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
-    const int code = runSecondStage({source, install, package}, runner, [&](auto d) { slept.push_back(d); });
+    const int code = runSecondStage({package, checksum, install, privateParent}, runner,
+                                    [&](auto d) { slept.push_back(d); });
     std::signal(SIGPIPE, previous);
 
-    EXPECT_EQ(code, GetParam().expectedExit);
+    EXPECT_EQ(code, c.expectedExit);
     EXPECT_EQ(slept, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(10000)});
-    EXPECT_FALSE(fs::exists(source));
+    EXPECT_EQ(readFile(install + "Patchwell"), c.installedUpdater);
     EXPECT_FALSE(fs::exists(package));
-    if (GetParam().sourceExists) {
-        EXPECT_EQ(readFile(install + "Patchwell"), "program");
+    EXPECT_TRUE(fs::is_empty(privateParent));
+    EXPECT_FALSE(fs::exists(dir.path() + "/cache-script-ran"));
+    EXPECT_FALSE(fs::exists(install + "planted-ran"));
+    for (const auto& argv : runner.ran) {
+        for (const std::string& arg : argv)
+            EXPECT_EQ(arg.rfind(cache, 0), std::string::npos) << arg;
     }
-    if (GetParam().postScript) {
+    if (c.expectedExit != 4 && fs::exists(install + "post.sh")) {
         ASSERT_EQ(runner.ran.size(), 1u);
         EXPECT_EQ(runner.ran[0], (std::vector<std::string>{"/bin/sh", install + "post.sh"}));
         EXPECT_EQ(readFile(install + "ran-in"), install.substr(0, install.size() - 1) + "\n");
@@ -104,15 +136,67 @@ TEST_P(SecondStageRun, CopiesRunsTheScriptAndRemovesTheDownload)
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, SecondStageRun,
-    ::testing::Values(StageCase{"noScript", true, nullptr, 0},
-                      StageCase{"scriptExitCodeCounts", true, "pwd > ran-in\nexit 3\n", 3},
-                      StageCase{"scriptGetsTheUsualSigpipe", true,
-                                "pwd > ran-in\n"
-                                "ignored=0x$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status)\n"
-                                "exit $(( (ignored >> 12) & 1 ))\n",
-                                0},
-                      StageCase{"copyFailureAlone", false, nullptr, 4},
-                      StageCase{"failuresAddUpAndCap", false, "pwd > ran-in\nexit 254\n", 255}),
+    ::testing::Values(StageCase{"noScript", {{"Patchwell", "new", 0100755}}, nullptr, false, 0, "new"},
+                      StageCase{"scriptExitCodeCounts",
+                                {{"Patchwell", "new", 0100755}, {"post.sh", "pwd > ran-in\nexit 3\n"}},
+                                nullptr,
+                                false,
+                                3,
+                                "new"},
+                      StageCase{
+                          "scriptGetsTheUsualSigpipe",
+                          {{"Patchwell", "new", 0100755},
+                           {"post.sh", "pwd > ran-in\n"
+                                       "ignored=0x$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status)\n"
+                                       "exit $(( (ignored >> 12) & 1 ))\n"}},
+                          nullptr,
+                          false,
+                          0,
+                          "new"},
+                      StageCase{"missingPackageInstallsNothing", {}, "pwd > ran-in\n", false, 4, "old"},
+                      StageCase{"swappedPackageInstallsNothing",
+                                {{"Patchwell", "new", 0100755}},
+                                "pwd > ran-in\n",
+                                true,
+                                4,
+                                "old"},
+                      StageCase{"copyFailureAndScriptAddUpAndCap",
+                                {{"blocked/file", "x"}},
+                                "pwd > ran-in\nexit 254\n",
+                                false,
+                                255,
+                                "old"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// As root under pkexec the download is removed with the asking user's rights only: a
+// package path that leads into a folder the user cannot change stays.
+TEST(SecondStageCleanup, RemovesTheDownloadWithTheCallersRights)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    constexpr uid_t kNobody = 65534;
+    TempDir dir;
+    const std::string zip = dir.path() + "/source.zip";
+    makeZip(zip, {{"Patchwell", "new", 0100755}});
+    const platform::test::ScopedEnv caller("PKEXEC_UID", std::to_string(kNobody));
+    for (const bool callersFolder : {true, false}) {
+        const std::string folder = dir.path() + (callersFolder ? "/theirs/" : "/root-only/");
+        fs::create_directories(folder);
+        ASSERT_EQ(::chown(folder.c_str(), callersFolder ? kNobody : 0, 0), 0);
+        ::chmod(folder.c_str(), 0700);
+        ::chmod(dir.path().c_str(), 0755);
+        fs::copy_file(zip, folder + "viduviruviviz.zip");
+        fs::create_directories(dir.path() + "/install/");
+        RecordingRunner runner;
+        EXPECT_EQ(runSecondStage({folder + "viduviruviviz.zip", sha256Hex(zip), dir.path() + "/install/",
+                                  dir.path() + "/"},
+                                 runner, [](auto) {}),
+                  0);
+        EXPECT_EQ(readFile(dir.path() + "/install/Patchwell"), "new");
+        EXPECT_EQ(fs::exists(folder + "viduviruviviz.zip"), !callersFolder) << folder;
+    }
+}
+
 } // namespace
+
+} // namespace patchwell::test

@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace patchwell {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -32,6 +34,7 @@ struct Entry {
     bool isFolder = false;
     mode_t mode = 0644;
     std::time_t time = 0;
+    std::uint64_t size = 0; // as declared; never more is written
 };
 
 // The entry's name made relative and checked; empty when it could land elsewhere.
@@ -67,10 +70,21 @@ std::time_t localTimeOf(const tm_unz& date)
     return std::mktime(&tm);
 }
 
+// What the entry may unpack to: a little freely, beyond that in proportion to its compressed size.
+std::uint64_t allowedSize(const unz_file_info64& info, const UnpackLimits& limits)
+{
+    const std::uint64_t compressed = info.compressed_size;
+    const std::uint64_t proportional =
+        compressed > limits.totalBytes / std::max<std::uint64_t>(limits.ratio, 1) ? limits.totalBytes
+                                                                                  : compressed * limits.ratio;
+    return std::max(limits.ratioFreeBytes, proportional);
+}
+
 // Reads the whole central directory first, so a bad entry stops the unpacking before
 // anything is written.
-UnpackResult listEntries(void* zip, std::vector<Entry>& entries)
+UnpackResult listEntries(void* zip, const UnpackLimits& limits, std::vector<Entry>& entries)
 {
+    std::uint64_t total = 0;
     int rc = unzGoToFirstFile(zip);
     while (rc == UNZ_OK) {
         unz_file_info64 info{};
@@ -92,16 +106,22 @@ UnpackResult listEntries(void* zip, std::vector<Entry>& entries)
             if (type == S_IFDIR)
                 entry.isFolder = true;
             if ((unixMode & 0777) != 0)
-                entry.mode = unixMode & 0777;
+                entry.mode = unixMode & 0777 & ~kUnsafeModeBits;
         }
         entry.time = localTimeOf(info.tmu_date);
+        entry.size = info.uncompressed_size;
+        if (entry.size > allowedSize(info, limits) || entry.size > limits.totalBytes - total)
+            return UnpackResult::TooLarge;
+        total += entry.size;
         entries.push_back(std::move(entry));
         rc = unzGoToNextFile(zip);
     }
     return rc == UNZ_END_OF_LIST_OF_FILE ? UnpackResult::Ok : UnpackResult::Corrupt;
 }
 
-UnpackResult writeCurrentEntry(void* zip, const Entry& entry, const std::string& target)
+// total counts what earlier entries wrote; an archive whose data outgrows what it declared stops here.
+UnpackResult writeCurrentEntry(void* zip, const Entry& entry, const std::string& target,
+                               const UnpackLimits& limits, std::uint64_t& total)
 {
     if (unzOpenCurrentFile(zip) != UNZ_OK)
         return UnpackResult::Corrupt;
@@ -111,6 +131,7 @@ UnpackResult writeCurrentEntry(void* zip, const Entry& entry, const std::string&
         return UnpackResult::WriteFailed;
     }
     UnpackResult result = UnpackResult::Ok;
+    std::uint64_t written = 0;
     std::vector<char> buffer(1 << 16);
     for (;;) {
         const int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
@@ -120,6 +141,12 @@ UnpackResult writeCurrentEntry(void* zip, const Entry& entry, const std::string&
         }
         if (n == 0)
             break;
+        written += static_cast<std::uint64_t>(n);
+        total += static_cast<std::uint64_t>(n);
+        if (written > entry.size || total > limits.totalBytes) {
+            result = UnpackResult::TooLarge;
+            break;
+        }
         if (::write(fd, buffer.data(), static_cast<size_t>(n)) != n) {
             result = UnpackResult::WriteFailed;
             break;
@@ -132,6 +159,8 @@ UnpackResult writeCurrentEntry(void* zip, const Entry& entry, const std::string&
         result = UnpackResult::WriteFailed;
     if (::close(fd) != 0 && result == UnpackResult::Ok)
         result = UnpackResult::WriteFailed;
+    if (result != UnpackResult::Ok)
+        ::unlink(target.c_str()); // a refused entry leaves no partial file behind
     return result;
 }
 
@@ -176,15 +205,16 @@ bool packageMatchesChecksum(const std::string& path, const std::string& expected
     return !actual.empty() && actual == wanted;
 }
 
-UnpackResult unpackPackage(const std::string& zipPath, const std::string& folder)
+UnpackResult unpackPackage(const std::string& zipPath, const std::string& folder, const UnpackLimits& limits)
 {
     ZipPtr zip(unzOpen64(zipPath.c_str()));
     if (!zip)
         return UnpackResult::CannotOpen;
     std::vector<Entry> entries;
-    if (const UnpackResult listed = listEntries(zip.get(), entries); listed != UnpackResult::Ok)
+    if (const UnpackResult listed = listEntries(zip.get(), limits, entries); listed != UnpackResult::Ok)
         return listed;
 
+    std::uint64_t total = 0;
     int rc = unzGoToFirstFile(zip.get());
     for (const Entry& entry : entries) {
         if (rc != UNZ_OK)
@@ -195,7 +225,8 @@ UnpackResult unpackPackage(const std::string& zipPath, const std::string& folder
         if (ec)
             return UnpackResult::WriteFailed;
         if (!entry.isFolder) {
-            if (const UnpackResult written = writeCurrentEntry(zip.get(), entry, target.string());
+            if (const UnpackResult written =
+                    writeCurrentEntry(zip.get(), entry, target.string(), limits, total);
                 written != UnpackResult::Ok)
                 return written;
         }
@@ -203,3 +234,5 @@ UnpackResult unpackPackage(const std::string& zipPath, const std::string& folder
     }
     return UnpackResult::Ok;
 }
+
+} // namespace patchwell

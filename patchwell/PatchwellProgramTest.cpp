@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 #include "Package.h"
-#include "TestSupport.h"
+#include "PatchwellTestSupport.h"
 #include "Updater.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
+
+namespace patchwell::test {
 
 namespace {
 
@@ -17,6 +19,7 @@ struct LineCase {
     int mode;
     const char* family;
     const char* installFolder;
+    const char* packageFile = "";
 };
 
 TEST(CommandLine, ReadsTheFiveArguments)
@@ -24,7 +27,15 @@ TEST(CommandLine, ReadsTheFiveArguments)
     const LineCase cases[] = {
         {{"Patchwell", "0", "0", "1.0.1", "Fam"}, false, 0, "", ""},
         {{"Patchwell", "0", "0", "1.0.1", "\"Think Pad\"", "/opt/x"}, true, 0, "Think Pad", "/opt/x/"},
-        {{"Patchwell", "1", "42", "1.0.1", "F", "/opt/My \"Tool\"/"}, true, 1, "F", "/opt/My \"Tool\"/"},
+        {{"Patchwell", "1", "42", "1.0.1", "F", "/opt/My \"Tool\"/", "/c/p.zip", "ab"},
+         true,
+         1,
+         "F",
+         "/opt/My \"Tool\"/",
+         "/c/p.zip"},
+        // The second stage installs nothing without a package and its digest.
+        {{"Patchwell", "1", "0", "1.0.1", "F", "/opt/x"}, false, 0, "", ""},
+        {{"Patchwell", "1", "0", "1.0.1", "F", "/opt/x", "p.zip", "ab"}, false, 0, "", ""},
         {{"Patchwell", "0", "0", "1.0.1", "F", "relative/dir"}, false, 0, "", ""},
         {{"Patchwell", "0", "0", "1.0.1", "F", ""}, false, 0, "", ""},
     };
@@ -37,6 +48,7 @@ TEST(CommandLine, ReadsTheFiveArguments)
         EXPECT_EQ(line->version, "1.0.1");
         EXPECT_EQ(line->family, c.family);
         EXPECT_EQ(line->installFolder, c.installFolder);
+        EXPECT_EQ(line->packageFile, c.packageFile);
     }
 }
 
@@ -45,11 +57,11 @@ protected:
     // Offers a small package and points the settings at the service.
     void configureService(UpdateServer& server)
     {
-        const std::string zip = m_home.path + "/package.zip";
+        const std::string zip = m_home.path() + "/package.zip";
         makeZip(zip, {{"Patchwell", "new", 0100755}, {"lib/readme.txt", "hi"}});
         server.addPackage("tok", zip);
         server.setVersionBodies({versionBody("1.0.41", "tok", sha256Hex(zip))});
-        writeFile(m_home.path + "/XDG_CONFIG_HOME/Tavrin/TavrinLumo.conf",
+        writeFile(m_home.path() + "/XDG_CONFIG_HOME/Tavrin/TavrinLumo.conf",
                   "[General]\nupdateServiceUrl=" + server.url() + "\nupdateCaBundle=" + server.caBundle() +
                       "\n");
     }
@@ -59,7 +71,7 @@ protected:
 
 TEST_F(PatchwellProgram, FourArgumentsAreAParamError)
 {
-    const std::string out = m_home.path + "/out.txt";
+    const std::string out = m_home.path() + "/out.txt";
     EXPECT_EQ(runCapturing({m_program, "0", "0", "1.0.1", "Family"}, out), 1);
     EXPECT_EQ(readFile(out), "ParamError\n");
 }
@@ -72,7 +84,7 @@ TEST_F(PatchwellProgram, AnswersRequestsDownloadsAndQuits)
     UpdateServer server;
     configureService(server);
     ClientPort client;
-    const std::string out = m_home.path + "/out.txt";
+    const std::string out = m_home.path() + "/out.txt";
     const pid_t pid = spawnCapturing({m_program, "0", "0", "1.0.1", "Family", "/opt/x"}, out);
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(waitUntil([&] { return readFile(out).find('\n') != std::string::npos; })) << readFile(out);
@@ -84,7 +96,7 @@ TEST_F(PatchwellProgram, AnswersRequestsDownloadsAndQuits)
     EXPECT_TRUE(client.waitForMessage(platform::kWmCopyData, kMsgVersionQuery));
     EXPECT_EQ(platform::portSend(window, {kMsgDownload, client.handle(), 0, false, {}}), 0);
     EXPECT_TRUE(client.waitForMessage(kMsgDownload, kMsgDownload));
-    const std::string work = m_home.path + "/XDG_CACHE_HOME/TavrinLumo/update/";
+    const std::string work = m_home.path() + "/XDG_CACHE_HOME/TavrinLumo/update/";
     EXPECT_TRUE(std::filesystem::exists(work + "viduviruviviz.zip"));
     bool unpacked = false;
     for (const auto& entry : std::filesystem::directory_iterator(work))
@@ -95,7 +107,7 @@ TEST_F(PatchwellProgram, AnswersRequestsDownloadsAndQuits)
     EXPECT_NE(readFile(out).find("Exit\n"), std::string::npos) << readFile(out);
     // The package folder is private to the user.
     const auto perms =
-        std::filesystem::status(m_home.path + "/XDG_CACHE_HOME/TavrinLumo/update").permissions();
+        std::filesystem::status(m_home.path() + "/XDG_CACHE_HOME/TavrinLumo/update").permissions();
     EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
 }
 
@@ -124,3 +136,5 @@ TEST_F(PatchwellProgram, KeepsWorkingAfterTheReaderClosesItsPipe)
 }
 
 } // namespace
+
+} // namespace patchwell::test

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace patchwell {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -157,10 +159,18 @@ std::int64_t Updater::install()
         return kInstallNothingDownloaded;
     if (m_args.mode != 0)
         return kInstallNotSecondStage;
-    const auto command =
-        secondStageCommand(m_paths.unpackFolder, m_args.version, m_args.family, m_args.installFolder);
+    std::string checksum;
+    {
+        std::lock_guard<std::mutex> lock(m_versionMutex);
+        checksum = m_version.checksum;
+    }
+    const auto command = secondStageCommand(m_args.version, m_args.family, m_args.installFolder,
+                                            m_paths.packageFile, checksum);
     if (!m_runner.startDetached(command))
         std::fprintf(stderr, "Failed to create worker process!\n");
+    // The second stage works from the package alone; our unpacked copy has served its purpose.
+    std::error_code ec;
+    fs::remove_all(m_paths.unpackFolder, ec);
     m_sleep(kQuitDelay);
     m_port.postToSelf({kMsgQuit, 0, 0, false, {}});
     return kInstallStarted;
@@ -233,6 +243,7 @@ bool Updater::downloadAttempt()
     if (const UnpackResult unpacked = unpackPackage(m_paths.packageFile, m_paths.unpackFolder);
         unpacked != UnpackResult::Ok) {
         std::fprintf(stderr, "the package cannot be unpacked (%d)\n", static_cast<int>(unpacked));
+        fs::remove_all(m_paths.unpackFolder, ec);
         m_status.store(kStatusBadPackage);
         return false;
     }
@@ -243,3 +254,5 @@ bool Updater::downloadAttempt()
     m_status.store(kStatusNoUpdater);
     return false;
 }
+
+} // namespace patchwell

@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+namespace patchwell {
+
 // Request numbers of the updater's window.
 enum UpdaterMessage : std::uint32_t {
     kMsgStatusQuery = platform::kWmUser + 10,
@@ -90,3 +92,5 @@ private:
     std::thread m_queryThread;
     std::thread m_downloadThread;
 };
+
+} // namespace patchwell

@@ -2,6 +2,8 @@
 
 #include <QSettings>
 
+namespace patchwell {
+
 TransportSettings readTransportSettings()
 {
     const QSettings settings(QStringLiteral("Tavrin"), QStringLiteral("TavrinLumo"));
@@ -10,3 +12,5 @@ TransportSettings readTransportSettings()
     transport.caBundle = settings.value(QStringLiteral("updateCaBundle")).toString().toStdString();
     return transport;
 }
+
+} // namespace patchwell

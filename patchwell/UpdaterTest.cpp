@@ -2,12 +2,14 @@
 
 #include "DataSender.h"
 #include "Package.h"
-#include "TestSupport.h"
+#include "PatchwellTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+
+namespace patchwell::test {
 
 namespace fs = std::filesystem;
 
@@ -22,7 +24,7 @@ protected:
     void SetUp() override
     {
         IsolatedHome::SetUp();
-        m_install = m_home.path + "/opt/Tavrin \"Lumo\"/";
+        m_install = m_home.path() + "/opt/Tavrin \"Lumo\"/";
         writeFile(m_install + "Patchwell", "installed updater");
     }
     void TearDown() override { stopUpdater(); }
@@ -31,8 +33,8 @@ protected:
     {
         m_server = std::make_unique<UpdateServer>();
         m_client = std::make_unique<ClientPort>();
-        CommandLine args{mode, m_client->handle(), "1.0.1", "ThinkPad", m_install};
-        m_paths = workPathsIn(m_home.path + "/work/", 1700000000);
+        CommandLine args{mode, m_client->handle(), "1.0.1", "ThinkPad", m_install, {}, {}};
+        m_paths = workPathsIn(m_home.path() + "/work/", 1700000000);
         fs::create_directories(m_paths.tempFolder);
         TransportSettings transport{url.empty() ? m_server->url() : url,
                                     caBundle.empty() ? m_server->caBundle() : caBundle};
@@ -79,7 +81,7 @@ protected:
     // Offers a package built from entries; the checksum is the package's own unless given.
     void offerPackage(const std::vector<ZipEntry>& entries, std::string checksum = {}, bool truncate = false)
     {
-        const std::string zip = m_home.path + "/offer.zip";
+        const std::string zip = m_home.path() + "/offer.zip";
         makeZip(zip, entries);
         if (truncate)
             fs::resize_file(zip, fs::file_size(zip) / 2);
@@ -215,10 +217,13 @@ TEST_P(UpdaterInstall, DownloadsVerifiesUnpacksThenInstalls)
 
     EXPECT_EQ(send(kMsgInstall, 0, 10), GetParam().expectedResult);
     if (GetParam().secondStageStarted) {
+        // Root runs the installed updater on the download it checks itself; nothing unpacked in
+        // the user's folder is left for it to run.
         ASSERT_EQ(m_runner.started.size(), 1u);
-        EXPECT_EQ(m_runner.started[0],
-                  secondStageCommand(m_paths.unpackFolder, "1.0.1", "ThinkPad", m_install));
+        EXPECT_EQ(m_runner.started[0], secondStageCommand("1.0.1", "ThinkPad", m_install, m_paths.packageFile,
+                                                          sha256Hex(m_home.path() + "/offer.zip")));
         m_loop.join(); // the first stage ends by itself
+        EXPECT_FALSE(fs::exists(m_paths.unpackFolder));
         EXPECT_NE(std::find(m_slept.begin(), m_slept.end(), std::chrono::milliseconds(1000)), m_slept.end());
     } else {
         EXPECT_TRUE(m_runner.started.empty());
@@ -272,8 +277,8 @@ TEST_P(UpdaterDownloadFails, SetsTheStatusAfterFourAttemptsAndSendsNothing)
     EXPECT_EQ(m_updater->status(), c.expectedStatus);
     EXPECT_FALSE(m_updater->downloaded());
     EXPECT_TRUE(repliesTo(kMsgDownload).empty());
-    EXPECT_FALSE(fs::exists(m_home.path + "/work/evil.txt"));
-    EXPECT_FALSE(fs::exists(m_home.path + "/evil.txt"));
+    EXPECT_FALSE(fs::exists(m_home.path() + "/work/evil.txt"));
+    EXPECT_FALSE(fs::exists(m_home.path() + "/evil.txt"));
     EXPECT_FALSE(fs::exists(m_paths.unpackFolder + "Patchwell"));
 }
 
@@ -295,3 +300,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
+
+} // namespace patchwell::test

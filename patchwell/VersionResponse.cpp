@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace patchwell {
+
 namespace {
 
 std::string textOf(const cJSON* object, const char* key)
@@ -31,3 +33,5 @@ std::optional<VersionInfo> parseVersionResponse(const std::string& body)
     info.checksum = textOf(result, "checksum");
     return info;
 }
+
+} // namespace patchwell

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+namespace patchwell {
+
 // What the update service says about the newest version.
 struct VersionInfo {
     std::string token;
@@ -15,3 +17,5 @@ struct VersionInfo {
 // Nothing unless the body is a JSON object whose "message" is "successful" and whose
 // "result" is an object; fields of the wrong type read as empty.
 std::optional<VersionInfo> parseVersionResponse(const std::string& body);
+
+} // namespace patchwell

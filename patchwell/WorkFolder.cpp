@@ -7,6 +7,8 @@
 #include <system_error>
 #include <unistd.h>
 
+namespace patchwell {
+
 std::string privateWorkFolder()
 {
     std::string base;
@@ -37,3 +39,5 @@ WorkPaths workPathsIn(const std::string& tempFolder, std::time_t now)
     paths.unpackFolder = tempFolder + kUnpackPrefix + std::to_string(static_cast<long long>(now)) + "/";
     return paths;
 }
+
+} // namespace patchwell

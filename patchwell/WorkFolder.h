@@ -3,6 +3,8 @@
 #include <ctime>
 #include <string>
 
+namespace patchwell {
+
 // Where the package is downloaded and unpacked: a folder only this user can enter.
 struct WorkPaths {
     std::string tempFolder;   // ends with '/'
@@ -18,3 +20,5 @@ inline constexpr const char* kUnpackPrefix = "viduviruviviz-";
 std::string privateWorkFolder();
 
 WorkPaths workPathsIn(const std::string& tempFolder, std::time_t now);
+
+} // namespace patchwell

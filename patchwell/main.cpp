@@ -7,10 +7,10 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <system_error>
 #include <thread>
 
+namespace patchwell {
 namespace {
 
 void realSleep(std::chrono::milliseconds duration)
@@ -18,25 +18,16 @@ void realSleep(std::chrono::milliseconds duration)
     std::this_thread::sleep_for(duration);
 }
 
-// The second stage runs from the unpack folder, which sits in the work folder; under
-// pkexec it is another user, so it finds its paths from its own location.
+// The second stage is the installed updater run as root; what it installs comes only from
+// its own private copy of the package.
 int secondStage(const CommandLine& args)
 {
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const std::string sourceFolder = self.parent_path().string() + "/";
-    const std::string tempFolder = self.parent_path().parent_path().string() + "/";
-    if (ec || tempFolder.size() <= 3) {
-        std::puts("TempPathError");
-        return 1;
-    }
     platform::PosixProcessRunner runner;
-    return runSecondStage({sourceFolder, args.installFolder, tempFolder + kPackageName}, runner, realSleep);
+    return runSecondStage({args.packageFile, args.checksum, args.installFolder, kPrivateParent}, runner,
+                          realSleep);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     // The GUI reads our handle once and closes the pipe; later output must fail, not kill us.
     std::signal(SIGPIPE, SIG_IGN);
@@ -76,4 +67,12 @@ int main(int argc, char** argv)
     window.join();
     std::puts("Exit");
     return 0;
+}
+
+} // namespace
+} // namespace patchwell
+
+int main(int argc, char** argv)
+{
+    return patchwell::run(argc, argv);
 }

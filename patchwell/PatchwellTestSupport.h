@@ -5,36 +5,34 @@
 
 #include "FakeProcessRunner.h"
 #include "MessagePort.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-struct TempDir {
-    TempDir();
-    ~TempDir();
-    std::string path; // no trailing '/'
-};
+namespace patchwell::test {
+
+using platform::test::TempDir;
+using platform::test::waitUntil;
 
 // Points HOME and the XDG folders at a temporary folder for each test.
 class IsolatedHome : public ::testing::Test {
 protected:
     void SetUp() override;
-    TempDir m_home;
+    TempDir m_home{"patchwell-test"};
+    std::vector<std::unique_ptr<platform::test::ScopedEnv>> m_env;
 };
 
 void writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
-
-// Polls until the condition holds or the time is up (real waits for real processes).
-bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 struct ZipEntry {
     std::string name;
@@ -85,7 +83,7 @@ private:
     std::thread m_thread;
 };
 
-// Records what it starts; runs go to the real runner, so scripts really execute.
+// Records starts and really runs what it is asked to run, so scripts execute.
 struct RecordingRunner : platform::FakeProcessRunner {
     RecordingRunner() { runForReal = true; }
 };
@@ -97,3 +95,5 @@ pid_t spawnPiped(const std::vector<std::string>& argv, int* readFd);
 // Its exit code, or -1 when it has not ended within the limit (it is then killed).
 int waitForExit(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(20));
 int runCapturing(const std::vector<std::string>& argv, const std::string& outputFile);
+
+} // namespace patchwell::test

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "PatchwellTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 extern char** environ;
+
+namespace patchwell::test {
 
 namespace {
 
@@ -39,27 +41,13 @@ std::string jsonString(const std::string& text)
 
 } // namespace
 
-TempDir::TempDir()
-{
-    char pattern[] = "/tmp/patchwell-test-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr)
-        std::abort();
-    path = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-}
-
 void IsolatedHome::SetUp()
 {
     for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-        const std::string folder = m_home.path + "/" + name;
+        const std::string folder = m_home.path() + "/" + name;
         std::filesystem::create_directories(folder);
         ::chmod(folder.c_str(), 0700);
-        ::setenv(name, folder.c_str(), 1);
+        m_env.push_back(std::make_unique<platform::test::ScopedEnv>(name, folder));
     }
 }
 
@@ -75,17 +63,6 @@ std::string readFile(const std::string& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 namespace {
@@ -170,21 +147,21 @@ void makeZip(const std::string& path, const std::vector<ZipEntry>& entries)
 
 UpdateServer::UpdateServer()
 {
-    m_cert = m_root.path + "/cert.pem";
-    const std::string key = m_root.path + "/key.pem";
+    m_cert = m_root.path() + "/cert.pem";
+    const std::string key = m_root.path() + "/key.pem";
     const int made =
         runCapturing({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
                       "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out", m_cert, "-days", "1",
                       "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
-                     m_root.path + "/openssl.log");
-    EXPECT_EQ(made, 0) << readFile(m_root.path + "/openssl.log");
-    std::filesystem::create_directories(m_root.path + "/packages");
+                     m_root.path() + "/openssl.log");
+    EXPECT_EQ(made, 0) << readFile(m_root.path() + "/openssl.log");
+    std::filesystem::create_directories(m_root.path() + "/packages");
     m_pid = spawnCapturing(
-        {kPython, LUMO_SOURCE_DIR_PATCHWELL "/testdata/update_server.py", m_root.path, m_cert, key},
-        m_root.path + "/server.log");
-    const std::string portFile = m_root.path + "/port";
+        {kPython, LUMO_SOURCE_DIR_PATCHWELL "/testdata/update_server.py", m_root.path(), m_cert, key},
+        m_root.path() + "/server.log");
+    const std::string portFile = m_root.path() + "/port";
     const bool up = m_pid > 0 && waitUntil([&] { return std::filesystem::exists(portFile); });
-    EXPECT_TRUE(up) << readFile(m_root.path + "/server.log");
+    EXPECT_TRUE(up) << readFile(m_root.path() + "/server.log");
     m_port = up ? std::atoi(readFile(portFile).c_str()) : 0;
     m_url = urlWithHost("127.0.0.1");
 }
@@ -207,24 +184,24 @@ void UpdateServer::setVersionBodies(const std::vector<std::string>& bodies)
     std::string list = "[";
     for (const std::string& body : bodies)
         list += (list.size() > 1 ? "," : "") + jsonString(body);
-    writeFile(m_root.path + "/versions.json", list + "]");
+    writeFile(m_root.path() + "/versions.json", list + "]");
 }
 
 void UpdateServer::addPackage(const std::string& token, const std::string& zipPath)
 {
-    std::filesystem::copy_file(zipPath, m_root.path + "/packages/" + token,
+    std::filesystem::copy_file(zipPath, m_root.path() + "/packages/" + token,
                                std::filesystem::copy_options::overwrite_existing);
 }
 
 void UpdateServer::addRedirect(const std::string& from, const std::string& to)
 {
-    writeFile(m_root.path + "/redirects.json", "{" + jsonString(from) + ":" + jsonString(to) + "}");
+    writeFile(m_root.path() + "/redirects.json", "{" + jsonString(from) + ":" + jsonString(to) + "}");
 }
 
 std::vector<std::string> UpdateServer::requests() const
 {
     std::vector<std::string> lines;
-    std::istringstream log(readFile(m_root.path + "/requests.log"));
+    std::istringstream log(readFile(m_root.path() + "/requests.log"));
     for (std::string line; std::getline(log, line);)
         lines.push_back(line);
     return lines;
@@ -274,3 +251,5 @@ bool ClientPort::waitForMessage(std::uint32_t message, std::uint64_t wParam, std
         },
         limit);
 }
+
+} // namespace patchwell::test
