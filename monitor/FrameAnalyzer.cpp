@@ -58,10 +58,10 @@ void FrameAnalyzer::analyzeFrame(const cv::Mat& frameBgr, FrameResult& result)
 {
     result.frame = frameBgr;
 
-    const ModeProfile& profile = m_settings.active;
-    const bool postureOn = profile.postureCalculateEnabled;
-    if (!((m_context.modelsReady && postureOn) || profile.attentionCalculateEnabled ||
-          profile.distanceCalculateEnabled))
+    // One snapshot per frame: the GUI thread may change the settings meanwhile.
+    const AnalysisSwitches switches = m_settings.analysisSwitches();
+    const bool postureOn = switches.posture;
+    if (!((m_context.modelsReady && postureOn) || switches.attention || switches.distance))
         return;
 
     const EstimatorHandle detector = m_context.detectorHandle;
@@ -92,12 +92,12 @@ void FrameAnalyzer::analyzeFrame(const cv::Mat& frameBgr, FrameResult& result)
 
         result.selectedHead = selectedHead;
         const HeadRect rect = headRectOf(*head);
-        if (profile.attentionCalculateEnabled)
+        if (switches.attention)
             m_api.headPose(m_context.headPoseHandle, frameBgr, &rect, &result.headPose);
-        if (profile.distanceCalculateEnabled) {
+        if (switches.distance) {
             float metres = 0.0f;
             const float fieldOfView = m_context.fieldOfView;
-            const bool adultMode = m_settings.adultMode;
+            const bool adultMode = switches.adultMode;
             if (m_api.distance(frameBgr, &rect, &metres, &fieldOfView, &adultMode) == estimator_code::kOk)
                 result.distanceCm = metres * 100.0f;
         }

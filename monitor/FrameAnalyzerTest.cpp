@@ -147,6 +147,7 @@ protected:
 
     FrameResult analyse()
     {
+        settings.publishAnalysisSwitches(); // as the GUI thread does after a change
         FrameAnalyzer analyzer(context, settings, fake.api());
         FrameResult result;
         analyzer.analyzeFrame(frame, result);

@@ -128,6 +128,7 @@ void AppSettings::applyMode()
         m_model.snoozeActive ? (m_model.adultMode ? m_model.adultSnoozeProfile : m_model.childSnoozeProfile)
                              : (m_model.adultMode ? m_model.adultProfile : m_model.childProfile);
     m_model.active = source;
+    m_model.publishAnalysisSwitches();
 }
 
 void AppSettings::writeAll()

@@ -143,20 +143,25 @@ TEST_F(AppSettingsTest, ApplyModePicksStoredOrSnoozeProfileOfTheMode)
     model.childProfile.distanceThreshold = 40;
     model.adultSnoozeProfile.distanceThreshold = 45;
     model.childSnoozeProfile.distanceThreshold = 50;
+    model.adultSnoozeProfile.distanceCalculateEnabled = false;
     model.posturePopAllowedToday = false;
     struct Case {
         bool adult;
         bool snooze;
         int threshold;
+        bool distanceOn;
     };
-    for (const Case& c :
-         {Case{true, false, 30}, Case{false, false, 40}, Case{true, true, 45}, Case{false, true, 50}}) {
+    for (const Case& c : {Case{true, false, 30, true}, Case{false, false, 40, true},
+                          Case{true, true, 45, false}, Case{false, true, 50, true}}) {
         model.adultMode = c.adult;
         model.snoozeActive = c.snooze;
         AppSettings(model).applyMode();
         EXPECT_EQ(model.active.distanceThreshold, c.threshold);
         EXPECT_EQ(model.active, model.currentModeProfile());
         EXPECT_FALSE(model.posturePopAllowedToday); // applyMode leaves the today flags alone
+        // The capture thread sees the new mode from its next frame.
+        EXPECT_EQ(model.analysisSwitches().distance, c.distanceOn);
+        EXPECT_EQ(model.analysisSwitches().adultMode, c.adult);
     }
 }
 

@@ -33,6 +33,21 @@ bool ModeProfile::operator==(const ModeProfile& o) const
            attentionLevel == o.attentionLevel;
 }
 
+SettingsModel::SettingsModel()
+{
+    publishAnalysisSwitches();
+}
+
+void SettingsModel::publishAnalysisSwitches()
+{
+    AnalysisSwitches switches;
+    switches.distance = active.distanceCalculateEnabled;
+    switches.posture = active.postureCalculateEnabled;
+    switches.attention = active.attentionCalculateEnabled;
+    switches.adultMode = adultMode;
+    m_analysisSwitches.store(switches, std::memory_order_relaxed);
+}
+
 ModeProfile& SettingsModel::currentModeProfile()
 {
     if (snoozeActive)

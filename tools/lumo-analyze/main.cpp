@@ -73,6 +73,7 @@ public:
         m_settings.active.distanceCalculateEnabled = true;
         m_settings.active.postureCalculateEnabled = true;
         m_settings.active.attentionCalculateEnabled = true;
+        m_settings.publishAnalysisSwitches();
         AnalysisContext& context = analysisContext();
         context.modelsReady = true;
         context.postureGuideMode = options.poseEveryFrame;
