@@ -131,9 +131,17 @@ void ImageCapturer::captureLoop()
             }
         }
 
-        channel.startCamera();
-        channel.backendStatus();
         bool opened = false;
+        auto reportOpenFailed = [&] {
+            m_context.cameraOpen = false;
+            m_context.cameraOpenFailed = true;
+            emit sigCameraOpenFailed();
+            failed = true;
+            opened = false;
+        };
+        // A request the channel refuses is a camera that did not open.
+        if (!channel.startCamera() && !failed)
+            reportOpenFailed();
         m_lastFrameTime = time.wallSeconds();
         const int64_t checkStart = m_lastFrameTime;
 
@@ -156,13 +164,8 @@ void ImageCapturer::captureLoop()
                 emit sigCameraOpened();
             }
             if (!failed && time.wallSeconds() - checkStart >= kOpenCheckSeconds &&
-                isFailureStatus(channel.backendStatus())) {
-                m_context.cameraOpen = false;
-                m_context.cameraOpenFailed = true;
-                emit sigCameraOpenFailed();
-                failed = true;
-                opened = false;
-            }
+                isFailureStatus(channel.backendStatus()))
+                reportOpenFailed();
 
             if (!got) {
                 time.sleepMs(1000 / fps);

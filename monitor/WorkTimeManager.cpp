@@ -80,7 +80,7 @@ void WorkTimeManager::onWorkTimerOut()
     if (m_workSecondsToday % 60 == 0) {
         emit SigOneMinute();
     }
-    if (m_workSecondsToday % 120 == 0) {
+    if (m_workSecondsToday % kSaveIntervalSeconds == 0) {
         emit SigFiveMinutes();
     }
 }

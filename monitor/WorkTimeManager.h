@@ -22,6 +22,7 @@ public:
     static constexpr int kWorkTimerMs = 1000;
     static constexpr int kLockPollMs = 200;
     static constexpr qint64 kBreakLockMs = 1201000;
+    static constexpr int kSaveIntervalSeconds = 120;
 
     // Starts the lock poll; the owner starts the work timer with startWorkTimer().
     WorkTimeManager(Clock& clock, SettingsModel& settings, SessionLockProbe sessionLocked,
@@ -50,7 +51,8 @@ public:
 signals:
     void SigComputerLocked(bool locked);
     void SigOneMinute();
-    void SigFiveMinutes(); // every 120 seconds of use
+    // Despite its name, fires every kSaveIntervalSeconds (120) work-seconds.
+    void SigFiveMinutes();
     void SigDateChanged();
 
 public slots:

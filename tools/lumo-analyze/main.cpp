@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <deque>
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -287,8 +288,14 @@ int main(int argc, char** argv)
     }
 
     // Results alone go to standard output; the libraries' progress lines go to standard error.
+    // The copy is close-on-exec: the camera service must not hold the results pipe open.
     std::fflush(stdout);
-    FILE* out = fdopen(dup(STDOUT_FILENO), "w");
+    const int outFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    FILE* out = outFd < 0 ? nullptr : fdopen(outFd, "w");
+    if (out == nullptr) {
+        std::perror("lumo-analyze: standard output");
+        return 2;
+    }
     dup2(STDERR_FILENO, STDOUT_FILENO);
 
     const std::string appDirectory = programDirectory(argv[0]);
