@@ -18,7 +18,8 @@ public:
 
     explicit RecordStore(TodaySource today = &QDate::currentDate);
 
-    // Fills the map from the file, or from the backup when the file is not complete.
+    // Fills the map from the file, or from the backup when the file is not complete. A file
+    // that exists but cannot be read is never deleted or replaced.
     bool load(const QString& path);
     // Writes the stored days within 30 days before today.date, then today itself.
     // The map is not changed: past days stay as loaded until the next load.
@@ -41,7 +42,8 @@ public:
     static QString defaultPath();
 
 private:
-    bool parse(const QString& file, bool checkMarker);
+    enum class ParseResult { Loaded, Missing, Unreadable, Incomplete };
+    ParseResult parse(const QString& file, bool checkMarker);
 
     QMap<QDate, DayRecord> m_records;
     TodaySource m_today;

@@ -1,5 +1,7 @@
 #include "RecordStore.h"
 
+#include "TestSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -58,6 +61,12 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int fileMode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
 class RecordStoreTest : public ::testing::Test {
@@ -297,8 +306,7 @@ TEST_F(RecordStoreTest, DayWindowsFillMissingDays)
 
 TEST_F(RecordStoreTest, DefaultPathLiesInTheCreatedConfigDirectory)
 {
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+    const platform::test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().toStdString());
     QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
     QCoreApplication::setApplicationName(QStringLiteral("TavrinLumo"));
 
@@ -307,11 +315,46 @@ TEST_F(RecordStoreTest, DefaultPathLiesInTheCreatedConfigDirectory)
     EXPECT_TRUE(QFileInfo(expected).absoluteDir().exists());
     RecordStore store = makeStore();
     EXPECT_TRUE(store.save(RecordStore::defaultPath(), recordOf(kToday, 1)));
+}
 
-    if (saved.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", saved);
+// Health data: the file is the user's alone, also when an older, more open file is rewritten.
+TEST_F(RecordStoreTest, SavedFilesAreReadableByTheUserOnly)
+{
+    RecordStore store = makeStore();
+    ASSERT_TRUE(store.save(path, recordOf(kToday, 1)));
+    EXPECT_EQ(fileMode(path), 0600);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    ASSERT_TRUE(store.save(path, recordOf(kToday, 2)));
+    EXPECT_EQ(fileMode(path), 0600);
+}
+
+// Running out of descriptors while loading must not cost the user a complete record file.
+TEST_F(RecordStoreTest, FileThatCannotBeOpenedIsKept)
+{
+    const QByteArray main = completeFile({1});
+    const QByteArray backup = completeFile({2});
+    for (const bool withBackup : {false, true}) {
+        SCOPED_TRACE(withBackup ? "with a backup" : "without a backup");
+        writeFile(path, main);
+        QFile::remove(backupPath);
+        if (withBackup)
+            writeFile(backupPath, backup);
+
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit none{0, 0}; // every open fails with EMFILE; root cannot get past it either
+            setrlimit(RLIMIT_NOFILE, &none);
+            RecordStore store = makeStore();
+            store.load(path);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_TRUE(readFile(path) == main) << "the record file was replaced or removed";
+        EXPECT_TRUE(readFile(backupPath) == (withBackup ? backup : QByteArray())) << "the backup changed";
+    }
 }
 
 // A save that fails half-way (disk full) must report it and keep the last complete file
@@ -345,6 +388,7 @@ TEST_F(RecordStoreTest, FailedWritesKeepTheLastCompleteFile)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "a failed write must not report success";
 
     EXPECT_EQ(readFile(backupPath), complete);
+    EXPECT_EQ(fileMode(backupPath), 0600);
     RecordStore store = makeStore();
     ASSERT_TRUE(store.load(path));
     DayRecord today;
