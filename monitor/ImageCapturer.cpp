@@ -2,11 +2,7 @@
 
 #include "ChildProcess.h"
 #include "FrameAnalyzer.h"
-#include "FrameNormalizer.h"
 #include "FramePost.h"
-#include "ImageChecks.h"
-
-#include <opencv2/imgcodecs.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -82,7 +78,7 @@ ImageCapturer::Parts ImageCapturer::defaultParts()
 
 ImageCapturer::ImageCapturer(AnalysisContext& context, ResultQueue& queue, Parts parts, QObject* parent)
     : QThread(parent), m_context(context), m_queue(queue), m_parts(std::move(parts)),
-      m_frameBuffer(kFrameBufferBytes)
+      m_preparer(m_parts.shutterPicture), m_frameBuffer(kFrameBufferBytes)
 {
     setObjectName(QStringLiteral("ImageCapturer")); // names the thread for ps and top
 }
@@ -196,35 +192,15 @@ void ImageCapturer::captureLoop()
 void ImageCapturer::handleFrame(int width, int height)
 {
     const cv::Mat wrapped(height, width, CV_8UC3, m_frameBuffer.data());
-    const cv::Mat owned = wrapped.clone();
-
-    cv::Mat normalized;
-    if (normalizeFrame(owned, normalized) != normalize_code::kOk)
+    const PreparedFrame prepared = m_preparer.prepare(wrapped.clone());
+    if (prepared.use == PreparedFrame::Use::Drop)
         return;
 
-    if (m_referenceNeeded) {
-        m_shutterReference = cv::imread(m_parts.shutterPicture, cv::IMREAD_GRAYSCALE);
-        m_referenceNeeded = false;
-    }
-    const int32_t status = imageCheckStatus(normalized, m_shutterReference);
-
-    if (status < 0) {
-        m_lastFrameTime = m_parts.time->wallSeconds();
-        FrameResult result;
-        result.status = status;
-        m_queue.push(result);
-        emit sigImageCaptured();
-        return;
-    }
-    if (isMistypedFrame(owned)) {
-        std::printf("there is a bug for mediacapture which give nv12/mjpg inside bgra frame\n");
-        std::fflush(stdout);
-        return;
-    }
     m_lastFrameTime = m_parts.time->wallSeconds();
     FrameResult result;
-    m_parts.analyze(normalized, result);
-    result.status = frame_status::kAnalysed;
+    if (prepared.use == PreparedFrame::Use::Analyse)
+        m_parts.analyze(prepared.frame, result);
+    result.status = prepared.status;
     m_queue.push(result);
     emit sigImageCaptured();
 }

@@ -2,6 +2,7 @@
 
 #include "AnalysisContext.h"
 #include "ChildProcess.h"
+#include "FramePreparer.h"
 #include "FrameResult.h"
 #include "ResultQueue.h"
 
@@ -89,8 +90,7 @@ private:
     AnalysisContext& m_context;
     ResultQueue& m_queue;
     Parts m_parts;
+    FramePreparer m_preparer;
     std::vector<uint8_t> m_frameBuffer;
-    cv::Mat m_shutterReference;
-    bool m_referenceNeeded = true;
     int64_t m_lastFrameTime = 0;
 };
