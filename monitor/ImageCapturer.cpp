@@ -48,7 +48,8 @@ public:
 
 bool isFailureStatus(int status)
 {
-    return status == 0 || status == 2 || status == 3;
+    return status == camera_status::kNoCamera || status == camera_status::kOpenFailed ||
+           status == camera_status::kLost;
 }
 
 } // namespace
@@ -152,7 +153,7 @@ void ImageCapturer::captureLoop()
             int64_t timestamp = 0;
             const bool got = channel.getImage(m_frameBuffer.data(), &length, &width, &height, &timestamp);
 
-            if (!opened && channel.backendStatus() == 1) {
+            if (!opened && channel.backendStatus() == camera_status::kOpen) {
                 opened = true;
                 failed = false;
                 m_context.cameraOpen = true;

@@ -15,6 +15,14 @@
 #include <string>
 #include <vector>
 
+// The camera back end's status as the channel passes it on; any other value is not decided yet.
+namespace camera_status {
+constexpr int kNoCamera = 0;
+constexpr int kOpen = 1;
+constexpr int kOpenFailed = 2;
+constexpr int kLost = 3;
+} // namespace camera_status
+
 // The frame channel calls the capture thread makes.
 class CaptureChannel {
 public:

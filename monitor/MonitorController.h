@@ -142,14 +142,14 @@ private:
     int m_shoulderSide2Count = 0;
     bool m_goodStreakStarted = false;
     int m_goodCount = 0;
-    int m_lastHeadCode = -1;
-    int m_lastShoulderCode = -1;
+    int m_lastHeadCode = tilt_code::kNotJudged;
+    int m_lastShoulderCode = tilt_code::kNotJudged;
     qint64 m_lastBadPostureTime;
 
     int m_distanceBadSeconds = 0;
     int m_postureBadSeconds = 0;
-    TiltSeconds m_headTiltSeconds{{1, 0}, {2, 0}};
-    TiltSeconds m_shoulderTiltSeconds{{1, 0}, {2, 0}};
+    TiltSeconds m_headTiltSeconds{{tilt_code::kLeft, 0}, {tilt_code::kRight, 0}};
+    TiltSeconds m_shoulderTiltSeconds{{tilt_code::kLeft, 0}, {tilt_code::kRight, 0}};
 
     bool m_exposeCheckArmed = true;
     bool m_exposeTiming = false;

@@ -103,7 +103,7 @@ void ReminderEngine::playNextVoice()
     }
     const int kind = m_voiceQueue.front();
     m_voiceQueue.pop_front();
-    if (kind >= 1 && kind <= 4) {
+    if (kind >= kFirstVoiceKind && kind <= kLastVoiceKind) {
         m_voice.play(adult, kind);
     }
 }

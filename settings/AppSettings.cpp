@@ -21,30 +21,62 @@ constexpr ProfileField boolField(const char* name, bool ModeProfile::*field)
 }
 
 // Every per-mode value, in the order the store is read.
+enum FieldIndex {
+    kWorkTimeDuration,
+    kDistanceThreshold,
+    kRestCalculateEnabled,
+    kRestPopEnabled,
+    kRestVoiceEnabled,
+    kRestLockEnabled,
+    kDistanceCalculateEnabled,
+    kDistancePopEnabled,
+    kDistanceVoiceEnabled,
+    kPostureCalculateEnabled,
+    kPosturePopEnabled,
+    kPostureVoiceEnabled,
+    kPostureLevel,
+    kAttentionCalculateEnabled,
+    kAttentionPopEnabled,
+    kAttentionVoiceEnabled,
+    kAttentionLevel,
+    kFieldCount
+};
+
+// Indexed by FieldIndex.
 const ProfileField kFields[] = {
-    intField("workTimeDuration", &ModeProfile::workTimeDuration),                    // 0
-    intField("distanceThreshold", &ModeProfile::distanceThreshold),                  // 1
-    boolField("restCalculateEnabled", &ModeProfile::restCalculateEnabled),           // 2
-    boolField("restPopEnabled", &ModeProfile::restPopEnabled),                       // 3
-    boolField("restVoiceEnabled", &ModeProfile::restVoiceEnabled),                   // 4
-    boolField("restLockEnabled", &ModeProfile::restLockEnabled),                     // 5
-    boolField("distanceCalculateEnabled", &ModeProfile::distanceCalculateEnabled),   // 6
-    boolField("distancePopEnabled", &ModeProfile::distancePopEnabled),               // 7
-    boolField("distanceVoiceEnabled", &ModeProfile::distanceVoiceEnabled),           // 8
-    boolField("postureCalculateEnabled", &ModeProfile::postureCalculateEnabled),     // 9
-    boolField("posturePopEnabled", &ModeProfile::posturePopEnabled),                 // 10
-    boolField("postureVoiceEnabled", &ModeProfile::postureVoiceEnabled),             // 11
-    intField("postureLevel", &ModeProfile::postureLevel),                            // 12
-    boolField("attentionCalculateEnabled", &ModeProfile::attentionCalculateEnabled), // 13
-    boolField("attentionPopEnabled", &ModeProfile::attentionPopEnabled),             // 14
-    boolField("attentionVoiceEnabled", &ModeProfile::attentionVoiceEnabled),         // 15
-    intField("attentionLevel", &ModeProfile::attentionLevel),                        // 16
+    intField("workTimeDuration", &ModeProfile::workTimeDuration),
+    intField("distanceThreshold", &ModeProfile::distanceThreshold),
+    boolField("restCalculateEnabled", &ModeProfile::restCalculateEnabled),
+    boolField("restPopEnabled", &ModeProfile::restPopEnabled),
+    boolField("restVoiceEnabled", &ModeProfile::restVoiceEnabled),
+    boolField("restLockEnabled", &ModeProfile::restLockEnabled),
+    boolField("distanceCalculateEnabled", &ModeProfile::distanceCalculateEnabled),
+    boolField("distancePopEnabled", &ModeProfile::distancePopEnabled),
+    boolField("distanceVoiceEnabled", &ModeProfile::distanceVoiceEnabled),
+    boolField("postureCalculateEnabled", &ModeProfile::postureCalculateEnabled),
+    boolField("posturePopEnabled", &ModeProfile::posturePopEnabled),
+    boolField("postureVoiceEnabled", &ModeProfile::postureVoiceEnabled),
+    intField("postureLevel", &ModeProfile::postureLevel),
+    boolField("attentionCalculateEnabled", &ModeProfile::attentionCalculateEnabled),
+    boolField("attentionPopEnabled", &ModeProfile::attentionPopEnabled),
+    boolField("attentionVoiceEnabled", &ModeProfile::attentionVoiceEnabled),
+    intField("attentionLevel", &ModeProfile::attentionLevel),
 };
 
 // The store is written in another order: the rest values first, the work time among them.
-const int kWriteOrder[] = {2, 3, 4, 5, 0, 6, 7, 8, 1, 9, 10, 11, 12, 13, 14, 15, 16};
+const FieldIndex kWriteOrder[] = {
+    kRestCalculateEnabled, kRestPopEnabled,
+    kRestVoiceEnabled,     kRestLockEnabled,
+    kWorkTimeDuration,     kDistanceCalculateEnabled,
+    kDistancePopEnabled,   kDistanceVoiceEnabled,
+    kDistanceThreshold,    kPostureCalculateEnabled,
+    kPosturePopEnabled,    kPostureVoiceEnabled,
+    kPostureLevel,         kAttentionCalculateEnabled,
+    kAttentionPopEnabled,  kAttentionVoiceEnabled,
+    kAttentionLevel,
+};
 
-static_assert(std::size(kFields) == 17 && std::size(kWriteOrder) == 17);
+static_assert(std::size(kFields) == kFieldCount && std::size(kWriteOrder) == kFieldCount);
 
 const QString kAdultSuffix = QStringLiteral("_Adult");
 const QString kChildSuffix = QStringLiteral("_Child");
@@ -156,7 +188,7 @@ void AppSettings::writeChildProfile()
 
 void AppSettings::writeProfile(const ModeProfile& profile, const QString& suffix)
 {
-    for (const int index : kWriteOrder) {
+    for (const FieldIndex index : kWriteOrder) {
         const ProfileField& f = kFields[index];
         const QString key = QLatin1String(f.name) + suffix;
         if (f.intField)
