@@ -396,62 +396,62 @@ TEST_F(RecordStoreTest, FailedWritesKeepTheLastCompleteFile)
     EXPECT_EQ(today, recordOf(kToday, 2));
 }
 
+// Waits for one byte on `fd`; false when the writer is gone or nothing came in time.
+bool readByte(int fd)
+{
+    pollfd ready{fd, POLLIN, 0};
+    char byte = 0;
+    return poll(&ready, 1, 30000) == 1 && read(fd, &byte, 1) == 1;
+}
+
 // Kills a process that saves over and over at random moments; every load afterwards must
 // find a complete record that is the one before or one after the kill, never older.
 TEST_F(RecordStoreTest, SurvivesKillsAtAnyPointOfASave)
 {
-    // A killed process leaves its writes in the page cache, so memory-backed files show the
-    // same states as a disk, only faster.
-    QTemporaryDir shm(QStringLiteral("/dev/shm/lumo-records-XXXXXX"));
-    const QString path = shm.isValid() ? shm.filePath("record.json") : this->path;
-
     const int kKills = 300;
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-
-    // Kill within a few saves' time after the child is ready, however fast this build saves.
-    const auto started = std::chrono::steady_clock::now();
     {
         RecordStore store = makeStore();
         for (int i = 1; i <= 30; ++i)
             store.recordFor(kToday.addDays(-i)) = recordOf(kToday.addDays(-i), i);
-        for (int i = 0; i < 5; ++i)
-            ASSERT_TRUE(store.save(path, recordOf(kToday, 0)));
+        ASSERT_TRUE(store.save(path, recordOf(kToday, 0)));
     }
-    const auto saveUs =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started) / 5;
-    std::uniform_int_distribution<long long> delayUs(0, 3 * saveUs.count());
 
     int lastSeen = 0;
-    int advanced = 0;
     for (int kill = 0; kill < kKills; ++kill) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
+        // The child reports when it is ready and each completed save with a byte, so the kill
+        // is timed by the saves of this very run, however slow the machine is at the moment.
+        int saved[2];
+        ASSERT_EQ(pipe(saved), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            close(ready[0]);
+            close(saved[0]);
             RecordStore store = makeStore();
-            if (!store.load(path))
-                _exit(2);
             DayRecord today;
-            if (!store.get(kToday, today))
-                _exit(3);
-            if (write(ready[1], "r", 1) != 1)
-                _exit(4);
+            if (!store.load(path) || !store.get(kToday, today) || write(saved[1], "r", 1) != 1)
+                _exit(2);
             for (int next = today.workTime + 1;; ++next)
-                store.save(path, recordOf(kToday, next));
+                if (!store.save(path, recordOf(kToday, next)) || write(saved[1], "s", 1) != 1)
+                    _exit(3);
         }
-        close(ready[1]);
-        pollfd waitReady{ready[0], POLLIN, 0};
-        poll(&waitReady, 1, 10000); // a child that fails early closes the pipe
-        close(ready[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+        close(saved[1]);
+        // One save done: the next is under way, and it lasts about as long as the first.
+        const bool ready = readByte(saved[0]);
+        const auto readyAt = std::chrono::steady_clock::now();
+        const bool savedOnce = ready && readByte(saved[0]);
+        const auto period = std::chrono::steady_clock::now() - readyAt;
+        std::uniform_int_distribution<long long> delayNs(0, std::chrono::nanoseconds(period).count());
+        if (savedOnce)
+            std::this_thread::sleep_for(std::chrono::nanoseconds(delayNs(random)));
         ::kill(child, SIGKILL);
+        close(saved[0]);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself with " << WEXITSTATUS(status);
+        ASSERT_TRUE(savedOnce) << "the child reported no save before kill " << kill;
 
         RecordStore store = makeStore();
         ASSERT_TRUE(store.load(path)) << "after kill " << kill;
@@ -461,13 +461,10 @@ TEST_F(RecordStoreTest, SurvivesKillsAtAnyPointOfASave)
                 << "after kill " << kill << ", day " << r.date.toString().toStdString();
         DayRecord today;
         ASSERT_TRUE(store.get(kToday, today));
-        ASSERT_GE(today.workTime, lastSeen) << "after kill " << kill;
-        if (today.workTime > lastSeen)
-            ++advanced;
+        // The reported save is on disk whatever the kill interrupted.
+        ASSERT_GE(today.workTime, lastSeen + 1) << "after kill " << kill;
         lastSeen = today.workTime;
     }
-    // Proof that the kills landed while saves were running, not before the first one.
-    EXPECT_GT(advanced, kKills / 10);
 }
 
 } // namespace
