@@ -1,6 +1,5 @@
 #include "ImageCapturer.h"
 
-#include "ChildProcess.h"
 #include "FrameAnalyzer.h"
 #include "FramePost.h"
 
