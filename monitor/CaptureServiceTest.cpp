@@ -22,6 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace monitor;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace monitor {
+
 namespace {
 // Compared as single-precision values: a score of exactly 0.46f is not above the threshold.
 constexpr float kHeadScoreMin = 0.46f;
@@ -49,7 +51,8 @@ EstimatorApi EstimatorApi::libraries()
     return api;
 }
 
-FrameAnalyzer::FrameAnalyzer(AnalysisContext& context, const SettingsModel& settings, EstimatorApi api)
+FrameAnalyzer::FrameAnalyzer(AnalysisContext& context, const settings::SettingsModel& settings,
+                             EstimatorApi api)
     : m_context(context), m_settings(settings), m_api(std::move(api))
 {
 }
@@ -59,7 +62,7 @@ void FrameAnalyzer::analyzeFrame(const cv::Mat& frameBgr, FrameResult& result)
     result.frame = frameBgr;
 
     // One snapshot per frame: the GUI thread may change the settings meanwhile.
-    const AnalysisSwitches switches = m_settings.analysisSwitches();
+    const settings::AnalysisSwitches switches = m_settings.analysisSwitches();
     const bool postureOn = switches.posture;
     if (!((m_context.modelsReady && postureOn) || switches.attention || switches.distance))
         return;
@@ -204,6 +207,8 @@ void FrameAnalyzer::chooseTarget(const std::vector<DetectionBox>& headBoxes, int
 
 void analyzeFrame(const cv::Mat& frameBgr, FrameResult& result)
 {
-    static FrameAnalyzer analyzer(analysisContext(), settingsModel(), EstimatorApi::libraries());
+    static FrameAnalyzer analyzer(analysisContext(), settings::settingsModel(), EstimatorApi::libraries());
     analyzer.analyzeFrame(frameBgr, result);
 }
+
+} // namespace monitor

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+namespace monitor {
+
 FramePreparer::FramePreparer(std::string shutterPicture) : m_shutterPicture(std::move(shutterPicture)) {}
 
 PreparedFrame FramePreparer::prepare(const cv::Mat& frameBgr)
@@ -34,3 +36,5 @@ PreparedFrame FramePreparer::prepare(const cv::Mat& frameBgr)
     prepared.use = PreparedFrame::Use::Analyse;
     return prepared;
 }
+
+} // namespace monitor

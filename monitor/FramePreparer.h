@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace monitor {
+
 // One frame after the capture thread's preparation: what to do with it, and the 640 x 480 picture.
 struct PreparedFrame {
     enum class Use {
@@ -35,3 +37,5 @@ private:
     cv::Mat m_shutterReference;
     bool m_referenceNeeded = true;
 };
+
+} // namespace monitor

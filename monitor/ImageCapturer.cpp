@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <thread>
 
+namespace monitor {
+
 namespace {
 
 constexpr int kReadyPollMs = 500;
@@ -204,3 +206,5 @@ void ImageCapturer::handleFrame(int width, int height)
     m_queue.push(result);
     emit sigImageCaptured();
 }
+
+} // namespace monitor

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace monitor {
+
 // The camera back end's status as the channel passes it on; any other value is not decided yet.
 namespace camera_status {
 constexpr int kNoCamera = 0;
@@ -102,3 +104,5 @@ private:
     std::vector<uint8_t> m_frameBuffer;
     int64_t m_lastFrameTime = 0;
 };
+
+} // namespace monitor

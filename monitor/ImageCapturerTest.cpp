@@ -8,6 +8,8 @@
 #include <cstring>
 #include <functional>
 
+namespace monitor::test {
+
 namespace {
 
 // Simulated time: sleeping moves it; a hook may request stop at a chosen moment.
@@ -246,3 +248,5 @@ TEST_F(ImageCapturerTest, NothingStartsWhenStopIsAlreadyRequested)
 }
 
 } // namespace
+
+} // namespace monitor::test

@@ -11,6 +11,8 @@
 
 #include <filesystem>
 
+namespace monitor::test {
+
 namespace {
 
 class ModelInitialization : public ModelFilesTest {
@@ -94,3 +96,5 @@ TEST_F(ModelInitialization, EmptyModelFolderLeavesEveryHandleNull)
 }
 
 } // namespace
+
+} // namespace monitor::test

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <limits>
 
+namespace monitor {
+
 namespace {
 
 constexpr int kGoodRunLength = 3;
@@ -111,7 +113,7 @@ void MonitorController::onCameraDetectTimeout()
 
 void MonitorController::judgeDistance(int distanceCm)
 {
-    const ModeProfile& profile = m_settings.active;
+    const settings::ModeProfile& profile = m_settings.active;
     if (!profile.distanceCalculateEnabled || distanceCm <= 0) {
         return;
     }
@@ -140,7 +142,7 @@ void MonitorController::judgeDistance(int distanceCm)
 
 void MonitorController::judgeAttention(qint64 now)
 {
-    const ModeProfile& profile = m_settings.active;
+    const settings::ModeProfile& profile = m_settings.active;
     if (!profile.attentionCalculateEnabled || !m_reminders.attentionReminderArmed()) {
         return;
     }
@@ -174,7 +176,7 @@ void MonitorController::dropOldestSample()
 
 void MonitorController::recordPostureSample(int headCode, int shoulderCode)
 {
-    const ModeProfile& profile = m_settings.active;
+    const settings::ModeProfile& profile = m_settings.active;
     if (!profile.postureCalculateEnabled || !m_reminders.postureReminderArmed()) {
         return;
     }
@@ -307,7 +309,7 @@ void MonitorController::onCameraLightRemindTimeout()
 
 void MonitorController::checkRestReminder()
 {
-    const ModeProfile& profile = m_settings.active;
+    const settings::ModeProfile& profile = m_settings.active;
     const int minutes = m_workTime.continuousMinutes();
     // A duration of 0 or less never comes from the settings page; it switches the rest rule off.
     if (!profile.restCalculateEnabled || profile.workTimeDuration <= 0 || minutes == 0 ||
@@ -431,3 +433,5 @@ void MonitorController::onPostureCalculateEnableChanged(bool enabled)
         resetPostureWindow();
     }
 }
+
+} // namespace monitor

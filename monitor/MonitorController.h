@@ -9,6 +9,12 @@
 
 #include <deque>
 
+namespace settings {
+struct SettingsModel;
+} // namespace settings
+
+namespace monitor {
+
 struct AnalysisContext;
 class Clock;
 class RecordStore;
@@ -18,7 +24,6 @@ class Ticker;
 class VoicePlayer;
 struct DayRecord;
 struct FrameResult;
-struct SettingsModel;
 
 // The monitoring engine on the GUI thread: judges each analysed frame for distance, posture and
 // attention, raises reminders, counts work time and rest breaks, watches picture exposure while
@@ -29,7 +34,7 @@ class MonitorController : public QObject {
 public:
     struct Services {
         Clock& clock;
-        SettingsModel& settings;
+        settings::SettingsModel& settings;
         AnalysisContext& context;
         ResultQueue& queue;
         RecordStore& records;
@@ -117,7 +122,7 @@ private:
     void checkRestReminder();
 
     Clock& m_clock;
-    SettingsModel& m_settings;
+    settings::SettingsModel& m_settings;
     AnalysisContext& m_context;
     ResultQueue& m_queue;
     RecordStore& m_records;
@@ -156,3 +161,5 @@ private:
     qint64 m_exposeSince = 0;
     Ticker* m_exposeRearmTimer = nullptr; // made on first use
 };
+
+} // namespace monitor

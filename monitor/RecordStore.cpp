@@ -15,6 +15,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace monitor {
+
 namespace {
 
 const char kBackupName[] = "record_backup.json";
@@ -259,3 +261,5 @@ QList<DayRecord> RecordStore::days(int from, int to) const
     }
     return list;
 }
+
+} // namespace monitor

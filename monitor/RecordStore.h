@@ -9,6 +9,8 @@
 
 #include <functional>
 
+namespace monitor {
+
 // The day records behind "record.json": today and the 30 days before it.
 // A save first leaves a durable copy of the previous file in "record_backup.json",
 // so a save cut short at any point falls back to the last complete file.
@@ -48,3 +50,5 @@ private:
     QMap<QDate, DayRecord> m_records;
     TodaySource m_today;
 };
+
+} // namespace monitor

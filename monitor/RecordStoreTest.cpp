@@ -22,6 +22,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace monitor::test {
+
 namespace {
 
 const QDate kToday(2024, 3, 7);
@@ -468,3 +470,5 @@ TEST_F(RecordStoreTest, SurvivesKillsAtAnyPointOfASave)
 }
 
 } // namespace
+
+} // namespace monitor::test

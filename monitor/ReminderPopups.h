@@ -1,5 +1,7 @@
 #pragma once
 
+namespace monitor {
+
 // Reminder kinds; the numbers are the voice kind numbers of the prompts.
 enum class ReminderKind { Rest = 1, Distance = 2, Posture = 3, Attention = 4 };
 constexpr int kFirstVoiceKind = static_cast<int>(ReminderKind::Rest);
@@ -23,3 +25,5 @@ public:
     virtual void showExposeNotice(bool covered) = 0;
     virtual void hideExposeNotice() = 0;
 };
+
+} // namespace monitor

@@ -6,6 +6,8 @@
 
 #include <map>
 
+namespace monitor {
+
 // Head and shoulder tilt codes of a FrameResult. The two sides are stored under the record
 // file's "Left" and "Right" keys.
 namespace tilt_code {
@@ -65,3 +67,5 @@ private:
     int m_randomDistanceScore = 0;
     int m_randomPostureScore = 0;
 };
+
+} // namespace monitor

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+namespace settings {
+
 namespace {
 
 // One stored per-mode value: its key stem and where it lives in a ModeProfile.
@@ -84,13 +86,13 @@ const QString kChildSuffix = QStringLiteral("_Child");
 } // namespace
 
 AppSettings::AppSettings(SettingsModel& model)
-    : m_model(model), m_settings(settings_key::kOrganisation, settings_key::kApplication)
+    : m_model(model), m_settings(key::kOrganisation, key::kApplication)
 {
 }
 
 void AppSettings::readAll()
 {
-    m_everLaunched = m_settings.value(settings_key::kEverLaunched, false).toBool();
+    m_everLaunched = m_settings.value(key::kEverLaunched, false).toBool();
 
     // These three start from a literal false, whatever the model held before.
     m_model.cameraEnabled = m_settings.value("cameraEnabled", false).toBool();
@@ -220,3 +222,5 @@ void ScaleFactorStore::write(const QString& factor)
     QSettings store(QStringLiteral("Vozivadi"), QStringLiteral("Client_debug"));
     store.setValue(QStringLiteral("QT_SCALE_FACTOR"), factor);
 }
+
+} // namespace settings

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace settings {
+
 namespace {
 
 // Points the native store at a private directory before the first QSettings is opened
@@ -21,7 +23,7 @@ protected:
 
     void SetUp() override
     {
-        QSettings(settings_key::kOrganisation, settings_key::kApplication).clear();
+        QSettings(key::kOrganisation, key::kApplication).clear();
         QSettings(QStringLiteral("Vozivadi"), QStringLiteral("Client_debug")).clear();
     }
 
@@ -103,10 +105,8 @@ TEST_F(AppSettingsTest, WriteAllRoundTripsThroughTheNativeFile)
 
 TEST_F(AppSettingsTest, SingleKeyWritesSurviveARestart)
 {
-    QSettings(settings_key::kOrganisation, settings_key::kApplication)
-        .setValue("experienceImproveEnabled", false);
-    QSettings(settings_key::kOrganisation, settings_key::kApplication)
-        .setValue(settings_key::kEverLaunched, true);
+    QSettings(key::kOrganisation, key::kApplication).setValue("experienceImproveEnabled", false);
+    QSettings(key::kOrganisation, key::kApplication).setValue(key::kEverLaunched, true);
     SettingsModel model;
     AppSettings settings(model);
     settings.readAll();
@@ -116,7 +116,7 @@ TEST_F(AppSettingsTest, SingleKeyWritesSurviveARestart)
 
 TEST_F(AppSettingsTest, TodayMarkSilencesOnlyThatCalendarDay)
 {
-    QSettings(settings_key::kOrganisation, settings_key::kApplication)
+    QSettings(key::kOrganisation, key::kApplication)
         .setValue(AppSettings::todayKey("distance"), QStringLiteral("3-7"));
     struct Case {
         QDate day;
@@ -184,8 +184,9 @@ TEST_F(AppSettingsTest, ScaleFactorLivesInItsOwnStore)
     EXPECT_EQ(ScaleFactorStore::read(), QStringLiteral("1"));
     ScaleFactorStore::write(QStringLiteral("2"));
     EXPECT_EQ(ScaleFactorStore::read(), QStringLiteral("2"));
-    EXPECT_FALSE(
-        QSettings(settings_key::kOrganisation, settings_key::kApplication).contains("QT_SCALE_FACTOR"));
+    EXPECT_FALSE(QSettings(key::kOrganisation, key::kApplication).contains("QT_SCALE_FACTOR"));
 }
 
 } // namespace
+
+} // namespace settings

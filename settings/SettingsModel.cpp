@@ -1,5 +1,7 @@
 #include "SettingsModel.h"
 
+namespace settings {
+
 ModeProfile ModeProfile::adultDefaults()
 {
     return ModeProfile{}; // the member initialisers are the adult values
@@ -60,3 +62,5 @@ SettingsModel& settingsModel()
     static SettingsModel model;
     return model;
 }
+
+} // namespace settings

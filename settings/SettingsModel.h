@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+namespace settings {
+
 // The few settings the capture thread needs per frame, read there as one consistent value.
 struct AnalysisSwitches {
     bool distance = false;
@@ -65,3 +67,5 @@ private:
 
 // The one model of the process.
 SettingsModel& settingsModel();
+
+} // namespace settings

@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <unistd.h>
 
+using namespace monitor;
+
 namespace {
 
 struct Setup {
     bool ready = false;
     cv::Mat frame;
-    SettingsModel settings;
+    settings::SettingsModel settings;
 
     Setup()
     {

@@ -13,6 +13,8 @@
 #include <set>
 #include <unistd.h>
 
+namespace tools {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -99,3 +101,5 @@ bool readFrames(const std::string& path, const FrameSink& onFrame, std::string& 
     ::close(fd);
     return ok;
 }
+
+} // namespace tools

@@ -18,6 +18,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace tools {
+
 namespace {
 
 struct ProgramRun {
@@ -122,3 +124,5 @@ TEST_F(LumoAnalyzeWithNetworks, CameraModeAnalysesLiveFramesAndLeavesNoServiceBe
 }
 
 } // namespace
+
+} // namespace tools

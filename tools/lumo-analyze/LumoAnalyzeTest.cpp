@@ -16,6 +16,8 @@
 #include <future>
 #include <unistd.h>
 
+namespace tools {
+
 namespace {
 
 void appendChunk(std::string& png, const std::string& type, const std::string& data)
@@ -155,7 +157,7 @@ TEST(LumoAnalyzeOptions, CameraMode)
 
 TEST(LumoAnalyzeReport, EveryFieldUnderItsOwnName)
 {
-    FrameResult result;
+    monitor::FrameResult result;
     result.headBoxes.push_back(DetectionBox{261, 180, 121, 121, 90, 0.875f});
     result.selectedHead = 0;
     result.distanceCm = 61.5f;
@@ -189,3 +191,5 @@ TEST(LumoAnalyzeReport, EveryFieldUnderItsOwnName)
 }
 
 } // namespace
+
+} // namespace tools

@@ -25,6 +25,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using namespace monitor;
+using namespace tools;
 
 namespace {
 
@@ -136,7 +138,7 @@ private:
 
     const AnalyzeOptions& m_options;
     FILE* m_out;
-    SettingsModel m_settings;
+    settings::SettingsModel m_settings;
     FrameAnalyzer m_analyzer;
     FramePreparer m_preparer;
 };
