@@ -1,7 +1,11 @@
 #include "AnalysisContext.h"
 
+namespace monitor {
+
 AnalysisContext& analysisContext()
 {
     static AnalysisContext context;
     return context;
 }
+
+} // namespace monitor

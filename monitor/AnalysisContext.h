@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+namespace monitor {
+
 // Process-wide inputs of the capture thread. Each value has one writer; readers take it
 // without a lock, so a change applies from the next frame.
 struct AnalysisContext {
@@ -30,3 +32,5 @@ struct AnalysisContext {
 
 // The one context of the process.
 AnalysisContext& analysisContext();
+
+} // namespace monitor

@@ -7,10 +7,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+// Outside any namespace: the resource initialiser is a global function.
 static void initFieldOfViewTable()
 {
     Q_INIT_RESOURCE(fov);
 }
+
+namespace monitor {
 
 float lookUpFieldOfView(const std::vector<platform::CameraId>& cameras, float current,
                         const QString& tablePath)
@@ -41,3 +44,5 @@ void findCameraFieldOfView()
     AnalysisContext& context = analysisContext();
     context.fieldOfView = lookUpFieldOfView(platform::enumerateCameras(), context.fieldOfView);
 }
+
+} // namespace monitor

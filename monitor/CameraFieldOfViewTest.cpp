@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace monitor::test {
+
 namespace {
 
 struct FovCase {
@@ -41,3 +43,5 @@ TEST(FieldOfView, UnreadableTableKeepsTheCurrentValue)
 }
 
 } // namespace
+
+} // namespace monitor::test

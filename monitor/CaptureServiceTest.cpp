@@ -25,6 +25,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace monitor;
+
 namespace {
 
 using namespace std::chrono_literals;

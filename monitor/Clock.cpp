@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace monitor {
+
 namespace {
 
 class QtTicker : public Ticker {
@@ -139,3 +141,5 @@ void SimulatedClock::advance(qint64 ms)
     }
     m_nowMs = target;
 }
+
+} // namespace monitor

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace monitor {
+
 // A repeating timer whose time source is the Clock that created it. Like QTimer, start()
 // (re)starts the full interval and stop() cancels it.
 class Ticker : public QObject {
@@ -78,3 +80,5 @@ private:
     qint64 m_nowMs = 0;
     std::vector<SimulatedTicker*> m_tickers; // creation order breaks ties between equal deadlines
 };
+
+} // namespace monitor

@@ -2,6 +2,8 @@
 
 #include <QJsonValue>
 
+namespace monitor {
+
 namespace {
 
 const char kDatePattern[] = "yyyy-M-d";
@@ -65,3 +67,5 @@ QDate DayRecord::dateFromKey(const QString& key)
 {
     return QDate::fromString(key, QLatin1String(kDatePattern));
 }
+
+} // namespace monitor

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace monitor {
+
 // One day's counters as kept in the record file. -1 marks a value never recorded.
 struct DayRecord {
     QDate date;
@@ -33,3 +35,5 @@ struct DayRecord {
     static QString dateKey(const QDate& date);
     static QDate dateFromKey(const QString& key);
 };
+
+} // namespace monitor

@@ -15,11 +15,13 @@
 #include <utility>
 #include <vector>
 
-// Readable failure messages for texts and lists of texts.
+// Readable failure messages for texts and lists of texts; beside QString, where gtest finds it.
 inline void PrintTo(const QString& text, std::ostream* os)
 {
     *os << '"' << text.toStdString() << '"';
 }
+
+namespace monitor::test {
 
 // Records every call as a short line and keeps the visibility a real window would have.
 class RecordingPopups : public ReminderPopups {
@@ -82,3 +84,5 @@ inline void lockSessionFor(SimulatedClock& clock, bool& locked, qint64 ms)
     locked = false;
     clock.advance(WorkTimeManager::kLockPollMs);
 }
+
+} // namespace monitor::test

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace monitor {
+
 namespace {
 // Compared as single-precision values: a score of exactly 0.46f is not above the threshold.
 constexpr float kHeadScoreMin = 0.46f;
@@ -44,7 +46,8 @@ EstimatorApi EstimatorApi::libraries()
     return api;
 }
 
-FrameAnalyzer::FrameAnalyzer(AnalysisContext& context, const SettingsModel& settings, EstimatorApi api)
+FrameAnalyzer::FrameAnalyzer(AnalysisContext& context, const settings::SettingsModel& settings,
+                             EstimatorApi api)
     : m_context(context), m_settings(settings), m_api(std::move(api))
 {
 }
@@ -53,10 +56,10 @@ void FrameAnalyzer::analyzeFrame(const cv::Mat& frameBgr, FrameResult& result)
 {
     result.frame = frameBgr;
 
-    const ModeProfile& profile = m_settings.active;
-    const bool postureOn = profile.postureCalculateEnabled;
-    if (!((m_context.modelsReady && postureOn) || profile.attentionCalculateEnabled ||
-          profile.distanceCalculateEnabled))
+    // One snapshot per frame: the GUI thread may change the settings meanwhile.
+    const settings::AnalysisSwitches switches = m_settings.analysisSwitches();
+    const bool postureOn = switches.posture;
+    if (!((m_context.modelsReady && postureOn) || switches.attention || switches.distance))
         return;
 
     const EstimatorHandle detector = m_context.detectorHandle;
@@ -87,12 +90,12 @@ void FrameAnalyzer::analyzeFrame(const cv::Mat& frameBgr, FrameResult& result)
 
         result.selectedHead = selectedHead;
         const HeadRect rect = headRectOf(*head);
-        if (profile.attentionCalculateEnabled)
+        if (switches.attention)
             m_api.headPose(m_context.headPoseHandle, frameBgr, &rect, &result.headPose);
-        if (profile.distanceCalculateEnabled) {
+        if (switches.distance) {
             float metres = 0.0f;
             const float fieldOfView = m_context.fieldOfView;
-            const bool adultMode = m_settings.adultMode;
+            const bool adultMode = switches.adultMode;
             if (m_api.distance(frameBgr, &rect, &metres, &fieldOfView, &adultMode) == estimators::code::kOk)
                 result.distanceCm = metres * 100.0f;
         }
@@ -199,6 +202,8 @@ void FrameAnalyzer::chooseTarget(const std::vector<DetectionBox>& headBoxes, int
 
 void analyzeFrame(const cv::Mat& frameBgr, FrameResult& result)
 {
-    static FrameAnalyzer analyzer(analysisContext(), settingsModel(), EstimatorApi::libraries());
+    static FrameAnalyzer analyzer(analysisContext(), settings::settingsModel(), EstimatorApi::libraries());
     analyzer.analyzeFrame(frameBgr, result);
 }
+
+} // namespace monitor

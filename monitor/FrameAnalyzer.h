@@ -6,7 +6,11 @@
 #include <functional>
 #include <vector>
 
+namespace settings {
 struct SettingsModel;
+} // namespace settings
+
+namespace monitor {
 
 // The estimator exports the analysis calls; tests replace them with controlled outputs.
 struct EstimatorApi {
@@ -26,7 +30,7 @@ struct EstimatorApi {
 // Turns one normalised 640 x 480 frame into a FrameResult. Runs on the capture thread only.
 class FrameAnalyzer {
 public:
-    FrameAnalyzer(AnalysisContext& context, const SettingsModel& settings, EstimatorApi api);
+    FrameAnalyzer(AnalysisContext& context, const settings::SettingsModel& settings, EstimatorApi api);
 
     // The caller resets `result` first and afterwards sets the status and queues it.
     void analyzeFrame(const cv::Mat& frameBgr, FrameResult& result);
@@ -40,9 +44,11 @@ private:
                          FrameResult& result);
 
     AnalysisContext& m_context;
-    const SettingsModel& m_settings;
+    const settings::SettingsModel& m_settings;
     EstimatorApi m_api;
 };
 
 // Analysis with the process-wide context, settings and the real estimators.
 void analyzeFrame(const cv::Mat& frameBgr, FrameResult& result);
+
+} // namespace monitor

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace monitor::test {
+
 namespace {
 
 DetectionBox box(int x, int y, int w, int h, float score)
@@ -134,7 +136,7 @@ protected:
         context.poseHandle = &dummy + 0;
         context.headPoseHandle = &dummy + 0;
         context.modelsReady = true;
-        settings.active = ModeProfile::childDefaults(); // posture, distance and attention all on
+        settings.active = settings::ModeProfile::childDefaults(); // posture, distance and attention all on
         fake.heads = {box(250, 250, 120, 120, 0.9f)};
         fake.bodies = {box(150, 240, 340, 240, 0.8f)};
         fake.codes = PostureCodes{{1, 2}};
@@ -147,6 +149,7 @@ protected:
 
     FrameResult analyse()
     {
+        settings.publishAnalysisSwitches(); // as the GUI thread does after a change
         FrameAnalyzer analyzer(context, settings, fake.api());
         FrameResult result;
         analyzer.analyzeFrame(frame, result);
@@ -155,7 +158,7 @@ protected:
 
     cv::Mat frame;
     AnalysisContext context;
-    SettingsModel settings;
+    settings::SettingsModel settings;
     FakeEstimators fake;
 };
 
@@ -288,3 +291,5 @@ TEST_F(AnalyzeFrame, SwitchedOffFeaturesAreNotMeasured)
 }
 
 } // namespace
+
+} // namespace monitor::test

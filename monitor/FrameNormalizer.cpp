@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+namespace monitor {
+
 namespace {
 constexpr int kMinWidth = 320;
 constexpr int kMinHeight = 240;
@@ -67,3 +69,5 @@ bool isMistypedFrame(const cv::Mat& frameBgr)
             ((p[Green] > 82.0f && p[Green] < 86.0f) || p[Green] < 30.0f)) ||
            (q[Blue] < 1.0f && q[Green] < 30.0f && q[Red] < 1.0f);
 }
+
+} // namespace monitor

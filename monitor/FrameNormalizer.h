@@ -2,6 +2,8 @@
 
 #include <opencv2/core/mat.hpp>
 
+namespace monitor {
+
 // Frame preparation on the capture thread, before the image checks and the analysis.
 
 namespace normalize_code {
@@ -17,3 +19,5 @@ int normalizeFrame(const cv::Mat& frameBgr, cv::Mat& out);
 
 // True when a B, G, R frame really carries NV12 or MJPG bytes, a known capture back-end fault.
 bool isMistypedFrame(const cv::Mat& frameBgr);
+
+} // namespace monitor

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace monitor::test {
+
 namespace {
 
 struct SizeCase {
@@ -53,3 +55,5 @@ TEST(MistypedFrame, RecognisesGreenNv12Pattern)
 }
 
 } // namespace
+
+} // namespace monitor::test

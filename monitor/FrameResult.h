@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace monitor {
+
 // Image-check outcome codes carried in FrameResult::status.
 namespace frame_status {
 constexpr int32_t kAnalysed = 0;
@@ -34,3 +36,5 @@ struct FrameResult {
     // Back to the values before analysis.
     void reset() { *this = FrameResult(); }
 };
+
+} // namespace monitor

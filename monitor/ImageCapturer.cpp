@@ -1,15 +1,13 @@
 #include "ImageCapturer.h"
 
 #include "FrameAnalyzer.h"
-#include "FrameNormalizer.h"
 #include "FramePost.h"
-#include "ImageChecks.h"
-
-#include <opencv2/imgcodecs.hpp>
 
 #include <chrono>
 #include <cstdio>
 #include <thread>
+
+namespace monitor {
 
 namespace {
 
@@ -51,7 +49,8 @@ public:
 
 bool isFailureStatus(int status)
 {
-    return status == 0 || status == 2 || status == 3;
+    return status == camera_status::kNoCamera || status == camera_status::kOpenFailed ||
+           status == camera_status::kLost;
 }
 
 } // namespace
@@ -81,7 +80,7 @@ ImageCapturer::Parts ImageCapturer::defaultParts()
 
 ImageCapturer::ImageCapturer(AnalysisContext& context, ResultQueue& queue, Parts parts, QObject* parent)
     : QThread(parent), m_context(context), m_queue(queue), m_parts(std::move(parts)),
-      m_frameBuffer(kFrameBufferBytes)
+      m_preparer(m_parts.shutterPicture), m_frameBuffer(kFrameBufferBytes)
 {
     setObjectName(QStringLiteral("ImageCapturer")); // names the thread for ps and top
 }
@@ -139,9 +138,17 @@ void ImageCapturer::captureLoop()
             }
         }
 
-        channel.startCamera();
-        channel.backendStatus();
         bool opened = false;
+        auto reportOpenFailed = [&] {
+            m_context.cameraOpen = false;
+            m_context.cameraOpenFailed = true;
+            emit sigCameraOpenFailed();
+            failed = true;
+            opened = false;
+        };
+        // A request the channel refuses is a camera that did not open.
+        if (!channel.startCamera() && !failed)
+            reportOpenFailed();
         m_lastFrameTime = time.wallSeconds();
         const int64_t checkStart = m_lastFrameTime;
         bool serviceEnded = false;
@@ -163,7 +170,7 @@ void ImageCapturer::captureLoop()
             int64_t timestamp = 0;
             const bool got = channel.getImage(m_frameBuffer.data(), &length, &width, &height, &timestamp);
 
-            if (!opened && channel.backendStatus() == 1) {
+            if (!opened && channel.backendStatus() == camera_status::kOpen) {
                 opened = true;
                 failed = false;
                 m_context.cameraOpen = true;
@@ -171,13 +178,8 @@ void ImageCapturer::captureLoop()
                 emit sigCameraOpened();
             }
             if (!failed && time.wallSeconds() - checkStart >= kOpenCheckSeconds &&
-                isFailureStatus(channel.backendStatus())) {
-                m_context.cameraOpen = false;
-                m_context.cameraOpenFailed = true;
-                emit sigCameraOpenFailed();
-                failed = true;
-                opened = false;
-            }
+                isFailureStatus(channel.backendStatus()))
+                reportOpenFailed();
 
             if (!got) {
                 time.sleepMs(1000 / fps);
@@ -211,35 +213,17 @@ void ImageCapturer::captureLoop()
 void ImageCapturer::handleFrame(int width, int height)
 {
     const cv::Mat wrapped(height, width, CV_8UC3, m_frameBuffer.data());
-    const cv::Mat owned = wrapped.clone();
-
-    cv::Mat normalized;
-    if (normalizeFrame(owned, normalized) != normalize_code::kOk)
+    const PreparedFrame prepared = m_preparer.prepare(wrapped.clone());
+    if (prepared.use == PreparedFrame::Use::Drop)
         return;
 
-    if (m_referenceNeeded) {
-        m_shutterReference = cv::imread(m_parts.shutterPicture, cv::IMREAD_GRAYSCALE);
-        m_referenceNeeded = false;
-    }
-    const int32_t status = imageCheckStatus(normalized, m_shutterReference);
-
-    if (status < 0) {
-        m_lastFrameTime = m_parts.time->wallSeconds();
-        FrameResult result;
-        result.status = status;
-        m_queue.push(result);
-        emit sigImageCaptured();
-        return;
-    }
-    if (isMistypedFrame(owned)) {
-        std::printf("there is a bug for mediacapture which give nv12/mjpg inside bgra frame\n");
-        std::fflush(stdout);
-        return;
-    }
     m_lastFrameTime = m_parts.time->wallSeconds();
     FrameResult result;
-    m_parts.analyze(normalized, result);
-    result.status = frame_status::kAnalysed;
+    if (prepared.use == PreparedFrame::Use::Analyse)
+        m_parts.analyze(prepared.frame, result);
+    result.status = prepared.status;
     m_queue.push(result);
     emit sigImageCaptured();
 }
+
+} // namespace monitor

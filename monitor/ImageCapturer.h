@@ -2,6 +2,7 @@
 
 #include "AnalysisContext.h"
 #include "ChildProcess.h"
+#include "FramePreparer.h"
 #include "FrameResult.h"
 #include "ResultQueue.h"
 
@@ -13,6 +14,16 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace monitor {
+
+// The camera back end's status as the channel passes it on; any other value is not decided yet.
+namespace camera_status {
+constexpr int kNoCamera = 0;
+constexpr int kOpen = 1;
+constexpr int kOpenFailed = 2;
+constexpr int kLost = 3;
+} // namespace camera_status
 
 // The frame channel calls the capture thread makes.
 class CaptureChannel {
@@ -91,8 +102,9 @@ private:
     AnalysisContext& m_context;
     ResultQueue& m_queue;
     Parts m_parts;
+    FramePreparer m_preparer;
     std::vector<uint8_t> m_frameBuffer;
-    cv::Mat m_shutterReference;
-    bool m_referenceNeeded = true;
     int64_t m_lastFrameTime = 0;
 };
+
+} // namespace monitor

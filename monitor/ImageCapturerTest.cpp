@@ -8,6 +8,8 @@
 #include <cstring>
 #include <functional>
 
+namespace monitor::test {
+
 namespace {
 
 // Simulated time: sleeping moves it; a hook may request stop at a chosen moment.
@@ -31,7 +33,7 @@ public:
     explicit FakeChannel(SimulatedTime& time) : m_time(time) {}
 
     bool procReady() override { return m_time.m_ms >= readyAtMs; }
-    bool startCamera() override { return ++starts, true; }
+    bool startCamera() override { return ++starts, startAccepted; }
     bool stopCamera() override { return ++stops, true; }
     int backendStatus() override { return status; }
     bool getImage(void* destination, uint64_t* length, int* width, int* height, int64_t*) override
@@ -48,6 +50,7 @@ public:
 
     SimulatedTime& m_time;
     int64_t readyAtMs = 0;
+    bool startAccepted = true;
     int status = 1;
     cv::Mat frame;
     int starts = 0;
@@ -217,6 +220,19 @@ TEST_F(ImageCapturerTest, CameraThatNeverOpensFailsOnceAndRestartsTheService)
     EXPECT_GE(channel->stops, 1);
 }
 
+TEST_F(ImageCapturerTest, RefusedCameraStartFailsOnceAtOnce)
+{
+    channel->startAccepted = false;
+    channel->status = -1; // the back end never decides
+    int64_t failedAtMs = -1;
+    QObject::connect(capturer.get(), &ImageCapturer::sigCameraOpenFailed, [&] { failedAtMs = time->m_ms; });
+    runFor(20'000);
+    EXPECT_EQ(failedAtMs, 0);
+    EXPECT_TRUE(context.cameraOpenFailed);
+    EXPECT_GE(channel->starts, 2); // later passes are refused alike: still the one failure
+    EXPECT_EQ(openFailed, 1);
+}
+
 TEST_F(ImageCapturerTest, MistypedFramesAreDroppedAndEventuallyRestart)
 {
     // A lit scene whose probe patches carry the green of NV12 bytes read as B, G, R.
@@ -258,3 +274,5 @@ TEST_F(ImageCapturerTest, NothingStartsWhenStopIsAlreadyRequested)
 }
 
 } // namespace
+
+} // namespace monitor::test

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace monitor {
+
 namespace {
 constexpr int kShutterSize = 64;
 constexpr float kCoveredSimilarity = 0.5f;
@@ -77,3 +79,5 @@ int32_t imageCheckStatus(const cv::Mat& frameBgr, const cv::Mat& reference)
         return frame_status::kCovered;
     return isDark(frameBgr) ? frame_status::kDark : frame_status::kAnalysed;
 }
+
+} // namespace monitor

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+namespace monitor {
+
 // Tests of a normalised frame for a closed lens shutter or a dark room.
 
 using Histogram256 = std::array<float, 256>;
@@ -20,3 +22,5 @@ bool isDark(const cv::Mat& frameBgr);
 
 // The frame's status before analysis: covered (-2) is tested first, then dark (-1), else 0.
 int32_t imageCheckStatus(const cv::Mat& frameBgr, const cv::Mat& reference);
+
+} // namespace monitor

@@ -4,6 +4,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+namespace monitor::test {
+
 namespace {
 
 cv::Mat uniform(int level)
@@ -80,3 +82,5 @@ TEST(ImageChecks, MissingReferenceCountsNarrowHistogramsAsCovered)
 }
 
 } // namespace
+
+} // namespace monitor::test

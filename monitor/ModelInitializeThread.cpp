@@ -8,6 +8,8 @@
 
 #include <exception>
 
+namespace monitor {
+
 namespace {
 
 using CreateFunction = EstimatorHandle (*)(int32_t*, const char*, const char*, const char*);
@@ -59,3 +61,5 @@ void ModelInitializeThread::run()
     const bool ok = initializeModels(m_context, m_applicationDirectory.toUtf8().toStdString());
     emit SigModelInit(ok);
 }
+
+} // namespace monitor

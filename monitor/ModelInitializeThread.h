@@ -5,6 +5,8 @@
 #include <QString>
 #include <QThread>
 
+namespace monitor {
+
 // Creates the three estimator handles once, off the user-interface thread, and reports the
 // outcome with SigModelInit. The handles go into the analysis context, where the capture
 // thread reads them.
@@ -32,3 +34,5 @@ private:
     AnalysisContext& m_context;
     const QString m_applicationDirectory;
 };
+
+} // namespace monitor

@@ -13,6 +13,8 @@
 
 using namespace estimators::test;
 
+namespace monitor::test {
+
 namespace {
 
 class ModelInitialization : public ModelFilesTest {
@@ -96,3 +98,5 @@ TEST_F(ModelInitialization, EmptyModelFolderLeavesEveryHandleNull)
 }
 
 } // namespace
+
+} // namespace monitor::test

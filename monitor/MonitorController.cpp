@@ -13,6 +13,8 @@
 #include <cmath>
 #include <limits>
 
+namespace monitor {
+
 namespace {
 
 constexpr int kGoodRunLength = 3;
@@ -111,7 +113,7 @@ void MonitorController::onCameraDetectTimeout()
 
 void MonitorController::judgeDistance(int distanceCm)
 {
-    const ModeProfile& profile = m_settings.active;
+    const settings::ModeProfile& profile = m_settings.active;
     if (!profile.distanceCalculateEnabled || distanceCm <= 0) {
         return;
     }
@@ -140,7 +142,7 @@ void MonitorController::judgeDistance(int distanceCm)
 
 void MonitorController::judgeAttention(qint64 now)
 {
-    const ModeProfile& profile = m_settings.active;
+    const settings::ModeProfile& profile = m_settings.active;
     if (!profile.attentionCalculateEnabled || !m_reminders.attentionReminderArmed()) {
         return;
     }
@@ -160,10 +162,10 @@ void MonitorController::judgeAttention(qint64 now)
 
 void MonitorController::countSample(const PostureSample& sample, int step)
 {
-    m_headSide1Count += sample.headCode == 1 ? step : 0;
-    m_headSide2Count += sample.headCode == 2 ? step : 0;
-    m_shoulderSide1Count += sample.shoulderCode == 1 ? step : 0;
-    m_shoulderSide2Count += sample.shoulderCode == 2 ? step : 0;
+    m_headSide1Count += sample.headCode == tilt_code::kLeft ? step : 0;
+    m_headSide2Count += sample.headCode == tilt_code::kRight ? step : 0;
+    m_shoulderSide1Count += sample.shoulderCode == tilt_code::kLeft ? step : 0;
+    m_shoulderSide2Count += sample.shoulderCode == tilt_code::kRight ? step : 0;
 }
 
 void MonitorController::dropOldestSample()
@@ -174,7 +176,7 @@ void MonitorController::dropOldestSample()
 
 void MonitorController::recordPostureSample(int headCode, int shoulderCode)
 {
-    const ModeProfile& profile = m_settings.active;
+    const settings::ModeProfile& profile = m_settings.active;
     if (!profile.postureCalculateEnabled || !m_reminders.postureReminderArmed()) {
         return;
     }
@@ -184,11 +186,12 @@ void MonitorController::recordPostureSample(int headCode, int shoulderCode)
     countSample(sample, +1);
 
     // A short run of level samples forgives the tilts collected before it.
-    if (headCode == 0 && (shoulderCode == -1 || shoulderCode == 0)) {
+    if (headCode == tilt_code::kLevel &&
+        (shoulderCode == tilt_code::kNotJudged || shoulderCode == tilt_code::kLevel)) {
         if (!m_goodStreakStarted) {
             m_goodStreakStarted = true;
             m_goodCount = 1;
-        } else if (m_lastHeadCode == 0 && ++m_goodCount >= kGoodRunLength) {
+        } else if (m_lastHeadCode == tilt_code::kLevel && ++m_goodCount >= kGoodRunLength) {
             resetPostureWindow();
             return;
         }
@@ -207,25 +210,25 @@ void MonitorController::recordPostureSample(int headCode, int shoulderCode)
         return;
     }
     if (m_headSide1Count >= needed) {
-        m_lastHeadCode = 1;
+        m_lastHeadCode = tilt_code::kLeft;
         recordBadPosture(now, true);
         if (m_headSide2Count >= needed) {
-            m_lastHeadCode = 2;
+            m_lastHeadCode = tilt_code::kRight;
             recordBadPosture(now, true);
         }
     } else if (m_headSide2Count >= needed) {
-        m_lastHeadCode = 2;
+        m_lastHeadCode = tilt_code::kRight;
         recordBadPosture(now, true);
     } else if (m_shoulderSide1Count < needed && m_shoulderSide2Count < needed) {
         dropOldestSample(); // the window slides
         return;
     }
     if (m_shoulderSide1Count >= needed) {
-        m_lastShoulderCode = 1;
+        m_lastShoulderCode = tilt_code::kLeft;
         recordBadPosture(now, false);
     }
     if (m_shoulderSide2Count >= needed) {
-        m_lastShoulderCode = 2;
+        m_lastShoulderCode = tilt_code::kRight;
         recordBadPosture(now, false);
     }
     resetPostureWindow();
@@ -254,7 +257,7 @@ void MonitorController::resetPostureWindow()
     m_shoulderSide2Count = 0;
     m_goodCount = 0;
     m_goodStreakStarted = false;
-    m_lastHeadCode = -1;
+    m_lastHeadCode = tilt_code::kNotJudged;
 }
 
 void MonitorController::resetOnArrival()
@@ -306,7 +309,7 @@ void MonitorController::onCameraLightRemindTimeout()
 
 void MonitorController::checkRestReminder()
 {
-    const ModeProfile& profile = m_settings.active;
+    const settings::ModeProfile& profile = m_settings.active;
     const int minutes = m_workTime.continuousMinutes();
     // A duration of 0 or less never comes from the settings page; it switches the rest rule off.
     if (!profile.restCalculateEnabled || profile.workTimeDuration <= 0 || minutes == 0 ||
@@ -345,10 +348,10 @@ DayRecord MonitorController::todayRecord() const
     record.distanceBadTime = m_today.distanceBadSeconds();
     record.postureGoodTime = m_today.postureGoodSeconds();
     record.postureBadTime = m_today.postureBadSeconds();
-    record.postureBadBodyLeftTime = side(m_today.shoulderTiltSeconds(), 1);
-    record.postureBadBodyRightTime = side(m_today.shoulderTiltSeconds(), 2);
-    record.postureBadHeadLeftTime = side(m_today.headTiltSeconds(), 1);
-    record.postureBadHeadRightTime = side(m_today.headTiltSeconds(), 2);
+    record.postureBadBodyLeftTime = side(m_today.shoulderTiltSeconds(), tilt_code::kLeft);
+    record.postureBadBodyRightTime = side(m_today.shoulderTiltSeconds(), tilt_code::kRight);
+    record.postureBadHeadLeftTime = side(m_today.headTiltSeconds(), tilt_code::kLeft);
+    record.postureBadHeadRightTime = side(m_today.headTiltSeconds(), tilt_code::kRight);
     record.randomDistanceScore = m_today.randomDistanceScore();
     record.randomPostureScore = m_today.randomPostureScore();
     return record;
@@ -383,10 +386,10 @@ void MonitorController::continueToday(const DayRecord& stored)
     m_workTime.addStored(workMinutes, distanceMeasured, postureMeasured);
     m_postureBadSeconds = postureBad;
     m_distanceBadSeconds = distanceBad;
-    m_headTiltSeconds = {{1, bounded(stored.postureBadHeadLeftTime)},
-                         {2, bounded(stored.postureBadHeadRightTime)}};
-    m_shoulderTiltSeconds = {{1, bounded(stored.postureBadBodyLeftTime)},
-                             {2, bounded(stored.postureBadBodyRightTime)}};
+    m_headTiltSeconds = {{tilt_code::kLeft, bounded(stored.postureBadHeadLeftTime)},
+                         {tilt_code::kRight, bounded(stored.postureBadHeadRightTime)}};
+    m_shoulderTiltSeconds = {{tilt_code::kLeft, bounded(stored.postureBadBodyLeftTime)},
+                             {tilt_code::kRight, bounded(stored.postureBadBodyRightTime)}};
     m_today.set(workMinutes, distanceMeasured, postureMeasured, distanceBad, postureBad, m_headTiltSeconds,
                 m_shoulderTiltSeconds);
 }
@@ -400,8 +403,8 @@ void MonitorController::onSigDateChanged()
 {
     saveRecords(); // still under the day that ends
     for (TiltSeconds* sides : {&m_headTiltSeconds, &m_shoulderTiltSeconds}) {
-        (*sides)[1] = 0;
-        (*sides)[2] = 0;
+        (*sides)[tilt_code::kLeft] = 0;
+        (*sides)[tilt_code::kRight] = 0;
     }
     m_lastBadPostureTime = m_clock.nowMs();
     m_postureBadSeconds = 0;
@@ -430,3 +433,5 @@ void MonitorController::onPostureCalculateEnableChanged(bool enabled)
         resetPostureWindow();
     }
 }
+
+} // namespace monitor

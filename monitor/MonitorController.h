@@ -9,6 +9,12 @@
 
 #include <deque>
 
+namespace settings {
+struct SettingsModel;
+} // namespace settings
+
+namespace monitor {
+
 struct AnalysisContext;
 class Clock;
 class RecordStore;
@@ -18,7 +24,6 @@ class Ticker;
 class VoicePlayer;
 struct DayRecord;
 struct FrameResult;
-struct SettingsModel;
 
 // The monitoring engine on the GUI thread: judges each analysed frame for distance, posture and
 // attention, raises reminders, counts work time and rest breaks, watches picture exposure while
@@ -29,7 +34,7 @@ class MonitorController : public QObject {
 public:
     struct Services {
         Clock& clock;
-        SettingsModel& settings;
+        settings::SettingsModel& settings;
         AnalysisContext& context;
         ResultQueue& queue;
         RecordStore& records;
@@ -117,7 +122,7 @@ private:
     void checkRestReminder();
 
     Clock& m_clock;
-    SettingsModel& m_settings;
+    settings::SettingsModel& m_settings;
     AnalysisContext& m_context;
     ResultQueue& m_queue;
     RecordStore& m_records;
@@ -142,17 +147,19 @@ private:
     int m_shoulderSide2Count = 0;
     bool m_goodStreakStarted = false;
     int m_goodCount = 0;
-    int m_lastHeadCode = -1;
-    int m_lastShoulderCode = -1;
+    int m_lastHeadCode = tilt_code::kNotJudged;
+    int m_lastShoulderCode = tilt_code::kNotJudged;
     qint64 m_lastBadPostureTime;
 
     int m_distanceBadSeconds = 0;
     int m_postureBadSeconds = 0;
-    TiltSeconds m_headTiltSeconds{{1, 0}, {2, 0}};
-    TiltSeconds m_shoulderTiltSeconds{{1, 0}, {2, 0}};
+    TiltSeconds m_headTiltSeconds{{tilt_code::kLeft, 0}, {tilt_code::kRight, 0}};
+    TiltSeconds m_shoulderTiltSeconds{{tilt_code::kLeft, 0}, {tilt_code::kRight, 0}};
 
     bool m_exposeCheckArmed = true;
     bool m_exposeTiming = false;
     qint64 m_exposeSince = 0;
     Ticker* m_exposeRearmTimer = nullptr; // made on first use
 };
+
+} // namespace monitor

@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+namespace monitor::test {
+
 namespace {
 
 constexpr float kNobody = -1.0f;
@@ -72,7 +74,7 @@ struct EngineRig {
     void lockFor(qint64 ms) { lockSessionFor(clock, locked, ms); }
 
     SimulatedClock clock;
-    SettingsModel settings; // child mode
+    settings::SettingsModel settings; // child mode
     AnalysisContext context;
     ResultQueue queue;
     RecordStore records{[this] { return clock.today(); }};
@@ -574,7 +576,7 @@ TEST(MonitorControllerScript, ScriptedSessionOfUse)
     SimulatedClock& clock = rig.clock;
     MonitorController& controller = rig.controller;
     RecordingPopups& popups = rig.popups;
-    rig.settings.active = ModeProfile::adultDefaults();
+    rig.settings.active = settings::ModeProfile::adultDefaults();
     rig.settings.active.workTimeDuration = 30;
     rig.settings.active.postureLevel = 20;
 
@@ -611,3 +613,5 @@ TEST(MonitorControllerScript, ScriptedSessionOfUse)
 }
 
 } // namespace
+
+} // namespace monitor::test

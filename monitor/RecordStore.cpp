@@ -8,9 +8,14 @@
 #include <QJsonParseError>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace monitor {
 
 namespace {
 
@@ -19,13 +24,32 @@ const char kMarkerKey[] = "writeDone";
 const char kMarkerValue[] = "true";
 const int kDaysKept = 30;
 
-bool readWhole(const QString& path, QByteArray& out)
+enum class ReadResult { Read, Missing, Unreadable };
+
+// Tells a file that is not there from one that is there but cannot be read (no descriptor left,
+// a directory in its place, an I/O error): only the first may be replaced.
+ReadResult readWhole(const QString& path, QByteArray& out)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    out = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    out.clear();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        else
+            out.append(buffer, static_cast<int>(n));
+    }
+    ::close(fd);
+    return ok ? ReadResult::Read : ReadResult::Unreadable;
 }
 
 bool writeAll(int fd, const QByteArray& data)
@@ -49,11 +73,12 @@ bool writeAll(int fd, const QByteArray& data)
 // so a later step may rely on them surviving a power loss.
 bool writeDurably(const QString& path, const QByteArray& data)
 {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Health data: for the user alone, also when an older file was more open.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
     if (::close(fd) != 0)
         ok = false;
     return ok;
@@ -105,15 +130,22 @@ bool RecordStore::load(const QString& path)
         m_records.clear();
         return false;
     }
-    if (parse(path, true))
+    const ParseResult main = parse(path, true);
+    if (main == ParseResult::Loaded)
         return true;
 
     const QString backupPath = backupPathFor(path);
-    const bool ok = parse(backupPath, false);
+    const bool ok = parse(backupPath, false) == ParseResult::Loaded;
+    // A main file that could not be read may be complete: it stays, and so does the backup.
+    if (main == ParseResult::Unreadable)
+        return ok;
+
     // The backup takes the main file's place whatever it held; renaming over the
     // main file keeps one of the two on disk at every moment.
     if (QFileInfo::exists(backupPath)) {
-        ::rename(QFile::encodeName(backupPath).constData(), QFile::encodeName(path).constData());
+        if (::rename(QFile::encodeName(backupPath).constData(), QFile::encodeName(path).constData()) != 0)
+            qWarning("cannot put %s in place of %s: %s", qPrintable(backupPath), qPrintable(path),
+                     std::strerror(errno));
     } else {
         removeIfPresent(path);
     }
@@ -121,22 +153,28 @@ bool RecordStore::load(const QString& path)
     return ok;
 }
 
-bool RecordStore::parse(const QString& file, bool checkMarker)
+RecordStore::ParseResult RecordStore::parse(const QString& file, bool checkMarker)
 {
     m_records.clear();
 
     QByteArray data;
-    if (!readWhole(file, data))
-        return false;
+    switch (readWhole(file, data)) {
+    case ReadResult::Read:
+        break;
+    case ReadResult::Missing:
+        return ParseResult::Missing;
+    case ReadResult::Unreadable:
+        return ParseResult::Unreadable;
+    }
 
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError)
-        return false;
+        return ParseResult::Incomplete;
 
     const QJsonObject top = document.object();
     if (checkMarker && top.value(QLatin1String(kMarkerKey)).toString() != QLatin1String(kMarkerValue))
-        return false;
+        return ParseResult::Incomplete;
 
     for (auto it = top.constBegin(); it != top.constEnd(); ++it) {
         const QDate date = DayRecord::dateFromKey(it.key());
@@ -145,7 +183,7 @@ bool RecordStore::parse(const QString& file, bool checkMarker)
             continue;
         m_records.insert(date, DayRecord::fromJson(date, it.value().toObject()));
     }
-    return true;
+    return ParseResult::Loaded;
 }
 
 bool RecordStore::save(const QString& path, const DayRecord& today)
@@ -155,13 +193,17 @@ bool RecordStore::save(const QString& path, const DayRecord& today)
     const QString backupPath = backupPathFor(path);
 
     if (QFileInfo::exists(path)) {
+        RecordStore probe;
+        const ParseResult current = probe.parse(path, true);
+        // A file that cannot be read now may still hold the user's history: leave it alone.
+        if (current == ParseResult::Unreadable)
+            return false;
         // A backup left by a failed save is the last complete file; an incomplete
         // main file must not replace it.
-        RecordStore probe;
-        const bool keepBackup = QFileInfo::exists(backupPath) && !probe.parse(path, true);
+        const bool keepBackup = QFileInfo::exists(backupPath) && current != ParseResult::Loaded;
         if (!keepBackup) {
             QByteArray previous;
-            if (!removeIfPresent(backupPath) || !readWhole(path, previous) ||
+            if (!removeIfPresent(backupPath) || readWhole(path, previous) != ReadResult::Read ||
                 !writeDurably(backupPath, previous) || !syncDirectory(backupPath))
                 return false; // the main file is untouched
         }
@@ -219,3 +261,5 @@ QList<DayRecord> RecordStore::days(int from, int to) const
     }
     return list;
 }
+
+} // namespace monitor

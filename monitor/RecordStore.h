@@ -9,6 +9,8 @@
 
 #include <functional>
 
+namespace monitor {
+
 // The day records behind "record.json": today and the 30 days before it.
 // A save first leaves a durable copy of the previous file in "record_backup.json",
 // so a save cut short at any point falls back to the last complete file.
@@ -18,7 +20,8 @@ public:
 
     explicit RecordStore(TodaySource today = &QDate::currentDate);
 
-    // Fills the map from the file, or from the backup when the file is not complete.
+    // Fills the map from the file, or from the backup when the file is not complete. A file
+    // that exists but cannot be read is never deleted or replaced.
     bool load(const QString& path);
     // Writes the stored days within 30 days before today.date, then today itself.
     // The map is not changed: past days stay as loaded until the next load.
@@ -41,8 +44,11 @@ public:
     static QString defaultPath();
 
 private:
-    bool parse(const QString& file, bool checkMarker);
+    enum class ParseResult { Loaded, Missing, Unreadable, Incomplete };
+    ParseResult parse(const QString& file, bool checkMarker);
 
     QMap<QDate, DayRecord> m_records;
     TodaySource m_today;
 };
+
+} // namespace monitor

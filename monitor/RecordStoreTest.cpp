@@ -1,5 +1,7 @@
 #include "RecordStore.h"
 
+#include "TestSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -18,6 +21,8 @@
 #include <random>
 #include <thread>
 #include <unistd.h>
+
+namespace monitor::test {
 
 namespace {
 
@@ -58,6 +63,12 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int fileMode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
 class RecordStoreTest : public ::testing::Test {
@@ -297,8 +308,7 @@ TEST_F(RecordStoreTest, DayWindowsFillMissingDays)
 
 TEST_F(RecordStoreTest, DefaultPathLiesInTheCreatedConfigDirectory)
 {
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+    const platform::test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().toStdString());
     QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
     QCoreApplication::setApplicationName(QStringLiteral("TavrinLumo"));
 
@@ -307,11 +317,46 @@ TEST_F(RecordStoreTest, DefaultPathLiesInTheCreatedConfigDirectory)
     EXPECT_TRUE(QFileInfo(expected).absoluteDir().exists());
     RecordStore store = makeStore();
     EXPECT_TRUE(store.save(RecordStore::defaultPath(), recordOf(kToday, 1)));
+}
 
-    if (saved.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", saved);
+// Health data: the file is the user's alone, also when an older, more open file is rewritten.
+TEST_F(RecordStoreTest, SavedFilesAreReadableByTheUserOnly)
+{
+    RecordStore store = makeStore();
+    ASSERT_TRUE(store.save(path, recordOf(kToday, 1)));
+    EXPECT_EQ(fileMode(path), 0600);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    ASSERT_TRUE(store.save(path, recordOf(kToday, 2)));
+    EXPECT_EQ(fileMode(path), 0600);
+}
+
+// Running out of descriptors while loading must not cost the user a complete record file.
+TEST_F(RecordStoreTest, FileThatCannotBeOpenedIsKept)
+{
+    const QByteArray main = completeFile({1});
+    const QByteArray backup = completeFile({2});
+    for (const bool withBackup : {false, true}) {
+        SCOPED_TRACE(withBackup ? "with a backup" : "without a backup");
+        writeFile(path, main);
+        QFile::remove(backupPath);
+        if (withBackup)
+            writeFile(backupPath, backup);
+
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit none{0, 0}; // every open fails with EMFILE; root cannot get past it either
+            setrlimit(RLIMIT_NOFILE, &none);
+            RecordStore store = makeStore();
+            store.load(path);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_TRUE(readFile(path) == main) << "the record file was replaced or removed";
+        EXPECT_TRUE(readFile(backupPath) == (withBackup ? backup : QByteArray())) << "the backup changed";
+    }
 }
 
 // A save that fails half-way (disk full) must report it and keep the last complete file
@@ -345,6 +390,7 @@ TEST_F(RecordStoreTest, FailedWritesKeepTheLastCompleteFile)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "a failed write must not report success";
 
     EXPECT_EQ(readFile(backupPath), complete);
+    EXPECT_EQ(fileMode(backupPath), 0600);
     RecordStore store = makeStore();
     ASSERT_TRUE(store.load(path));
     DayRecord today;
@@ -352,62 +398,62 @@ TEST_F(RecordStoreTest, FailedWritesKeepTheLastCompleteFile)
     EXPECT_EQ(today, recordOf(kToday, 2));
 }
 
+// Waits for one byte on `fd`; false when the writer is gone or nothing came in time.
+bool readByte(int fd)
+{
+    pollfd ready{fd, POLLIN, 0};
+    char byte = 0;
+    return poll(&ready, 1, 30000) == 1 && read(fd, &byte, 1) == 1;
+}
+
 // Kills a process that saves over and over at random moments; every load afterwards must
 // find a complete record that is the one before or one after the kill, never older.
 TEST_F(RecordStoreTest, SurvivesKillsAtAnyPointOfASave)
 {
-    // A killed process leaves its writes in the page cache, so memory-backed files show the
-    // same states as a disk, only faster.
-    QTemporaryDir shm(QStringLiteral("/dev/shm/lumo-records-XXXXXX"));
-    const QString path = shm.isValid() ? shm.filePath("record.json") : this->path;
-
     const int kKills = 300;
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-
-    // Kill within a few saves' time after the child is ready, however fast this build saves.
-    const auto started = std::chrono::steady_clock::now();
     {
         RecordStore store = makeStore();
         for (int i = 1; i <= 30; ++i)
             store.recordFor(kToday.addDays(-i)) = recordOf(kToday.addDays(-i), i);
-        for (int i = 0; i < 5; ++i)
-            ASSERT_TRUE(store.save(path, recordOf(kToday, 0)));
+        ASSERT_TRUE(store.save(path, recordOf(kToday, 0)));
     }
-    const auto saveUs =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started) / 5;
-    std::uniform_int_distribution<long long> delayUs(0, 3 * saveUs.count());
 
     int lastSeen = 0;
-    int advanced = 0;
     for (int kill = 0; kill < kKills; ++kill) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
+        // The child reports when it is ready and each completed save with a byte, so the kill
+        // is timed by the saves of this very run, however slow the machine is at the moment.
+        int saved[2];
+        ASSERT_EQ(pipe(saved), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            close(ready[0]);
+            close(saved[0]);
             RecordStore store = makeStore();
-            if (!store.load(path))
-                _exit(2);
             DayRecord today;
-            if (!store.get(kToday, today))
-                _exit(3);
-            if (write(ready[1], "r", 1) != 1)
-                _exit(4);
+            if (!store.load(path) || !store.get(kToday, today) || write(saved[1], "r", 1) != 1)
+                _exit(2);
             for (int next = today.workTime + 1;; ++next)
-                store.save(path, recordOf(kToday, next));
+                if (!store.save(path, recordOf(kToday, next)) || write(saved[1], "s", 1) != 1)
+                    _exit(3);
         }
-        close(ready[1]);
-        pollfd waitReady{ready[0], POLLIN, 0};
-        poll(&waitReady, 1, 10000); // a child that fails early closes the pipe
-        close(ready[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+        close(saved[1]);
+        // One save done: the next is under way, and it lasts about as long as the first.
+        const bool ready = readByte(saved[0]);
+        const auto readyAt = std::chrono::steady_clock::now();
+        const bool savedOnce = ready && readByte(saved[0]);
+        const auto period = std::chrono::steady_clock::now() - readyAt;
+        std::uniform_int_distribution<long long> delayNs(0, std::chrono::nanoseconds(period).count());
+        if (savedOnce)
+            std::this_thread::sleep_for(std::chrono::nanoseconds(delayNs(random)));
         ::kill(child, SIGKILL);
+        close(saved[0]);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself with " << WEXITSTATUS(status);
+        ASSERT_TRUE(savedOnce) << "the child reported no save before kill " << kill;
 
         RecordStore store = makeStore();
         ASSERT_TRUE(store.load(path)) << "after kill " << kill;
@@ -417,13 +463,12 @@ TEST_F(RecordStoreTest, SurvivesKillsAtAnyPointOfASave)
                 << "after kill " << kill << ", day " << r.date.toString().toStdString();
         DayRecord today;
         ASSERT_TRUE(store.get(kToday, today));
-        ASSERT_GE(today.workTime, lastSeen) << "after kill " << kill;
-        if (today.workTime > lastSeen)
-            ++advanced;
+        // The reported save is on disk whatever the kill interrupted.
+        ASSERT_GE(today.workTime, lastSeen + 1) << "after kill " << kill;
         lastSeen = today.workTime;
     }
-    // Proof that the kills landed while saves were running, not before the first one.
-    EXPECT_GT(advanced, kKills / 10);
 }
 
 } // namespace
+
+} // namespace monitor::test

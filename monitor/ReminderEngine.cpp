@@ -4,6 +4,8 @@
 #include "SettingsModel.h"
 #include "VoicePlayer.h"
 
+namespace monitor {
+
 namespace {
 
 struct KindSwitches {
@@ -12,9 +14,9 @@ struct KindSwitches {
     bool voice = false;
 };
 
-KindSwitches switchesFor(const SettingsModel& settings, ReminderKind kind)
+KindSwitches switchesFor(const settings::SettingsModel& settings, ReminderKind kind)
 {
-    const ModeProfile& p = settings.active;
+    const settings::ModeProfile& p = settings.active;
     switch (kind) {
     case ReminderKind::Distance:
         return {settings.distancePopAllowedToday, p.distancePopEnabled, p.distanceVoiceEnabled};
@@ -30,7 +32,7 @@ KindSwitches switchesFor(const SettingsModel& settings, ReminderKind kind)
 
 } // namespace
 
-ReminderEngine::ReminderEngine(Clock& clock, SettingsModel& settings, ReminderPopups& popups,
+ReminderEngine::ReminderEngine(Clock& clock, settings::SettingsModel& settings, ReminderPopups& popups,
                                VoicePlayer& voice, SoundPlayingProbe soundPlaying, QObject* parent)
     : QObject(parent), m_settings(settings), m_popups(popups), m_voice(voice),
       m_soundPlaying(std::move(soundPlaying))
@@ -103,7 +105,7 @@ void ReminderEngine::playNextVoice()
     }
     const int kind = m_voiceQueue.front();
     m_voiceQueue.pop_front();
-    if (kind >= 1 && kind <= 4) {
+    if (kind >= kFirstVoiceKind && kind <= kLastVoiceKind) {
         m_voice.play(adult, kind);
     }
 }
@@ -129,3 +131,5 @@ void ReminderEngine::onAttentionRemindTimeout()
 {
     rearm(ReminderKind::Attention);
 }
+
+} // namespace monitor

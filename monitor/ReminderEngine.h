@@ -8,10 +8,15 @@
 #include <deque>
 #include <functional>
 
+namespace settings {
+struct SettingsModel;
+} // namespace settings
+
+namespace monitor {
+
 class Clock;
 class Ticker;
 class VoicePlayer;
-struct SettingsModel;
 
 // Carries out reminders: checks that the kind may still pop up today, queues its spoken prompt
 // unless another program is making sound, shows its pop-up and keeps the kind quiet for 30 seconds.
@@ -24,8 +29,8 @@ public:
 
     static constexpr int kRearmMs = 30000;
 
-    ReminderEngine(Clock& clock, SettingsModel& settings, ReminderPopups& popups, VoicePlayer& voice,
-                   SoundPlayingProbe soundPlaying, QObject* parent = nullptr);
+    ReminderEngine(Clock& clock, settings::SettingsModel& settings, ReminderPopups& popups,
+                   VoicePlayer& voice, SoundPlayingProbe soundPlaying, QObject* parent = nullptr);
 
     // Distance, posture or attention.
     void raiseReminder(ReminderKind kind);
@@ -58,7 +63,7 @@ private:
     const KindState* state(ReminderKind kind) const;
     void rearm(ReminderKind kind);
 
-    SettingsModel& m_settings;
+    settings::SettingsModel& m_settings;
     ReminderPopups& m_popups;
     VoicePlayer& m_voice;
     SoundPlayingProbe m_soundPlaying;
@@ -66,3 +71,5 @@ private:
     std::array<KindState, kArmedKinds> m_kinds;
     std::deque<int> m_voiceQueue;
 };
+
+} // namespace monitor

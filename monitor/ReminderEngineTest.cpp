@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+namespace monitor::test {
+
 namespace {
 
 class ReminderEngineTest : public ::testing::Test {
 protected:
     SimulatedClock clock;
-    SettingsModel settings;
+    settings::SettingsModel settings;
     RecordingPopups popups;
     FakeVoice voice;
     bool otherSound = false;
@@ -128,3 +130,5 @@ TEST_F(ReminderEngineTest, AFailedSoundCheckCountsAsSoundPlaying)
 }
 
 } // namespace
+
+} // namespace monitor::test

@@ -1,7 +1,11 @@
 #pragma once
 
+namespace monitor {
+
 // Reminder kinds; the numbers are the voice kind numbers of the prompts.
 enum class ReminderKind { Rest = 1, Distance = 2, Posture = 3, Attention = 4 };
+constexpr int kFirstVoiceKind = static_cast<int>(ReminderKind::Rest);
+constexpr int kLastVoiceKind = static_cast<int>(ReminderKind::Attention);
 
 // The pop-up windows as the engine sees them. The windows create themselves on first use;
 // show starts a window's own hide timer, hide stops it.
@@ -21,3 +25,5 @@ public:
     virtual void showExposeNotice(bool covered) = 0;
     virtual void hideExposeNotice() = 0;
 };
+
+} // namespace monitor

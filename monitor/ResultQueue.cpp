@@ -1,5 +1,7 @@
 #include "ResultQueue.h"
 
+namespace monitor {
+
 void ResultQueue::push(const FrameResult& result)
 {
     {
@@ -39,3 +41,5 @@ ResultQueue& resultQueue()
     static ResultQueue queue;
     return queue;
 }
+
+} // namespace monitor

@@ -6,6 +6,8 @@
 #include <deque>
 #include <mutex>
 
+namespace monitor {
+
 // Carries results from the capture thread to the GUI thread, its only consumer.
 class ResultQueue {
 public:
@@ -24,3 +26,5 @@ private:
 
 // The one queue of the process.
 ResultQueue& resultQueue();
+
+} // namespace monitor

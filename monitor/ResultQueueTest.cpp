@@ -4,6 +4,8 @@
 
 #include <thread>
 
+namespace monitor::test {
+
 namespace {
 
 TEST(ResultQueue, KeepsOrderAndSharesPixels)
@@ -47,3 +49,5 @@ TEST(ResultQueue, WaitAndPopWakesOnPushFromAnotherThread)
 }
 
 } // namespace
+
+} // namespace monitor::test

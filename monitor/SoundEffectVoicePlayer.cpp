@@ -3,6 +3,8 @@
 #include <QSoundEffect>
 #include <QUrl>
 
+namespace monitor {
+
 namespace {
 const char* const kKindNames[] = {"Rest", "Distance", "Posture", "Attention"};
 
@@ -54,3 +56,5 @@ void SoundEffectVoicePlayer::play(bool adult, int kind)
         (adult ? m_adult : m_child)[kind - 1]->play();
     }
 }
+
+} // namespace monitor

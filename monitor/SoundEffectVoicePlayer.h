@@ -9,6 +9,8 @@
 
 class QSoundEffect;
 
+namespace monitor {
+
 // The prompts as WAV files under <application directory>/Resources/audio/. A missing or unreadable
 // file leaves its sound silent; the caller's queue advances all the same.
 class SoundEffectVoicePlayer : public QObject, public VoicePlayer {
@@ -27,3 +29,5 @@ private:
     std::array<QSoundEffect*, kKinds> m_child{};
     std::array<QSoundEffect*, kKinds> m_adult{};
 };
+
+} // namespace monitor

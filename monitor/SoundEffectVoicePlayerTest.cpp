@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace monitor::test {
+
 namespace {
 
 TEST(SoundEffectVoicePlayer, OneFilePerModeAndKindUnderTheAudioFolder)
@@ -35,3 +37,5 @@ TEST(SoundEffectVoicePlayer, OneFilePerModeAndKindUnderTheAudioFolder)
 }
 
 } // namespace
+
+} // namespace monitor::test

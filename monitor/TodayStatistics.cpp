@@ -2,6 +2,8 @@
 
 #include <random>
 
+namespace monitor {
+
 namespace {
 constexpr float kAttentiveYaw = 28.0f;
 
@@ -62,3 +64,5 @@ int TodayStatistics::postureGoodPercentage() const
 {
     return goodPercentage(m_postureMeasuredSeconds, m_postureBadSeconds);
 }
+
+} // namespace monitor

@@ -6,7 +6,18 @@
 
 #include <map>
 
-// Tilt sides 1 and 2 and the bad-posture seconds counted for each.
+namespace monitor {
+
+// Head and shoulder tilt codes of a FrameResult. The two sides are stored under the record
+// file's "Left" and "Right" keys.
+namespace tilt_code {
+constexpr int kNotJudged = -1;
+constexpr int kLevel = 0;
+constexpr int kLeft = 1;  // the image's right side lower
+constexpr int kRight = 2; // the image's left side lower
+} // namespace tilt_code
+
+// The two tilt sides and the bad-posture seconds counted for each.
 using TiltSeconds = std::map<int, int>;
 
 // The day's snapshot read by the statistics pages and the record store, refreshed every minute,
@@ -51,8 +62,10 @@ private:
     int m_postureMeasuredSeconds = 0;
     int m_distanceBadSeconds = 0;
     int m_postureBadSeconds = 0;
-    TiltSeconds m_headTiltSeconds{{1, 0}, {2, 0}};
-    TiltSeconds m_shoulderTiltSeconds{{1, 0}, {2, 0}};
+    TiltSeconds m_headTiltSeconds{{tilt_code::kLeft, 0}, {tilt_code::kRight, 0}};
+    TiltSeconds m_shoulderTiltSeconds{{tilt_code::kLeft, 0}, {tilt_code::kRight, 0}};
     int m_randomDistanceScore = 0;
     int m_randomPostureScore = 0;
 };
+
+} // namespace monitor

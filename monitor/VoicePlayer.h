@@ -1,5 +1,7 @@
 #pragma once
 
+namespace monitor {
+
 // The spoken prompts: one sound per mode (adult or child) and voice kind 1 to 4.
 class VoicePlayer {
 public:
@@ -9,3 +11,5 @@ public:
     virtual bool isPlaying(bool adult) const = 0;
     virtual void play(bool adult, int kind) = 0;
 };
+
+} // namespace monitor

@@ -3,8 +3,10 @@
 #include "Clock.h"
 #include "SettingsModel.h"
 
-WorkTimeManager::WorkTimeManager(Clock& clock, SettingsModel& settings, SessionLockProbe sessionLocked,
-                                 QObject* parent)
+namespace monitor {
+
+WorkTimeManager::WorkTimeManager(Clock& clock, settings::SettingsModel& settings,
+                                 SessionLockProbe sessionLocked, QObject* parent)
     : QObject(parent), m_clock(clock), m_settings(settings), m_sessionLockedProbe(std::move(sessionLocked)),
       m_workTimer(clock.createTimer(kWorkTimerMs, this)),
       m_lockPollTimer(clock.createTimer(kLockPollMs, this)), m_currentDay(clock.today())
@@ -66,7 +68,7 @@ void WorkTimeManager::onWorkTimerOut()
 {
     ++m_continuousSeconds;
     ++m_workSecondsToday;
-    const ModeProfile& profile = m_settings.active;
+    const settings::ModeProfile& profile = m_settings.active;
     if (m_personPresent && profile.postureCalculateEnabled) {
         ++m_postureMeasuredSeconds;
     }
@@ -80,7 +82,7 @@ void WorkTimeManager::onWorkTimerOut()
     if (m_workSecondsToday % 60 == 0) {
         emit SigOneMinute();
     }
-    if (m_workSecondsToday % 120 == 0) {
+    if (m_workSecondsToday % kSaveIntervalSeconds == 0) {
         emit SigFiveMinutes();
     }
 }
@@ -107,3 +109,5 @@ void WorkTimeManager::onSigComputerLocked(bool locked)
         startWorkTimer();
     }
 }
+
+} // namespace monitor

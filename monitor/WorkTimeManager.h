@@ -5,9 +5,14 @@
 
 #include <functional>
 
+namespace settings {
+struct SettingsModel;
+} // namespace settings
+
+namespace monitor {
+
 class Clock;
 class Ticker;
-struct SettingsModel;
 
 // Counts the computer's use today and since the last break, and the seconds in which distance
 // and posture were watched with someone in front of the screen. A one-second work timer drives
@@ -22,9 +27,10 @@ public:
     static constexpr int kWorkTimerMs = 1000;
     static constexpr int kLockPollMs = 200;
     static constexpr qint64 kBreakLockMs = 1201000;
+    static constexpr int kSaveIntervalSeconds = 120;
 
     // Starts the lock poll; the owner starts the work timer with startWorkTimer().
-    WorkTimeManager(Clock& clock, SettingsModel& settings, SessionLockProbe sessionLocked,
+    WorkTimeManager(Clock& clock, settings::SettingsModel& settings, SessionLockProbe sessionLocked,
                     QObject* parent = nullptr);
 
     void startWorkTimer();
@@ -50,7 +56,8 @@ public:
 signals:
     void SigComputerLocked(bool locked);
     void SigOneMinute();
-    void SigFiveMinutes(); // every 120 seconds of use
+    // Despite its name, fires every kSaveIntervalSeconds (120) work-seconds.
+    void SigFiveMinutes();
     void SigDateChanged();
 
 public slots:
@@ -60,7 +67,7 @@ public slots:
 
 private:
     Clock& m_clock;
-    SettingsModel& m_settings;
+    settings::SettingsModel& m_settings;
     SessionLockProbe m_sessionLockedProbe;
     Ticker* m_workTimer;
     Ticker* m_lockPollTimer;
@@ -74,3 +81,5 @@ private:
     qint64 m_lockChangedAt = 0;
     QDate m_currentDay;
 };
+
+} // namespace monitor

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace monitor::test {
+
 namespace {
 
 class WorkTimeManagerTest : public ::testing::Test {
@@ -17,7 +19,7 @@ protected:
     void lockFor(qint64 ms) { lockSessionFor(clock, locked, ms); }
 
     SimulatedClock clock;
-    SettingsModel settings;
+    settings::SettingsModel settings;
     bool locked = false;
     WorkTimeManager work{clock, settings, [this] { return locked; }};
 };
@@ -144,3 +146,5 @@ TEST_F(WorkTimeManagerTest, StoredTimeContinuesToday)
 }
 
 } // namespace
+
+} // namespace monitor::test

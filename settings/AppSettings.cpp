@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+namespace settings {
+
 namespace {
 
 // One stored per-mode value: its key stem and where it lives in a ModeProfile.
@@ -21,30 +23,62 @@ constexpr ProfileField boolField(const char* name, bool ModeProfile::*field)
 }
 
 // Every per-mode value, in the order the store is read.
+enum FieldIndex {
+    kWorkTimeDuration,
+    kDistanceThreshold,
+    kRestCalculateEnabled,
+    kRestPopEnabled,
+    kRestVoiceEnabled,
+    kRestLockEnabled,
+    kDistanceCalculateEnabled,
+    kDistancePopEnabled,
+    kDistanceVoiceEnabled,
+    kPostureCalculateEnabled,
+    kPosturePopEnabled,
+    kPostureVoiceEnabled,
+    kPostureLevel,
+    kAttentionCalculateEnabled,
+    kAttentionPopEnabled,
+    kAttentionVoiceEnabled,
+    kAttentionLevel,
+    kFieldCount
+};
+
+// Indexed by FieldIndex.
 const ProfileField kFields[] = {
-    intField("workTimeDuration", &ModeProfile::workTimeDuration),                    // 0
-    intField("distanceThreshold", &ModeProfile::distanceThreshold),                  // 1
-    boolField("restCalculateEnabled", &ModeProfile::restCalculateEnabled),           // 2
-    boolField("restPopEnabled", &ModeProfile::restPopEnabled),                       // 3
-    boolField("restVoiceEnabled", &ModeProfile::restVoiceEnabled),                   // 4
-    boolField("restLockEnabled", &ModeProfile::restLockEnabled),                     // 5
-    boolField("distanceCalculateEnabled", &ModeProfile::distanceCalculateEnabled),   // 6
-    boolField("distancePopEnabled", &ModeProfile::distancePopEnabled),               // 7
-    boolField("distanceVoiceEnabled", &ModeProfile::distanceVoiceEnabled),           // 8
-    boolField("postureCalculateEnabled", &ModeProfile::postureCalculateEnabled),     // 9
-    boolField("posturePopEnabled", &ModeProfile::posturePopEnabled),                 // 10
-    boolField("postureVoiceEnabled", &ModeProfile::postureVoiceEnabled),             // 11
-    intField("postureLevel", &ModeProfile::postureLevel),                            // 12
-    boolField("attentionCalculateEnabled", &ModeProfile::attentionCalculateEnabled), // 13
-    boolField("attentionPopEnabled", &ModeProfile::attentionPopEnabled),             // 14
-    boolField("attentionVoiceEnabled", &ModeProfile::attentionVoiceEnabled),         // 15
-    intField("attentionLevel", &ModeProfile::attentionLevel),                        // 16
+    intField("workTimeDuration", &ModeProfile::workTimeDuration),
+    intField("distanceThreshold", &ModeProfile::distanceThreshold),
+    boolField("restCalculateEnabled", &ModeProfile::restCalculateEnabled),
+    boolField("restPopEnabled", &ModeProfile::restPopEnabled),
+    boolField("restVoiceEnabled", &ModeProfile::restVoiceEnabled),
+    boolField("restLockEnabled", &ModeProfile::restLockEnabled),
+    boolField("distanceCalculateEnabled", &ModeProfile::distanceCalculateEnabled),
+    boolField("distancePopEnabled", &ModeProfile::distancePopEnabled),
+    boolField("distanceVoiceEnabled", &ModeProfile::distanceVoiceEnabled),
+    boolField("postureCalculateEnabled", &ModeProfile::postureCalculateEnabled),
+    boolField("posturePopEnabled", &ModeProfile::posturePopEnabled),
+    boolField("postureVoiceEnabled", &ModeProfile::postureVoiceEnabled),
+    intField("postureLevel", &ModeProfile::postureLevel),
+    boolField("attentionCalculateEnabled", &ModeProfile::attentionCalculateEnabled),
+    boolField("attentionPopEnabled", &ModeProfile::attentionPopEnabled),
+    boolField("attentionVoiceEnabled", &ModeProfile::attentionVoiceEnabled),
+    intField("attentionLevel", &ModeProfile::attentionLevel),
 };
 
 // The store is written in another order: the rest values first, the work time among them.
-const int kWriteOrder[] = {2, 3, 4, 5, 0, 6, 7, 8, 1, 9, 10, 11, 12, 13, 14, 15, 16};
+const FieldIndex kWriteOrder[] = {
+    kRestCalculateEnabled, kRestPopEnabled,
+    kRestVoiceEnabled,     kRestLockEnabled,
+    kWorkTimeDuration,     kDistanceCalculateEnabled,
+    kDistancePopEnabled,   kDistanceVoiceEnabled,
+    kDistanceThreshold,    kPostureCalculateEnabled,
+    kPosturePopEnabled,    kPostureVoiceEnabled,
+    kPostureLevel,         kAttentionCalculateEnabled,
+    kAttentionPopEnabled,  kAttentionVoiceEnabled,
+    kAttentionLevel,
+};
 
-static_assert(std::size(kFields) == 17 && std::size(kWriteOrder) == 17);
+static_assert(std::size(kFields) == kFieldCount && std::size(kWriteOrder) == kFieldCount);
 
 const QString kAdultSuffix = QStringLiteral("_Adult");
 const QString kChildSuffix = QStringLiteral("_Child");
@@ -52,13 +86,13 @@ const QString kChildSuffix = QStringLiteral("_Child");
 } // namespace
 
 AppSettings::AppSettings(SettingsModel& model)
-    : m_model(model), m_settings(settings_key::kOrganisation, settings_key::kApplication)
+    : m_model(model), m_settings(key::kOrganisation, key::kApplication)
 {
 }
 
 void AppSettings::readAll()
 {
-    m_everLaunched = m_settings.value(settings_key::kEverLaunched, false).toBool();
+    m_everLaunched = m_settings.value(key::kEverLaunched, false).toBool();
 
     // These three start from a literal false, whatever the model held before.
     m_model.cameraEnabled = m_settings.value("cameraEnabled", false).toBool();
@@ -128,6 +162,7 @@ void AppSettings::applyMode()
         m_model.snoozeActive ? (m_model.adultMode ? m_model.adultSnoozeProfile : m_model.childSnoozeProfile)
                              : (m_model.adultMode ? m_model.adultProfile : m_model.childProfile);
     m_model.active = source;
+    m_model.publishAnalysisSwitches();
 }
 
 void AppSettings::writeAll()
@@ -155,7 +190,7 @@ void AppSettings::writeChildProfile()
 
 void AppSettings::writeProfile(const ModeProfile& profile, const QString& suffix)
 {
-    for (const int index : kWriteOrder) {
+    for (const FieldIndex index : kWriteOrder) {
         const ProfileField& f = kFields[index];
         const QString key = QLatin1String(f.name) + suffix;
         if (f.intField)
@@ -187,3 +222,5 @@ void ScaleFactorStore::write(const QString& factor)
     QSettings store(QStringLiteral("Vozivadi"), QStringLiteral("Client_debug"));
     store.setValue(QStringLiteral("QT_SCALE_FACTOR"), factor);
 }
+
+} // namespace settings

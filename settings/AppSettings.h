@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QString>
 
+namespace settings {
+
 // Short-lived view of the persisted settings: create on the stack, call one or two
 // operations, let it go. Reads and writes go between the store and a SettingsModel.
 class AppSettings {
@@ -38,13 +40,13 @@ private:
 };
 
 // Keys outside the profile tables, kept in one place.
-namespace settings_key {
+namespace key {
 inline constexpr const char* kOrganisation = "Tavrin";
 inline constexpr const char* kApplication = "TavrinLumo";
 inline constexpr const char* kEverLaunched = "everLaunched";
 inline constexpr const char* kFirstDay = "firstDay";
 inline constexpr const char* kCameraCapturePeriod = "cameraCapturePeriod";
-} // namespace settings_key
+} // namespace key
 
 // The display scale factor lives in a store of its own, read before Qt's GUI starts.
 class ScaleFactorStore {
@@ -52,3 +54,5 @@ public:
     static QString read(const QString& fallback = QStringLiteral("1"));
     static void write(const QString& factor);
 };
+
+} // namespace settings

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace settings {
+
 namespace {
 
 // Points the native store at a private directory before the first QSettings is opened
@@ -21,7 +23,7 @@ protected:
 
     void SetUp() override
     {
-        QSettings(settings_key::kOrganisation, settings_key::kApplication).clear();
+        QSettings(key::kOrganisation, key::kApplication).clear();
         QSettings(QStringLiteral("Vozivadi"), QStringLiteral("Client_debug")).clear();
     }
 
@@ -103,10 +105,8 @@ TEST_F(AppSettingsTest, WriteAllRoundTripsThroughTheNativeFile)
 
 TEST_F(AppSettingsTest, SingleKeyWritesSurviveARestart)
 {
-    QSettings(settings_key::kOrganisation, settings_key::kApplication)
-        .setValue("experienceImproveEnabled", false);
-    QSettings(settings_key::kOrganisation, settings_key::kApplication)
-        .setValue(settings_key::kEverLaunched, true);
+    QSettings(key::kOrganisation, key::kApplication).setValue("experienceImproveEnabled", false);
+    QSettings(key::kOrganisation, key::kApplication).setValue(key::kEverLaunched, true);
     SettingsModel model;
     AppSettings settings(model);
     settings.readAll();
@@ -116,7 +116,7 @@ TEST_F(AppSettingsTest, SingleKeyWritesSurviveARestart)
 
 TEST_F(AppSettingsTest, TodayMarkSilencesOnlyThatCalendarDay)
 {
-    QSettings(settings_key::kOrganisation, settings_key::kApplication)
+    QSettings(key::kOrganisation, key::kApplication)
         .setValue(AppSettings::todayKey("distance"), QStringLiteral("3-7"));
     struct Case {
         QDate day;
@@ -143,20 +143,25 @@ TEST_F(AppSettingsTest, ApplyModePicksStoredOrSnoozeProfileOfTheMode)
     model.childProfile.distanceThreshold = 40;
     model.adultSnoozeProfile.distanceThreshold = 45;
     model.childSnoozeProfile.distanceThreshold = 50;
+    model.adultSnoozeProfile.distanceCalculateEnabled = false;
     model.posturePopAllowedToday = false;
     struct Case {
         bool adult;
         bool snooze;
         int threshold;
+        bool distanceOn;
     };
-    for (const Case& c :
-         {Case{true, false, 30}, Case{false, false, 40}, Case{true, true, 45}, Case{false, true, 50}}) {
+    for (const Case& c : {Case{true, false, 30, true}, Case{false, false, 40, true},
+                          Case{true, true, 45, false}, Case{false, true, 50, true}}) {
         model.adultMode = c.adult;
         model.snoozeActive = c.snooze;
         AppSettings(model).applyMode();
         EXPECT_EQ(model.active.distanceThreshold, c.threshold);
         EXPECT_EQ(model.active, model.currentModeProfile());
         EXPECT_FALSE(model.posturePopAllowedToday); // applyMode leaves the today flags alone
+        // The capture thread sees the new mode from its next frame.
+        EXPECT_EQ(model.analysisSwitches().distance, c.distanceOn);
+        EXPECT_EQ(model.analysisSwitches().adultMode, c.adult);
     }
 }
 
@@ -179,8 +184,9 @@ TEST_F(AppSettingsTest, ScaleFactorLivesInItsOwnStore)
     EXPECT_EQ(ScaleFactorStore::read(), QStringLiteral("1"));
     ScaleFactorStore::write(QStringLiteral("2"));
     EXPECT_EQ(ScaleFactorStore::read(), QStringLiteral("2"));
-    EXPECT_FALSE(
-        QSettings(settings_key::kOrganisation, settings_key::kApplication).contains("QT_SCALE_FACTOR"));
+    EXPECT_FALSE(QSettings(key::kOrganisation, key::kApplication).contains("QT_SCALE_FACTOR"));
 }
 
 } // namespace
+
+} // namespace settings

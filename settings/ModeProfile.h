@@ -1,5 +1,7 @@
 #pragma once
 
+namespace settings {
+
 // Per-mode settings: one record for adult mode, one for child (student) mode.
 struct ModeProfile {
     int workTimeDuration = 60; // minutes of continuous work before a rest reminder
@@ -26,3 +28,5 @@ struct ModeProfile {
     bool operator==(const ModeProfile& other) const;
     bool operator!=(const ModeProfile& other) const { return !(*this == other); }
 };
+
+} // namespace settings

@@ -1,5 +1,7 @@
 #include "SettingsModel.h"
 
+namespace settings {
+
 ModeProfile ModeProfile::adultDefaults()
 {
     return ModeProfile{}; // the member initialisers are the adult values
@@ -33,6 +35,21 @@ bool ModeProfile::operator==(const ModeProfile& o) const
            attentionLevel == o.attentionLevel;
 }
 
+SettingsModel::SettingsModel()
+{
+    publishAnalysisSwitches();
+}
+
+void SettingsModel::publishAnalysisSwitches()
+{
+    AnalysisSwitches switches;
+    switches.distance = active.distanceCalculateEnabled;
+    switches.posture = active.postureCalculateEnabled;
+    switches.attention = active.attentionCalculateEnabled;
+    switches.adultMode = adultMode;
+    m_analysisSwitches.store(switches, std::memory_order_relaxed);
+}
+
 ModeProfile& SettingsModel::currentModeProfile()
 {
     if (snoozeActive)
@@ -45,3 +62,5 @@ SettingsModel& settingsModel()
     static SettingsModel model;
     return model;
 }
+
+} // namespace settings

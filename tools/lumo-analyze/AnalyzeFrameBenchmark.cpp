@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <unistd.h>
 
+using namespace monitor;
+
 namespace {
 
 struct Setup {
     bool ready = false;
     cv::Mat frame;
-    SettingsModel settings;
+    settings::SettingsModel settings;
 
     Setup()
     {
@@ -51,6 +53,7 @@ void BM_AnalyzeFrame(benchmark::State& state)
     }
     const int mode = static_cast<int>(state.range(0));
     s.settings.active.postureCalculateEnabled = mode != 2;
+    s.settings.publishAnalysisSwitches();
     analysisContext().postureGuideMode = mode == 1;
     FrameAnalyzer analyzer(analysisContext(), s.settings, EstimatorApi::libraries());
     for (auto _ : state) {

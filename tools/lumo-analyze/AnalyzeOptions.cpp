@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace tools {
+
 const char* const kAnalyzeUsage =
     R"(Usage: lumo-analyze [--json] [--pose-every-frame] [--child] [--fov DEGREES] [--draw DIR] INPUT...
        lumo-analyze --camera [--frames N] [--seconds S] [--json] [--pose-every-frame] [--child] [--fov DEGREES]
@@ -129,3 +131,5 @@ bool parseAnalyzeOptions(const std::vector<std::string>& args, AnalyzeOptions& o
     }
     return true;
 }
+
+} // namespace tools

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace tools {
+
 struct AnalyzeOptions {
     bool json = false;
     bool poseEveryFrame = false;
@@ -21,3 +23,5 @@ extern const char* const kAnalyzeUsage;
 
 // Parses the command line; false with `error` set when it is not usable.
 bool parseAnalyzeOptions(const std::vector<std::string>& args, AnalyzeOptions& options, std::string& error);
+
+} // namespace tools

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+namespace tools {
+
 namespace {
 
 QJsonObject point(PosePoint p)
@@ -15,7 +17,7 @@ QJsonObject point(PosePoint p)
 
 } // namespace
 
-QJsonObject frameReport(const std::string& input, int frameIndex, const FrameResult& result,
+QJsonObject frameReport(const std::string& input, int frameIndex, const monitor::FrameResult& result,
                         double analysisMs)
 {
     QJsonArray boxes;
@@ -58,13 +60,13 @@ QJsonObject frameError(const std::string& input, int frameIndex, const std::stri
                        {"error", QString::fromStdString(error)}};
 }
 
-std::string frameSummary(const std::string& input, int frameIndex, const FrameResult& result,
+std::string frameSummary(const std::string& input, int frameIndex, const monitor::FrameResult& result,
                          double analysisMs)
 {
     char line[512];
-    if (result.status != frame_status::kAnalysed) {
+    if (result.status != monitor::frame_status::kAnalysed) {
         std::snprintf(line, sizeof line, "%s #%d: %s", input.c_str(), frameIndex,
-                      result.status == frame_status::kCovered ? "lens covered" : "too dark");
+                      result.status == monitor::frame_status::kCovered ? "lens covered" : "too dark");
         return line;
     }
     if (result.selectedHead < 0) {
@@ -81,7 +83,7 @@ std::string frameSummary(const std::string& input, int frameIndex, const FrameRe
     return line;
 }
 
-cv::Mat drawFrameResult(const FrameResult& result)
+cv::Mat drawFrameResult(const monitor::FrameResult& result)
 {
     cv::Mat canvas = result.frame.clone();
     for (size_t i = 0; i < result.headBoxes.size(); ++i) {
@@ -101,3 +103,5 @@ cv::Mat drawFrameResult(const FrameResult& result)
     }
     return canvas;
 }
+
+} // namespace tools

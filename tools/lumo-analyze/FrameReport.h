@@ -6,14 +6,18 @@
 
 #include <string>
 
+namespace tools {
+
 // One analysed frame as JSON, every FrameResult field under its own name.
-QJsonObject frameReport(const std::string& input, int frameIndex, const FrameResult& result,
+QJsonObject frameReport(const std::string& input, int frameIndex, const monitor::FrameResult& result,
                         double analysisMs);
 // A frame that could not be used.
 QJsonObject frameError(const std::string& input, int frameIndex, const std::string& error);
 // One readable line for a person at a terminal.
-std::string frameSummary(const std::string& input, int frameIndex, const FrameResult& result,
+std::string frameSummary(const std::string& input, int frameIndex, const monitor::FrameResult& result,
                          double analysisMs);
 
 // Draws the boxes, the chosen head and the keypoints onto a copy of the frame.
-cv::Mat drawFrameResult(const FrameResult& result);
+cv::Mat drawFrameResult(const monitor::FrameResult& result);
+
+} // namespace tools

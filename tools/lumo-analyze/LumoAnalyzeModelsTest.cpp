@@ -1,10 +1,13 @@
 // lumo-analyze as a user runs it: the program of the application directory on the bundled sample.
 
+#include "TestSupport.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -14,6 +17,8 @@
 #include <iterator>
 #include <string>
 #include <unistd.h>
+
+namespace tools {
 
 namespace {
 
@@ -58,7 +63,23 @@ bool serviceRunningWith(const std::string& variable)
     return false;
 }
 
-TEST(LumoAnalyzeWithNetworks, SampleGivesOneCompleteJsonLine)
+// Every run gets its own runtime directory and frame channel, removed afterwards, so nothing
+// reaches the user's channel or socket and nothing is left in /dev/shm or the runtime directory.
+class LumoAnalyzeWithNetworks : public ::testing::Test {
+protected:
+    ~LumoAnalyzeWithNetworks() override
+    {
+        const std::string tail = "-" + std::to_string(geteuid()) + channel;
+        for (const char* object : {"/TaCameraLumo", "/TaCameraLumoMutex1", "/TaCameraLumoEvent1"})
+            shm_unlink((object + tail).c_str());
+    }
+
+    const platform::test::ScopedRuntimeDir runtimeDir;
+    const std::string channel = "analyze-test-" + std::to_string(getpid());
+    const platform::test::ScopedEnv channelName{"TAVRIN_FRAMEPOST_NAME", channel};
+};
+
+TEST_F(LumoAnalyzeWithNetworks, SampleGivesOneCompleteJsonLine)
 {
     const ProgramRun run =
         runAnalyze("--json --pose-every-frame " + std::string(LUMO_APP_DIR) + "/samples/sample.png");
@@ -78,7 +99,7 @@ TEST(LumoAnalyzeWithNetworks, SampleGivesOneCompleteJsonLine)
     EXPECT_GE(json["analysisMs"].toDouble(), 0.0);
 }
 
-TEST(LumoAnalyzeWithNetworks, UnreadableInputIsReported)
+TEST_F(LumoAnalyzeWithNetworks, UnreadableInputIsReported)
 {
     const ProgramRun run = runAnalyze("--json /nonexistent/frame.png");
     EXPECT_EQ(run.exitCode, 1);
@@ -87,11 +108,10 @@ TEST(LumoAnalyzeWithNetworks, UnreadableInputIsReported)
 }
 
 // The whole camera road: file camera, camera service, frame channel, capture thread, analysis.
-TEST(LumoAnalyzeWithNetworks, CameraModeAnalysesLiveFramesAndLeavesNoServiceBehind)
+TEST_F(LumoAnalyzeWithNetworks, CameraModeAnalysesLiveFramesAndLeavesNoServiceBehind)
 {
-    const std::string channel = "TAVRIN_FRAMEPOST_NAME=analyze-test-" + std::to_string(getpid());
-    const ProgramRun run = runAnalyze("--camera --frames 3 --json",
-                                      channel + " TAVRIN_CAMERA=file:" LUMO_APP_DIR "/samples/demo-clip.avi");
+    const ProgramRun run =
+        runAnalyze("--camera --frames 3 --json", "TAVRIN_CAMERA=file:" LUMO_APP_DIR "/samples/demo-clip.avi");
     ASSERT_EQ(run.exitCode, 0) << run.out;
     ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
     const QJsonObject first =
@@ -99,7 +119,10 @@ TEST(LumoAnalyzeWithNetworks, CameraModeAnalysesLiveFramesAndLeavesNoServiceBehi
     EXPECT_EQ(first["input"].toString(), "camera");
     EXPECT_EQ(first["status"].toInt(), 0);
     EXPECT_FALSE(first["headBoxes"].toArray().isEmpty());
-    EXPECT_FALSE(serviceRunningWith(channel)) << "a camera service outlived lumo-analyze";
+    EXPECT_FALSE(serviceRunningWith("TAVRIN_FRAMEPOST_NAME=" + channel))
+        << "a camera service outlived lumo-analyze";
 }
 
 } // namespace
+
+} // namespace tools

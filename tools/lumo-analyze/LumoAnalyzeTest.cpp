@@ -1,11 +1,95 @@
 #include "AnalyzeOptions.h"
 #include "FrameReport.h"
+#include "InputFiles.h"
+#include "TestSupport.h"
 
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <future>
+#include <unistd.h>
+
+namespace tools {
 
 namespace {
+
+void appendChunk(std::string& png, const std::string& type, const std::string& data)
+{
+    auto putBig = [&png](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png += static_cast<char>((v >> shift) & 0xff);
+    };
+    putBig(static_cast<uint32_t>(data.size()));
+    const std::string body = type + data;
+    uint32_t crc = 0xffffffffu;
+    for (unsigned char c : body) {
+        crc ^= c;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    png += body;
+    putBig(~crc);
+}
+
+// A 74-byte PNG whose header declares 65535 x 65535 pixels, more than the decoders accept.
+std::string hugeHeaderPng()
+{
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    appendChunk(png, "IHDR", std::string("\x00\x00\xff\xff\x00\x00\xff\xff\x08\x02\x00\x00\x00", 13));
+    appendChunk(png, "IDAT",
+                std::string("\x78\x9c\x63\x60\x00\x00\x00\x02\x00\x01", 10) + std::string(7, '\0'));
+    appendChunk(png, "IEND", "");
+    return png;
+}
+
+TEST(LumoAnalyzeInputs, HostileFilesAreReportedAndTheNextInputIsRead)
+{
+    platform::test::TempDir dir;
+    std::ofstream(dir.file("huge.png"), std::ios::binary) << hugeHeaderPng();
+    ASSERT_EQ(mkfifo(dir.file("fifo.png").c_str(), 0600), 0);
+    ASSERT_TRUE(cv::imwrite(dir.file("ok.png"), cv::Mat(480, 640, CV_8UC3, cv::Scalar(10, 20, 30))));
+    ASSERT_EQ(std::ifstream(dir.file("huge.png"), std::ios::binary | std::ios::ate).tellg(), 74);
+
+    // A folder lists only its regular files.
+    EXPECT_EQ(expandInputs({dir.path()}),
+              (std::vector<std::string>{dir.file("huge.png"), dir.file("ok.png")}));
+
+    struct Case {
+        std::string path;
+        bool readable;
+    };
+    for (const Case& c : {Case{dir.file("huge.png"), false}, Case{dir.file("fifo.png"), false},
+                          Case{dir.file("ok.png"), true}}) {
+        SCOPED_TRACE(c.path);
+        int frames = 0;
+        std::string error;
+        auto reading = std::async(std::launch::async, [&] {
+            return readFrames(
+                c.path, [&](int, const cv::Mat&) { ++frames; }, error);
+        });
+        if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "reading blocked";
+            // Writers that come and go let each blocked open of the FIFO end.
+            const bool ended = platform::test::waitUntil([&] {
+                ::close(::open(c.path.c_str(), O_WRONLY | O_NONBLOCK));
+                return reading.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready;
+            });
+            if (!ended)
+                std::_Exit(1); // a thread stuck for ever: end here rather than at the time limit
+            continue;
+        }
+        EXPECT_EQ(reading.get(), c.readable) << error;
+        EXPECT_EQ(frames, c.readable ? 1 : 0);
+        EXPECT_EQ(error.empty(), c.readable) << error;
+    }
+}
 
 TEST(LumoAnalyzeOptions, CommandLines)
 {
@@ -73,7 +157,7 @@ TEST(LumoAnalyzeOptions, CameraMode)
 
 TEST(LumoAnalyzeReport, EveryFieldUnderItsOwnName)
 {
-    FrameResult result;
+    monitor::FrameResult result;
     result.headBoxes.push_back(DetectionBox{261, 180, 121, 121, 90, 0.875f});
     result.selectedHead = 0;
     result.distanceCm = 61.5f;
@@ -107,3 +191,5 @@ TEST(LumoAnalyzeReport, EveryFieldUnderItsOwnName)
 }
 
 } // namespace
+
+} // namespace tools

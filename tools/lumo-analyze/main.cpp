@@ -2,105 +2,62 @@
 
 #include "AnalyzeOptions.h"
 #include "FrameAnalyzer.h"
-#include "FrameNormalizer.h"
+#include "FramePreparer.h"
 #include "FrameReport.h"
 #include "ImageCapturer.h"
-#include "ImageChecks.h"
+#include "InputFiles.h"
 #include "ModelInitializeThread.h"
 #include "SettingsModel.h"
 
 #include <QJsonDocument>
 
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/videoio.hpp>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <deque>
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using namespace monitor;
+using namespace tools;
 
 namespace {
-
-const std::set<std::string> kImageExtensions = {".png",  ".jpg",  ".jpeg", ".bmp", ".tif",
-                                                ".tiff", ".webp", ".ppm",  ".pgm", ".pnm"};
-const std::set<std::string> kVideoExtensions = {".avi",  ".mp4",  ".mkv",   ".mov",
-                                                ".webm", ".mjpg", ".mjpeg", ".m4v"};
-
-std::string lowerExtension(const fs::path& path)
-{
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
-}
-
-// Folders expand to their images and videos in name order.
-std::vector<std::string> expandInputs(const std::vector<std::string>& inputs)
-{
-    std::vector<std::string> files;
-    for (const std::string& input : inputs) {
-        std::error_code error;
-        if (!fs::is_directory(input, error)) {
-            files.push_back(input);
-            continue;
-        }
-        std::vector<std::string> inFolder;
-        for (const fs::directory_entry& entry : fs::directory_iterator(input, error)) {
-            const std::string ext = lowerExtension(entry.path());
-            if (entry.is_regular_file() && (kImageExtensions.count(ext) || kVideoExtensions.count(ext)))
-                inFolder.push_back(entry.path().string());
-        }
-        std::sort(inFolder.begin(), inFolder.end());
-        files.insert(files.end(), inFolder.begin(), inFolder.end());
-    }
-    return files;
-}
 
 class Analysis {
 public:
     Analysis(const AnalyzeOptions& options, FILE* out, const std::string& appDirectory)
-        : m_options(options), m_out(out), m_analyzer(analysisContext(), m_settings, EstimatorApi::libraries())
+        : m_options(options), m_out(out),
+          m_analyzer(analysisContext(), m_settings, EstimatorApi::libraries()),
+          m_preparer(appDirectory + "/shelterOff.png")
     {
         m_settings.adultMode = !options.child;
         m_settings.active.distanceCalculateEnabled = true;
         m_settings.active.postureCalculateEnabled = true;
         m_settings.active.attentionCalculateEnabled = true;
+        m_settings.publishAnalysisSwitches();
         AnalysisContext& context = analysisContext();
         context.modelsReady = true;
         context.postureGuideMode = options.poseEveryFrame;
         context.fieldOfView = options.fieldOfView;
-        m_shutterReference = cv::imread(appDirectory + "/shelterOff.png", cv::IMREAD_GRAYSCALE);
     }
 
     // False when the input could not be read at all.
     bool analyzeInput(const std::string& input)
     {
-        const std::string ext = lowerExtension(input);
-        if (!kVideoExtensions.count(ext)) {
-            const cv::Mat image = cv::imread(input, cv::IMREAD_COLOR);
-            if (!image.empty()) {
-                analyzeFrame(input, 0, image);
-                return true;
-            }
-        }
-        cv::VideoCapture video;
-        if (fs::is_regular_file(input) && video.open(input)) {
-            cv::Mat frame;
-            int index = 0;
-            while (video.read(frame) && !frame.empty())
-                analyzeFrame(input, index++, frame);
-            if (index > 0)
-                return true;
-        }
-        std::fprintf(stderr, "lumo-analyze: cannot read %s as an image or a video\n", input.c_str());
+        std::string error;
+        if (readFrames(
+                input, [this, &input](int index, const cv::Mat& frame) { analyzeFrame(input, index, frame); },
+                error))
+            return true;
+        std::fprintf(stderr, "lumo-analyze: cannot read %s as an image or a video: %s\n", input.c_str(),
+                     error.c_str());
         if (m_options.json)
             writeLine(QJsonDocument(frameError(input, 0, "cannot read the input"))
                           .toJson(QJsonDocument::Compact)
@@ -111,28 +68,31 @@ public:
 private:
     void analyzeFrame(const std::string& input, int index, const cv::Mat& raw)
     {
-        cv::Mat frame;
-        const int normalized = normalizeFrame(raw, frame);
-        if (normalized != normalize_code::kOk) {
-            const char* reason =
-                normalized == normalize_code::kTallerThanFourByThree
-                    ? "frame taller than 4:3"
-                    : (normalized == normalize_code::kTooSmall ? "frame smaller than 320 x 240"
-                                                               : "empty frame");
-            report(input, index, reason);
+        const PreparedFrame prepared = m_preparer.prepare(raw);
+        if (prepared.use == PreparedFrame::Use::Drop) {
+            report(input, index, dropReason(prepared));
             return;
         }
         FrameResult result;
-        result.status = imageCheckStatus(frame, m_shutterReference);
         double ms = 0.0;
-        if (result.status == frame_status::kAnalysed) {
-            if (isMistypedFrame(raw)) {
-                report(input, index, "frame carries NV12 or MJPG bytes");
-                return;
-            }
-            ms = analyzeTimed(frame, result);
-        }
+        if (prepared.use == PreparedFrame::Use::Analyse)
+            ms = analyzeTimed(prepared.frame, result);
+        result.status = prepared.status;
         writeResult(input, index, result, ms);
+    }
+
+    static const char* dropReason(const PreparedFrame& prepared)
+    {
+        if (prepared.mistyped)
+            return "frame carries NV12 or MJPG bytes";
+        switch (prepared.normalizeCode) {
+        case normalize_code::kTallerThanFourByThree:
+            return "frame taller than 4:3";
+        case normalize_code::kTooSmall:
+            return "frame smaller than 320 x 240";
+        default:
+            return "empty frame";
+        }
     }
 
 public:
@@ -178,9 +138,9 @@ private:
 
     const AnalyzeOptions& m_options;
     FILE* m_out;
-    SettingsModel m_settings;
+    settings::SettingsModel m_settings;
     FrameAnalyzer m_analyzer;
-    cv::Mat m_shutterReference;
+    FramePreparer m_preparer;
 };
 
 volatile std::sig_atomic_t interrupted = 0;
@@ -286,8 +246,14 @@ int main(int argc, char** argv)
     }
 
     // Results alone go to standard output; the libraries' progress lines go to standard error.
+    // The copy is close-on-exec: the camera service must not hold the results pipe open.
     std::fflush(stdout);
-    FILE* out = fdopen(dup(STDOUT_FILENO), "w");
+    const int outFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    FILE* out = outFd < 0 ? nullptr : fdopen(outFd, "w");
+    if (out == nullptr) {
+        std::perror("lumo-analyze: standard output");
+        return 2;
+    }
     dup2(STDERR_FILENO, STDOUT_FILENO);
 
     const std::string appDirectory = programDirectory(argv[0]);
