@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+namespace monitor::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -94,11 +95,12 @@ void killedServiceRecovery(benchmark::State& state)
 BENCHMARK(killedServiceRecovery)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
+} // namespace monitor::test
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const PrivateCaptureChannel channel;
+    const monitor::PrivateCaptureChannel channel;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

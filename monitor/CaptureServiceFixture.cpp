@@ -8,6 +8,8 @@
 #include <fstream>
 #include <unistd.h>
 
+namespace monitor {
+
 PrivateCaptureChannel::PrivateCaptureChannel()
     : m_name("capture-test-" + std::to_string(getpid())), m_nameEnv("TAVRIN_FRAMEPOST_NAME", m_name)
 {
@@ -52,3 +54,5 @@ std::vector<pid_t> serviceChildren(pid_t parent)
     closedir(proc);
     return pids;
 }
+
+} // namespace monitor

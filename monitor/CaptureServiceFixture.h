@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace monitor {
+
 // Points the frame channel and runtime directory of this process, and of the services it
 // starts, at private ones until it goes; takes the channel's names away then. Make it before
 // the first frame channel call: the library picks its names at that call.
@@ -32,3 +34,5 @@ private:
 
 // Camera service processes (not zombies) whose parent is `parent`.
 std::vector<pid_t> serviceChildren(pid_t parent);
+
+} // namespace monitor

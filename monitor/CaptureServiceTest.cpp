@@ -25,8 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
-using namespace monitor;
-
+namespace monitor::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -200,6 +199,7 @@ TEST(CaptureService, ServiceDiesWithItsParent)
 }
 
 } // namespace
+} // namespace monitor::test
 
 int main(int argc, char** argv)
 {

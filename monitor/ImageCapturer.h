@@ -2,6 +2,7 @@
 
 #include "AnalysisContext.h"
 #include "ChildProcess.h"
+#include "FramePost.h"
 #include "FramePreparer.h"
 #include "FrameResult.h"
 #include "ResultQueue.h"
@@ -82,7 +83,7 @@ public:
     // The capture loop; run() calls it on the capture thread, tests call it directly.
     void captureLoop();
 
-    static constexpr size_t kFrameBufferBytes = 3692544;
+    static constexpr size_t kFrameBufferBytes = framepost::kFrameBufferSize;
 
 signals:
     void sigImageCaptured();

@@ -13,10 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The same bytes as file and backup, so a file without its completion mark leads into
     // the backup's parser too.
     tools::writeInput(path, data, size);
-    tools::writeInput(RecordStore::backupPathFor(QString::fromStdString(path)).toStdString(), data, size);
-    RecordStore store([] { return QDate(2024, 5, 10); });
+    tools::writeInput(monitor::RecordStore::backupPathFor(QString::fromStdString(path)).toStdString(), data,
+                      size);
+    monitor::RecordStore store([] { return QDate(2024, 5, 10); });
     store.load(QString::fromStdString(path));
-    DayRecord today;
+    monitor::DayRecord today;
     store.get(QDate(2024, 5, 10), today);
     store.days(0, 31);
     return 0;
