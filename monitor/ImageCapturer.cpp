@@ -146,9 +146,9 @@ void ImageCapturer::captureLoop()
             failed = true;
             opened = false;
         };
-        // A request the channel refuses is a camera that did not open.
-        if (!channel.startCamera() && !failed)
-            reportOpenFailed();
+        // A fresh service's first request may only reopen the channel's handles: it is asked
+        // again on each pass until taken. A camera that never opens is the open check's to report.
+        bool startTaken = channel.startCamera();
         m_lastFrameTime = time.wallSeconds();
         const int64_t checkStart = m_lastFrameTime;
         bool serviceEnded = false;
@@ -162,6 +162,8 @@ void ImageCapturer::captureLoop()
                 serviceEnded = true;
                 break;
             }
+            if (!startTaken)
+                startTaken = channel.startCamera();
             const int fps = m_context.postureGuideMode ? kGuideFps : kNormalFps;
 
             uint64_t length = 0;

@@ -33,9 +33,10 @@ public:
     explicit FakeChannel(SimulatedTime& time) : m_time(time) {}
 
     bool procReady() override { return m_time.m_ms >= readyAtMs; }
-    bool startCamera() override { return ++starts, startAccepted; }
+    bool startCamera() override { return ++starts > refusedStarts; }
     bool stopCamera() override { return ++stops, true; }
-    int backendStatus() override { return status; }
+    // The back end reports nothing before the service has taken the request.
+    int backendStatus() override { return starts > refusedStarts ? status : 0; }
     bool getImage(void* destination, uint64_t* length, int* width, int* height, int64_t*) override
     {
         if (frame.empty())
@@ -50,7 +51,7 @@ public:
 
     SimulatedTime& m_time;
     int64_t readyAtMs = 0;
-    bool startAccepted = true;
+    int refusedStarts = 0; // a fresh service: the first calls only reopen the handles
     int status = 1;
     cv::Mat frame;
     int starts = 0;
@@ -220,17 +221,15 @@ TEST_F(ImageCapturerTest, CameraThatNeverOpensFailsOnceAndRestartsTheService)
     EXPECT_GE(channel->stops, 1);
 }
 
-TEST_F(ImageCapturerTest, RefusedCameraStartFailsOnceAtOnce)
+TEST_F(ImageCapturerTest, RefusedCameraStartIsRepeatedUntilTheServiceTakesIt)
 {
-    channel->startAccepted = false;
-    channel->status = -1; // the back end never decides
-    int64_t failedAtMs = -1;
-    QObject::connect(capturer.get(), &ImageCapturer::sigCameraOpenFailed, [&] { failedAtMs = time->m_ms; });
-    runFor(20'000);
-    EXPECT_EQ(failedAtMs, 0);
-    EXPECT_TRUE(context.cameraOpenFailed);
-    EXPECT_GE(channel->starts, 2); // later passes are refused alike: still the one failure
-    EXPECT_EQ(openFailed, 1);
+    channel->refusedStarts = 2;
+    channel->frame = scene(1280, 720);
+    runFor(5'000);
+    EXPECT_EQ(channel->starts, 3);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(openFailed, 0);
+    EXPECT_FALSE(drain().empty());
 }
 
 TEST_F(ImageCapturerTest, MistypedFramesAreDroppedAndEventuallyRestart)
