@@ -320,7 +320,7 @@ void MonitorController::checkRestReminder()
     if (profile.restLockEnabled || (profile.restPopEnabled && m_settings.restPopAllowedToday)) {
         m_popups.showRestFor(minutes);
     }
-    if (profile.restVoiceEnabled && m_settings.restPopAllowedToday && !m_reminders.windowsSoundCheck()) {
+    if (profile.restVoiceEnabled && m_settings.restPopAllowedToday && !m_reminders.otherSoundCheck()) {
         queueVoice(static_cast<int>(ReminderKind::Rest));
     }
 }

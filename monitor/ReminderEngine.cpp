@@ -73,7 +73,7 @@ void ReminderEngine::raiseReminder(ReminderKind kind)
     if (!s || !switches.allowedToday || !s->armed) {
         return;
     }
-    if (switches.voice && !windowsSoundCheck()) {
+    if (switches.voice && !otherSoundCheck()) {
         queueVoice(static_cast<int>(kind));
     }
     if (switches.pop) {
@@ -88,7 +88,7 @@ void ReminderEngine::queueVoice(int kind)
     m_voiceQueue.push_back(kind);
 }
 
-bool ReminderEngine::windowsSoundCheck() const
+bool ReminderEngine::otherSoundCheck() const
 {
     return !m_soundPlaying || m_soundPlaying();
 }

@@ -35,7 +35,7 @@ public:
     // Distance, posture or attention.
     void raiseReminder(ReminderKind kind);
     void queueVoice(int kind);
-    bool windowsSoundCheck() const;
+    bool otherSoundCheck() const;
 
     // Rest has no armed flag and counts as never armed here.
     bool isArmed(ReminderKind kind) const;

@@ -122,7 +122,7 @@ TEST_F(ReminderEngineTest, APromptSpeaksWithTheVoiceOfTheModeInForceWhenPlayed)
 TEST_F(ReminderEngineTest, AFailedSoundCheckCountsAsSoundPlaying)
 {
     ReminderEngine noProbe(clock, settings, popups, voice, {});
-    EXPECT_TRUE(noProbe.windowsSoundCheck());
+    EXPECT_TRUE(noProbe.otherSoundCheck());
     settings.active.distanceVoiceEnabled = true;
     noProbe.raiseReminder(ReminderKind::Distance);
     EXPECT_TRUE(noProbe.voiceQueue().empty());
