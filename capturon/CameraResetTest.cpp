@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace capturon::test {
+
 using namespace capturon;
 using platform::RecordedNode;
 using platform::V4l2Format;
@@ -147,3 +149,5 @@ TEST(CameraReset, EndsQuietlyWithoutACameraOrAStream)
     // The grab does not fit a 64-byte pool buffer either way; nothing is held.
     EXPECT_EQ(pool.freeCount(), 2u);
 }
+
+} // namespace capturon::test

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+namespace capturon::test {
+
 using namespace capturon;
 using namespace platform;
 using platform::test::ScopedEnv;
@@ -290,3 +292,5 @@ TEST_F(CapturonTest, ReportsTheDeviceTheCameraResetFound)
     stop_camera_pipeline();
     setV4l2Backend(nullptr);
 }
+
+} // namespace capturon::test

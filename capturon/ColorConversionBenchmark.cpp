@@ -7,6 +7,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+namespace capturon::test {
+
 using namespace capturon;
 
 namespace {
@@ -112,5 +114,7 @@ BENCHMARK(BM_Scale)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ScaleReusingTables)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Scale_OpenCV)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Scale_OpenCVOneThread)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace capturon::test
 
 BENCHMARK_MAIN();

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace capturon::test {
+
 using namespace capturon;
 
 namespace {
@@ -285,3 +287,5 @@ TEST(ScaleStage, InitRulesAndOutputFrame)
     EXPECT_EQ(rig.output(out)[3 * 5], 87);
     releaseMaterial(out);
 }
+
+} // namespace capturon::test

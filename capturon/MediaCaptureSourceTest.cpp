@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace capturon::test {
+
 using namespace capturon;
 using namespace platform;
 using platform::test::waitUntil;
@@ -198,3 +200,5 @@ TEST(MediaCaptureSource, GroupChoiceSkipsInfraredAndGroupEntries)
         EXPECT_EQ(selectFrameSourceGroup(names.data(), static_cast<int>(names.size())), c.expected);
     }
 }
+
+} // namespace capturon::test

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+namespace capturon::test {
+
 using namespace capturon;
 
 namespace {
@@ -310,3 +312,5 @@ TEST(PipeLineTest, PassHandsFramesOnAndDeliversOncePerRegistration)
     EXPECT_EQ(slot.load(), nullptr);
     EXPECT_EQ(pool->freeCount(), kPipelineBufferCount);
 }
+
+} // namespace capturon::test

@@ -21,6 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace framepost::test {
+
 using namespace framepost;
 using framepost::test::TestChannel;
 
@@ -756,3 +758,5 @@ TEST(FrameChannelTest, NamesComeFromTheEnvironment)
         EXPECT_FALSE(ChannelNames::fromEnvironment(&names, &error)) << bad;
     }
 }
+
+} // namespace framepost::test

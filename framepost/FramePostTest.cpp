@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace framepost::test {
+
 using namespace framepost;
 using framepost::test::TestChannel;
 
@@ -191,3 +193,5 @@ TEST_F(FramePostTest, ServiceAndGuiProcessesExchangeFrames)
     ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+} // namespace framepost::test

@@ -9,6 +9,8 @@
 #include <dlfcn.h>
 #include <vector>
 
+namespace estimators::test {
+
 using namespace estimators::test;
 
 namespace {
@@ -94,3 +96,5 @@ TEST(EstimatorsByName, CreateFromTheModelFolderAndDetect)
 }
 
 } // namespace
+
+} // namespace estimators::test

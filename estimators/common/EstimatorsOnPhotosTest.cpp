@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <iostream>
 
+namespace estimators::test {
+
 using namespace estimators::test;
 
 namespace {
@@ -241,3 +243,5 @@ TEST_F(EstimatorsOnPhotos, NoPersonNoHead)
 }
 
 } // namespace
+
+} // namespace estimators::test

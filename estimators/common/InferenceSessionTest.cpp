@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+namespace estimators::test {
+
 using namespace estimators;
 using namespace estimators::test;
 
@@ -160,3 +162,5 @@ TEST_F(InferenceSessionCreate, OutputsOfTheWrongShapeFailTheWarmUp)
 }
 
 } // namespace
+
+} // namespace estimators::test

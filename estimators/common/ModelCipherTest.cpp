@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace estimators::test {
+
 using namespace estimators;
 using namespace estimators::test;
 
@@ -102,3 +104,5 @@ TEST_F(ModelKeySetting, SettingsFileThenEnvironmentOverrideIt)
 }
 
 } // namespace
+
+} // namespace estimators::test

@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 
+namespace estimators::test {
+
 namespace {
 
 struct DistanceCase {
@@ -85,3 +87,5 @@ TEST(GapMeter, ExportedByPlainNameFromTheApplicationDirectory)
 }
 
 } // namespace
+
+} // namespace estimators::test

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
+namespace estimators::test {
+
 namespace {
 
 using namespace estimators::head_pose;
@@ -103,3 +105,5 @@ TEST(HeadPoseRegression, TrainedHeadReturnsTheNetworksAngles)
 }
 
 } // namespace
+
+} // namespace estimators::test

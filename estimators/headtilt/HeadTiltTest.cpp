@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace estimators::test {
+
 using namespace estimators::test;
 
 namespace {
@@ -54,3 +56,5 @@ TEST_F(HeadTiltExports, MissingWeightsFailWithTheLoadCode)
 }
 
 } // namespace
+
+} // namespace estimators::test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace estimators::test {
+
 using namespace estimators::test;
 
 namespace {
@@ -85,3 +87,5 @@ TEST_F(PoseGridExports, KeypointsAndCodesFromTheNetwork)
 }
 
 } // namespace
+
+} // namespace estimators::test

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
+namespace estimators::test {
+
 namespace {
 
 using namespace estimators::upper_body;
@@ -272,3 +274,5 @@ TEST(UpperBodyPoseDecoder, AngleBetweenDirectionsStaysWithin180)
 }
 
 } // namespace
+
+} // namespace estimators::test

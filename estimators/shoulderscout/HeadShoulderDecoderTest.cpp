@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
+namespace estimators::test {
+
 namespace {
 
 using namespace estimators::head_shoulder;
@@ -147,3 +149,5 @@ TEST(HeadShoulderDecoder, SquaringOfHeadBoxes)
 }
 
 } // namespace
+
+} // namespace estimators::test

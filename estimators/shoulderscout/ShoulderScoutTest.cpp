@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace estimators::test {
+
 using namespace estimators::test;
 
 namespace {
@@ -72,3 +74,5 @@ TEST_F(ShoulderScoutExports, NetworkBoxesReachTheCallerInFramePixels)
 }
 
 } // namespace
+
+} // namespace estimators::test

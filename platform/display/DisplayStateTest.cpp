@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace platform {
+namespace platform::test {
 
 namespace {
 
@@ -72,4 +72,4 @@ TEST(ConsoleDisplayTest, AnXServerWithoutDpmsOrNoServerAtAllGivesUnknown)
 
 } // namespace
 
-} // namespace platform
+} // namespace platform::test

@@ -14,7 +14,7 @@
 #include <memory>
 #include <unistd.h>
 
-namespace platform {
+namespace platform::test {
 
 namespace {
 
@@ -225,4 +225,4 @@ TEST_F(SessionLockTest, NoServiceAnywhereCountsAsNotLockedAndDoesNotBlock)
 
 } // namespace
 
-} // namespace platform
+} // namespace platform::test

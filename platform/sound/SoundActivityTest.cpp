@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace platform {
+namespace platform::test {
 
 namespace {
 
@@ -139,4 +139,4 @@ TEST_F(SoundActivityTest, TellsSilenceFromSoundOnARealServer)
 
 } // namespace
 
-} // namespace platform
+} // namespace platform::test

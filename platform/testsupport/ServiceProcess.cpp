@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+namespace platform::test {
+
 ServiceProcess::ServiceProcess(const QString& program, const QStringList& arguments,
                                const QProcessEnvironment& environment)
 {
@@ -51,3 +53,5 @@ void ensureCoreApplication()
     static QCoreApplication* app = new QCoreApplication(argc, argv);
     (void)app;
 }
+
+} // namespace platform::test

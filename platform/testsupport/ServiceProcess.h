@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace platform::test {
+
 // A service a test starts for itself. It is stopped (SIGTERM, then SIGKILL) when the
 // object goes, so nothing outlives the test.
 class ServiceProcess {
@@ -30,7 +32,7 @@ private:
     QProcess m_process;
 };
 
-using platform::test::waitUntil;
-
 // Tests that use Qt's event machinery (QtDBus, QProcess) need an application object.
 void ensureCoreApplication();
+
+} // namespace platform::test

@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QString>
 
+namespace tools {
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string& scratch = tools::fuzzScratchFolder();
@@ -22,3 +24,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     store.days(0, 31);
     return 0;
 }
+
+} // namespace tools

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+namespace tools {
+
 using namespace monitor;
 
 namespace {
@@ -65,5 +67,7 @@ void BM_AnalyzeFrame(benchmark::State& state)
 BENCHMARK(BM_AnalyzeFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace tools
 
 BENCHMARK_MAIN();

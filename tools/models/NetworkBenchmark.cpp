@@ -14,6 +14,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace tools {
+
 using namespace estimators;
 
 namespace {
@@ -114,5 +116,7 @@ void BM_FrameNetworks(benchmark::State& state)
 BENCHMARK(BM_FrameNetworks)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace tools
 
 BENCHMARK_MAIN();

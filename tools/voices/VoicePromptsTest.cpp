@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace tools {
+
 namespace {
 
 struct WavFormat {
@@ -62,3 +64,5 @@ TEST(VoicePromptsTest, EveryPromptIsAShortSixteenBitMonoRecording)
 }
 
 } // namespace
+
+} // namespace tools
