@@ -81,6 +81,14 @@ bool waitForTwoMoreFramesOut()
     return waitUntil([mark] { return pipelineCounts().framesOut >= mark + 2; });
 }
 
+// Frozen wall clock for the key-frame stage; sleeping passes no time.
+class ManualClock : public Clock {
+public:
+    uint64_t nowMs() const override { return now; }
+    void sleepMs(uint64_t) override {}
+    std::atomic<uint64_t> now{1700000000000ULL};
+};
+
 // Camera frames replayed from generated images: every pixel blue 10, green 20, red 30. The
 // settings are those the camera service writes.
 class CapturonTest : public ::testing::Test {
@@ -101,16 +109,10 @@ protected:
         setCaptureClock(nullptr);
         config_camera(kCfgLogThreshold, 0);
     }
+    // A clock a test hands to the pipeline outlives it: TearDown stops the pipeline first.
+    ManualClock m_clock;
     TempDir m_dir{"capturon-test"};
     ScopedEnv m_camera{kCameraChoiceVariable, std::string(kFileCameraPrefix) + m_dir.path()};
-};
-
-// Frozen wall clock for the key-frame stage; sleeping passes no time.
-class ManualClock : public Clock {
-public:
-    uint64_t nowMs() const override { return now; }
-    void sleepMs(uint64_t) override {}
-    std::atomic<uint64_t> now{1700000000000ULL};
 };
 
 } // namespace
@@ -204,7 +206,7 @@ TEST_F(CapturonTest, OutputSettingsChooseConversionAndScaling)
 
 TEST_F(CapturonTest, RateChangesWhileRunningFollowTheClock)
 {
-    ManualClock clock;
+    ManualClock& clock = m_clock;
     setCaptureClock(&clock);
     ASSERT_TRUE(start_camera_pipeline());
     register_callback(onFrame);
