@@ -5,7 +5,11 @@
 set -euo pipefail
 places=(/tmp /dev/shm)
 [[ -n "${XDG_RUNTIME_DIR:-}" && -d "$XDG_RUNTIME_DIR" ]] && places+=("$XDG_RUNTIME_DIR")
-list() { for p in "${places[@]}"; do find "$p" -mindepth 1 -maxdepth 1 2>/dev/null || true; done | sort; }
+# X's shared socket folders (/tmp/.X11-unix and the like) belong to the system once made.
+list() {
+  for p in "${places[@]}"; do find "$p" -mindepth 1 -maxdepth 1 2>/dev/null || true; done |
+    grep -v -E '^/tmp/\.(X11|ICE|XIM|font|Test)-unix$' | sort
+}
 case "${1:-}" in
   snapshot) list > "$2" ;;
   compare)
