@@ -25,13 +25,16 @@ namespace {
 struct ProgramRun {
     int exitCode = -1;
     std::string out;
+    std::string err; // the libraries' and sanitizers' lines, shown when a check fails
 };
 
 ProgramRun runAnalyze(const std::string& arguments, const std::string& environment = "")
 {
     ProgramRun run;
+    const platform::test::TempDir logs("lumo-analyze-log");
+    const std::string errFile = logs.file("stderr.txt");
     const std::string command =
-        environment + " " + std::string(LUMO_APP_DIR) + "/lumo-analyze " + arguments + " 2>/dev/null";
+        environment + " " + std::string(LUMO_APP_DIR) + "/lumo-analyze " + arguments + " 2>" + errFile;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return run;
@@ -41,6 +44,8 @@ ProgramRun runAnalyze(const std::string& arguments, const std::string& environme
         run.out.append(buffer, got);
     const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(errFile);
+    run.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
     return run;
 }
 
@@ -83,7 +88,7 @@ TEST_F(LumoAnalyzeWithNetworks, SampleGivesOneCompleteJsonLine)
 {
     const ProgramRun run =
         runAnalyze("--json --pose-every-frame " + std::string(LUMO_APP_DIR) + "/samples/sample.png");
-    ASSERT_EQ(run.exitCode, 0) << run.out;
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
     const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
     ASSERT_FALSE(json.isEmpty()) << run.out;
@@ -112,7 +117,7 @@ TEST_F(LumoAnalyzeWithNetworks, CameraModeAnalysesLiveFramesAndLeavesNoServiceBe
 {
     const ProgramRun run =
         runAnalyze("--camera --frames 3 --json", "TAVRIN_CAMERA=file:" LUMO_APP_DIR "/samples/demo-clip.avi");
-    ASSERT_EQ(run.exitCode, 0) << run.out;
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
     const QJsonObject first =
         QJsonDocument::fromJson(QByteArray::fromStdString(run.out.substr(0, run.out.find('\n')))).object();
