@@ -7,6 +7,7 @@ runs=${1:-10}
 dir=${2:-$root/build}
 shift $(($# > 2 ? 2 : $#))
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp}
 busy=()
 for _ in 1 2; do
   (while :; do :; done) &

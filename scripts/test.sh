@@ -25,5 +25,6 @@ if [[ "${LUMO_SKIP_SANITIZE:-0}" != 1 ]]; then
   BUILD_DIR=$root/build-asan "$root/scripts/build.sh" -DLUMO_SANITIZE=ON -DLUMO_BUILD_BENCHMARKS=OFF \
     -DCMAKE_BUILD_TYPE=Debug
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
+  export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
   run_tests "$root/build-asan" -LE gui
 fi
