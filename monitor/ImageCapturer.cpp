@@ -130,12 +130,23 @@ void ImageCapturer::captureLoop()
     for (;;) {
         startService();
 
+        bool endedBeforeReady = false;
         while (!channel.procReady()) {
             time.sleepMs(kReadyPollMs);
             if (stopRequested()) {
                 killService();
                 return;
             }
+            // A service that died before it was ready would otherwise be waited for forever.
+            if (!m_parts.service->running()) {
+                endedBeforeReady = true;
+                break;
+            }
+        }
+        if (endedBeforeReady) {
+            std::fprintf(stderr, "the camera service ended before it was ready; starting it again\n");
+            killService();
+            continue;
         }
 
         bool opened = false;

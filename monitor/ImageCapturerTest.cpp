@@ -256,6 +256,17 @@ TEST_F(ImageCapturerTest, ServiceThatEndsIsStartedAgainAtOnce)
     EXPECT_GE(drain().size(), 4u);
 }
 
+TEST_F(ImageCapturerTest, ServiceThatEndsBeforeItIsReadyIsStartedAgain)
+{
+    channel->frame = scene(1280, 720);
+    channel->readyAtMs = 4'000;
+    service->endsAtMs = 1'000;
+    runFor(8'000);
+    ASSERT_GE(service->starts, 2);
+    EXPECT_LE(service->startTimes[1], 1'000 + 1'000);
+    EXPECT_FALSE(drain().empty());
+}
+
 TEST_F(ImageCapturerTest, StopWhileWaitingForTheServiceKillsIt)
 {
     channel->readyAtMs = 1'000'000;
