@@ -276,17 +276,17 @@ void LocalSocketServer::drop(std::size_t index)
 
 void LocalSocketServer::armTimer()
 {
-    itimerspec spec{};
+    itimerspec wakeAt{};
     if (!m_pending.empty()) {
         auto first = m_pending.front().deadline;
         for (const Pending& client : m_pending)
             first = std::min(first, client.deadline);
         const auto left =
             std::max<std::chrono::nanoseconds>(first - m_options.clock(), std::chrono::nanoseconds(1));
-        spec.it_value.tv_sec = static_cast<time_t>(left.count() / 1000000000);
-        spec.it_value.tv_nsec = static_cast<long>(left.count() % 1000000000);
+        wakeAt.it_value.tv_sec = static_cast<time_t>(left.count() / 1000000000);
+        wakeAt.it_value.tv_nsec = static_cast<long>(left.count() % 1000000000);
     }
-    ::timerfd_settime(m_timerFd, 0, &spec, nullptr);
+    ::timerfd_settime(m_timerFd, 0, &wakeAt, nullptr);
 }
 
 bool sendReply(int fd, const void* data, std::size_t length)
