@@ -1,0 +1,11 @@
+#include "AppState.h"
+
+namespace shell {
+
+AppState& appState()
+{
+    static AppState state;
+    return state;
+}
+
+} // namespace shell
