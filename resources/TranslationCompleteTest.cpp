@@ -2,6 +2,7 @@
 // the sources into a copy of zh_CN.ts, so the check sees what the next update would produce.
 #include "TestSupport.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QXmlStreamReader>
@@ -92,10 +93,16 @@ TEST(TranslationCompleteTest, EverySourceStringIsTranslated)
     ASSERT_TRUE(QFile::copy(kSourceDir + "/resources/languages/zh_CN.ts", copy));
 
     // The same run as scripts/update-translations.sh, into the copy.
-    QStringList arguments = {"-silent", "-no-obsolete", "-locations", "none", "-extensions", "cpp,h,ui"};
+    QStringList arguments = {"-silent", "-no-obsolete", "-locations", "none"};
     for (const char* folder : {"shell", "views", "update_client", "monitor", "settings"}) {
-        if (QFile::exists(kSourceDir + "/" + folder)) {
-            arguments << kSourceDir + "/" + folder;
+        QDirIterator files(kSourceDir + "/" + folder, {"*.cpp", "*.h", "*.ui"}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            if (!file.endsWith("Test.cpp") && !file.endsWith("Benchmark.cpp") &&
+                !file.contains("/testdata/")) {
+                arguments << file;
+            }
         }
     }
     arguments << "-ts" << copy;
