@@ -35,8 +35,9 @@ CameraOpenFailedWgt::CameraOpenFailedWgt(QWidget* parent)
     m_titleBar->setObjectName(QStringLiteral("widgetTitle"));
     auto* icon = new QLabel;
     icon->setObjectName(QStringLiteral("labelIcon"));
-    icon->setPixmap(QPixmap(imagePath(QStringLiteral("windowIcon")))
-                        .scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    const QPixmap iconPicture(imagePath(QStringLiteral("windowIcon")));
+    icon->setPixmap(iconPicture.scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    icon->setVisible(!iconPicture.isNull());
     auto* name = makeTitleLabel(nullptr);
     auto* btnClose = makeCloseButton(nullptr);
     auto* title = new QHBoxLayout(m_titleBar);
@@ -92,7 +93,6 @@ CameraOpenFailedWgt::CameraOpenFailedWgt(QWidget* parent)
     layout->addWidget(message);
     layout->addWidget(m_details);
     layout->addLayout(bottom);
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_btnSeeMore, &QToolButton::toggled, this, &CameraOpenFailedWgt::onBtnSeeMore);

@@ -29,9 +29,11 @@ namespace {
 
 using monitor::ReminderKind;
 
-// Settings written by the windows land here, never in the user's configuration.
+// Settings written by the windows land here, never in the user's configuration; Qt's runtime
+// files go to a private runtime directory.
 platform::test::TempDir configDir("lumo-popups-config");
 platform::test::ScopedEnv configHome("XDG_CONFIG_HOME", configDir.path());
+platform::test::ScopedRuntimeDir runtimeDir;
 
 QApplication& app()
 {

@@ -21,7 +21,6 @@ RemindWgt::RemindWgt(monitor::ReminderKind kind, const QString& framePicture, co
     m_message->setTextFormat(Qt::RichText);
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_message->setStyleSheet(QStringLiteral("padding-left:10px;"));
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
@@ -30,7 +29,8 @@ RemindWgt::RemindWgt(monitor::ReminderKind kind, const QString& framePicture, co
     buttons->addWidget(m_btnClose);
 
     auto* layout = new QVBoxLayout(inner());
-    layout->setContentsMargins(30, 34, 34, 34);
+    layout->setContentsMargins(30, 20, 34, 30);
+    layout->addWidget(makeTitleLabel(inner()));
     layout->addWidget(m_message, 1);
     layout->addLayout(buttons);
 
