@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QTranslator>
 
@@ -22,6 +23,10 @@ int main(int argc, char* argv[])
     QTranslator chinese;
     if (chinese.load(QStringLiteral(LUMO_APP_DIR "/languages/zh_CN.qm"))) {
         QApplication::installTranslator(&chinese);
+    }
+
+    if (!QFile::exists(QStringLiteral(":/TavrinLumo/Resources/Img/remindFrame.png"))) {
+        std::fprintf(stderr, "gallery: pictures not compiled in; windows show their plain fallback\n");
     }
 
     const QStringList args = QApplication::arguments().mid(1);
