@@ -283,6 +283,24 @@ TEST_F(PopupWindows, SilencedDarkNoticesLeaveCoveredNoticesShowing)
     EXPECT_TRUE(notice.coveredAllowed());
 }
 
+TEST_F(PopupWindows, NoticeWithAParentGoesWithWhicheverOwnerEndsFirst)
+{
+    for (bool parentEndsFirst : {false, true}) {
+        SCOPED_TRACE(parentEndsFirst);
+        auto mainWindow = std::make_unique<QWidget>();
+        auto popups = std::make_unique<ReminderPopupWindows>(sessionLock, model, mainWindow.get());
+        popups->showExposeNotice(true);
+        ASSERT_EQ(popups->exposeWindow()->parentWidget(), mainWindow.get());
+        if (parentEndsFirst) {
+            mainWindow.reset();
+            EXPECT_EQ(popups->exposeWindow(), nullptr);
+            popups->hideExposeNotice();
+        }
+        popups.reset();
+        mainWindow.reset();
+    }
+}
+
 TEST_F(PopupWindows, CameraFailureFoldsItsDetailsAndDragsByTheTitle)
 {
     CameraOpenFailedWgt failed;
