@@ -1,28 +1,116 @@
 #include "ReminderPopupWindows.h"
 
+#include "ExposeInfoWgt.h"
+#include "RemindWgt.h"
+#include "RestRemindWgt.h"
+#include "SettingsModel.h"
+
 namespace views {
+
+ReminderPopupWindows::ReminderPopupWindows(platform::SessionLock& sessionLock, settings::SettingsModel& model,
+                                           QWidget* exposeParent)
+    : m_sessionLock(sessionLock), m_model(model), m_exposeParent(exposeParent)
+{
+}
+
+ReminderPopupWindows::~ReminderPopupWindows()
+{
+    // With a parent the notice goes with its parent.
+    if (m_expose && !m_expose->parent()) {
+        delete m_expose;
+    }
+}
+
+RemindWgt* ReminderPopupWindows::reminderWindow(monitor::ReminderKind kind) const
+{
+    switch (kind) {
+    case monitor::ReminderKind::Distance:
+        return m_distance.get();
+    case monitor::ReminderKind::Posture:
+        return m_posture.get();
+    case monitor::ReminderKind::Attention:
+        return m_attention.get();
+    case monitor::ReminderKind::Rest:
+        break;
+    }
+    return nullptr;
+}
+
 namespace {
 
-// Placeholder until the windows exist: remembers what is shown so the engine's logic runs.
-class HiddenPopups : public monitor::ReminderPopups {
-public:
-    void showReminder(monitor::ReminderKind kind) override { m_visible[index(kind)] = true; }
-    void hideReminder(monitor::ReminderKind kind) override { m_visible[index(kind)] = false; }
-    bool isReminderVisible(monitor::ReminderKind kind) const override { return m_visible[index(kind)]; }
-    void showRestFor(int) override {}
-    void showExposeNotice(bool) override {}
-    void hideExposeNotice() override {}
-
-private:
-    static int index(monitor::ReminderKind kind) { return static_cast<int>(kind) - 1; }
-    bool m_visible[4] = {};
-};
+template <class Window>
+RemindWgt& madeOnFirstUse(std::unique_ptr<RemindWgt>& window, settings::SettingsModel& model)
+{
+    if (!window) {
+        window = std::make_unique<Window>(model);
+    }
+    return *window;
+}
 
 } // namespace
 
-std::unique_ptr<monitor::ReminderPopups> createReminderPopups(platform::SessionLock&)
+RemindWgt& ReminderPopupWindows::reminder(monitor::ReminderKind kind)
 {
-    return std::make_unique<HiddenPopups>();
+    switch (kind) {
+    case monitor::ReminderKind::Distance:
+        return madeOnFirstUse<DistanceRemindWgt>(m_distance, m_model);
+    case monitor::ReminderKind::Posture:
+        return madeOnFirstUse<PostureRemindWgt>(m_posture, m_model);
+    case monitor::ReminderKind::Attention:
+    case monitor::ReminderKind::Rest: // not a reminder window; showReminder filters it out
+        break;
+    }
+    return madeOnFirstUse<AttentionRemindWgt>(m_attention, m_model);
+}
+
+void ReminderPopupWindows::showReminder(monitor::ReminderKind kind)
+{
+    if (kind == monitor::ReminderKind::Rest) {
+        return;
+    }
+    reminder(kind).showRemind();
+}
+
+void ReminderPopupWindows::hideReminder(monitor::ReminderKind kind)
+{
+    if (RemindWgt* window = reminderWindow(kind)) {
+        window->hideRemind();
+    }
+}
+
+bool ReminderPopupWindows::isReminderVisible(monitor::ReminderKind kind) const
+{
+    const RemindWgt* window = reminderWindow(kind);
+    return window && window->isVisible();
+}
+
+void ReminderPopupWindows::showRestFor(int minutes)
+{
+    if (!m_rest) {
+        m_rest = std::make_unique<RestRemindWgt>(m_sessionLock, m_model);
+    }
+    m_rest->showFor(minutes);
+}
+
+void ReminderPopupWindows::showExposeNotice(bool covered)
+{
+    if (!m_expose) {
+        m_expose = new ExposeInfoWgt(m_exposeParent);
+    }
+    m_expose->showNotice(covered);
+}
+
+void ReminderPopupWindows::hideExposeNotice()
+{
+    if (m_expose) {
+        m_expose->hideNotice();
+    }
+}
+
+std::unique_ptr<monitor::ReminderPopups> createReminderPopups(platform::SessionLock& sessionLock,
+                                                              QWidget* exposeParent)
+{
+    return std::make_unique<ReminderPopupWindows>(sessionLock, settings::settingsModel(), exposeParent);
 }
 
 } // namespace views

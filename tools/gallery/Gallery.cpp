@@ -1,0 +1,51 @@
+#include "Gallery.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPixmap>
+
+namespace tools::gallery {
+
+namespace {
+
+std::vector<Shot>& registry()
+{
+    static std::vector<Shot> all;
+    return all;
+}
+
+} // namespace
+
+QString Shot::fileName() const
+{
+    return (state.isEmpty() ? name : name + QLatin1Char('-') + state) + QStringLiteral(".png");
+}
+
+const std::vector<Shot>& shots()
+{
+    return registry();
+}
+
+Registration::Registration(const char* name, const char* state, BuildWindow build)
+{
+    registry().push_back({QString::fromUtf8(name), QString::fromUtf8(state), std::move(build)});
+}
+
+QImage render(QWidget& window)
+{
+    if (!window.isVisible()) {
+        window.show();
+    }
+    // Layouts and style sheets settle in posted events.
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const QPixmap painted = window.grab();
+
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0xdf, 0xe6, 0xea));
+    QPainter painter(&image);
+    painter.drawPixmap(image.rect(), painted);
+    return image;
+}
+
+} // namespace tools::gallery

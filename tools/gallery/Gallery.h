@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tools::gallery {
+
+// Builds a window in one of its characteristic states, with sample data.
+using BuildWindow = std::function<std::unique_ptr<QWidget>()>;
+
+struct Shot {
+    QString name;  // the window, e.g. "rest-remind"
+    QString state; // empty for the window's usual look, e.g. "countdown"
+    BuildWindow build;
+
+    // "<name>.png" or "<name>-<state>.png"
+    QString fileName() const;
+};
+
+// Every registered shot, in registration order.
+const std::vector<Shot>& shots();
+
+// Adds a shot while the program starts; one file of registrations per folder of windows:
+//     const Registration restCountdown{"rest-remind", "countdown", [] { ... }};
+struct Registration {
+    Registration(const char* name, const char* state, BuildWindow build);
+};
+
+// The window as it shows on screen, laid out and painted, over a plain desktop colour so
+// translucent corners and shadows look as they would on a desktop. The image has the window's size.
+QImage render(QWidget& window);
+
+} // namespace tools::gallery

@@ -1,0 +1,62 @@
+#include "Gallery.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace tools::gallery::test {
+
+namespace {
+
+bool hasContent(const QImage& image)
+{
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != first) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(Gallery, EveryShotBecomesAPictureOfItsWindow)
+{
+    int argc = 1;
+    char name[] = "GalleryTest";
+    char* argv[] = {name, nullptr};
+    platform::test::ScopedRuntimeDir runtimeDir; // for the gallery and this test alike
+    QApplication app(argc, argv);
+    platform::test::TempDir out("lumo-gallery");
+
+    QProcess gallery;
+    gallery.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    gallery.start(QStringLiteral(GALLERY_PROGRAM), {QString::fromStdString(out.path())});
+    ASSERT_TRUE(gallery.waitForFinished(120000));
+    ASSERT_EQ(gallery.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(gallery.exitCode(), 0);
+
+    ASSERT_FALSE(shots().empty());
+    std::set<QString> names;
+    for (const Shot& shot : shots()) {
+        SCOPED_TRACE(shot.fileName().toStdString());
+        EXPECT_TRUE(names.insert(shot.fileName()).second) << "two shots share a file name";
+        const QImage image(QDir(QString::fromStdString(out.path())).filePath(shot.fileName()));
+        ASSERT_FALSE(image.isNull());
+        const std::unique_ptr<QWidget> window = shot.build();
+        EXPECT_EQ(image.size(), window->size());
+        EXPECT_TRUE(hasContent(image));
+    }
+}
+
+} // namespace
+
+} // namespace tools::gallery::test

@@ -1,0 +1,122 @@
+#include "CameraOpenFailedWgt.h"
+
+#include "PopupWindow.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace views {
+
+namespace {
+constexpr int kWidth = 400;
+const char* const kTextStyle = "font-size:14px;font-family:FZLanTingHeiS-R-GB;color:rgb(48, 49, 51);";
+} // namespace
+
+CameraOpenFailedWgt::CameraOpenFailedWgt(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_titleBar(new QWidget),
+      m_btnSeeMore(new QToolButton), m_details(new QWidget)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* inner = new QWidget(this);
+    inner->setFixedWidth(kWidth);
+    inner->setObjectName(QStringLiteral("widgetInner"));
+    inner->setAttribute(Qt::WA_StyledBackground);
+    inner->setStyleSheet(frameStyle(inner->objectName(), imagePath(QStringLiteral("remindFrame"))));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(inner);
+
+    // Title: the bar, its icon and its name all drag the window.
+    m_titleBar->setObjectName(QStringLiteral("widgetTitle"));
+    auto* icon = new QLabel;
+    icon->setObjectName(QStringLiteral("labelIcon"));
+    const QPixmap iconPicture(imagePath(QStringLiteral("windowIcon")));
+    icon->setPixmap(iconPicture.scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    icon->setVisible(!iconPicture.isNull());
+    auto* name = makeTitleLabel(nullptr);
+    auto* btnClose = makeCloseButton(nullptr);
+    auto* title = new QHBoxLayout(m_titleBar);
+    title->setContentsMargins(0, 0, 0, 0);
+    title->addWidget(icon);
+    title->addWidget(name);
+    title->addStretch();
+    title->addWidget(btnClose);
+    auto* dragger = new WindowDragger(this);
+    for (QWidget* handle : {m_titleBar, static_cast<QWidget*>(icon), static_cast<QWidget*>(name)}) {
+        dragger->watch(handle);
+    }
+
+    auto* message = new QLabel(
+        QStringLiteral("Tavrin Lumo无法使用您的相机，距离提醒，坐姿提醒和注意力提醒功能暂时关闭。"));
+    message->setObjectName(QStringLiteral("labelMessage"));
+    message->setWordWrap(true);
+    message->setStyleSheet(QLatin1String(kTextStyle));
+
+    m_btnSeeMore->setObjectName(QStringLiteral("btnSeeMore"));
+    m_btnSeeMore->setText(QStringLiteral("查看详情"));
+    m_btnSeeMore->setCheckable(true);
+    m_btnSeeMore->setArrowType(Qt::DownArrow);
+    m_btnSeeMore->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_btnSeeMore->setCursor(Qt::PointingHandCursor);
+    m_btnSeeMore->setStyleSheet(
+        QStringLiteral("QToolButton{border:none;background:transparent;font-size:12px;"
+                       "font-family:FZLanTingHeiS-R-GB;color:rgb(0, 145, 173);}"));
+
+    m_details->setObjectName(QStringLiteral("widgetDetails"));
+    auto* detailLines = new QVBoxLayout(m_details);
+    detailLines->setContentsMargins(0, 0, 0, 0);
+    detailLines->setSpacing(4);
+    for (const QString& line : {QStringLiteral("请检查："), QStringLiteral("1. 您的相机是否正常工作；"),
+                                QStringLiteral("2. 您的相机是否在系统设置中打开；"),
+                                QStringLiteral("3. 您的相机是否被其他应用占用。")}) {
+        auto* label = new QLabel(line);
+        label->setStyleSheet(QLatin1String(kTextStyle));
+        detailLines->addWidget(label);
+    }
+    m_details->hide();
+
+    auto* btnOk = makeButton(QStringLiteral("btnOk"), QStringLiteral("知道了"), nullptr);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_btnSeeMore);
+    bottom->addStretch();
+    bottom->addWidget(btnOk);
+
+    auto* layout = new QVBoxLayout(inner);
+    layout->setContentsMargins(26, 20, 26, 24);
+    layout->setSpacing(14);
+    layout->addWidget(m_titleBar);
+    layout->addWidget(message);
+    layout->addWidget(m_details);
+    layout->addLayout(bottom);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(m_btnSeeMore, &QToolButton::toggled, this, &CameraOpenFailedWgt::onBtnSeeMore);
+    connect(btnClose, &QPushButton::clicked, this, &QWidget::hide);
+    connect(btnOk, &QPushButton::clicked, this, &QWidget::hide);
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+void CameraOpenFailedWgt::showNotice()
+{
+    m_btnSeeMore->setChecked(false);
+    onBtnSeeMore(false);
+    show();
+    raise();
+    activateWindow();
+}
+
+void CameraOpenFailedWgt::onBtnSeeMore(bool checked)
+{
+    m_details->setVisible(checked);
+    m_btnSeeMore->setArrowType(checked ? Qt::UpArrow : Qt::DownArrow);
+}
+
+} // namespace views

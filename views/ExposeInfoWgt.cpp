@@ -1,0 +1,63 @@
+#include "ExposeInfoWgt.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace views {
+
+const QSize ExposeInfoWgt::kSize(354, 195);
+
+ExposeInfoWgt::ExposeInfoWgt(QWidget* parent)
+    : PopupWindow(kSize, imagePath(QStringLiteral("remindFrame")), kHideMs, Qt::Dialog, parent),
+      m_message(new QLabel(inner())),
+      m_btnNoRemind(makeButton(QStringLiteral("btnNoRemind"), QStringLiteral("不再提醒"), inner()))
+{
+    auto* title = makeTitleLabel(inner());
+    auto* btnClose = makeCloseButton(inner());
+    auto* btnOk = makeButton(QStringLiteral("btnOk"), QStringLiteral("知道了"), inner());
+
+    m_message->setObjectName(QStringLiteral("labelMessage"));
+    m_message->setWordWrap(true);
+    m_message->setStyleSheet(
+        QStringLiteral("font-size:16px;font-family:FZLanTingHeiS-R-GB;color:rgb(48, 49, 51);"));
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(title);
+    header->addStretch();
+    header->addWidget(btnClose);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addStretch();
+    buttons->addWidget(m_btnNoRemind);
+    buttons->addWidget(btnOk);
+    auto* layout = new QVBoxLayout(inner());
+    layout->setContentsMargins(26, 20, 26, 26);
+    layout->addLayout(header);
+    layout->addWidget(m_message, 1);
+    layout->addLayout(buttons);
+
+    connect(btnClose, &QPushButton::clicked, this, &ExposeInfoWgt::hideNotice);
+    connect(btnOk, &QPushButton::clicked, this, &ExposeInfoWgt::hideNotice);
+    connect(m_btnNoRemind, &QPushButton::clicked, this, &ExposeInfoWgt::onBtnNoRemind);
+}
+
+void ExposeInfoWgt::showNotice(bool covered)
+{
+    m_covered = covered;
+    if (covered ? !m_coveredAllowed : !m_darkAllowed) {
+        return;
+    }
+    m_message->setText(covered ? tr("Please check if the camera lens is covered or disabled.")
+                               : tr("Captured picture too dark. Please check for proper light."));
+    popUp();
+}
+
+void ExposeInfoWgt::onBtnNoRemind()
+{
+    (m_covered ? m_coveredAllowed : m_darkAllowed) = false;
+    popDown();
+}
+
+} // namespace views

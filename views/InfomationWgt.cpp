@@ -1,0 +1,53 @@
+#include "InfomationWgt.h"
+
+#include "PopupWindow.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace views {
+
+InfomationWgt::InfomationWgt(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_message(new QLabel(this))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(354, 195);
+    auto* inner = new QWidget(this);
+    inner->setObjectName(QStringLiteral("widgetInner"));
+    inner->setAttribute(Qt::WA_StyledBackground);
+    inner->setStyleSheet(frameStyle(inner->objectName(), imagePath(QStringLiteral("remindFrame"))));
+    inner->setGeometry(rect());
+
+    m_message->setObjectName(QStringLiteral("labelMessage"));
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setStyleSheet(
+        QStringLiteral("font-size:16px;font-family:FZLanTingHeiS-R-GB;color:rgb(48, 49, 51);"));
+    auto* btnOk = makeButton(QStringLiteral("btnOk"), tr("OK"), inner);
+    btnOk->setMinimumWidth(96);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOk);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(inner);
+    layout->setContentsMargins(28, 28, 28, 28);
+    layout->addWidget(m_message, 1);
+    layout->addLayout(buttons);
+
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void InfomationWgt::setText(const QString& text)
+{
+    m_message->setText(text);
+}
+
+QString InfomationWgt::text() const
+{
+    return m_message->text();
+}
+
+} // namespace views

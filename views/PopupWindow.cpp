@@ -1,0 +1,167 @@
+#include "PopupWindow.h"
+
+#include "AppSettings.h"
+
+#include <QDate>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRect>
+#include <QScreen>
+#include <QSettings>
+#include <QSize>
+#include <QTimer>
+
+namespace views {
+
+namespace {
+constexpr int kEdgeGap = 5;
+} // namespace
+
+QString imagePath(const QString& name)
+{
+    return QStringLiteral(":/TavrinLumo/Resources/Img/%1.png").arg(name);
+}
+
+QPoint bottomRightPlacement(const QRect& available, const QSize& size)
+{
+    // Measured from the area's own corner: a panel on the left or top shifts the area's origin.
+    return {available.x() + available.width() - kEdgeGap - size.width(),
+            available.y() + available.height() - kEdgeGap - size.height()};
+}
+
+QPoint primaryScreenBottomRight(const QSize& size)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? bottomRightPlacement(screen->availableGeometry(), size) : QPoint();
+}
+
+QString frameStyle(const QString& objectName, const QString& picture)
+{
+    if (QFile::exists(picture)) {
+        return QStringLiteral("#%1{border-image:url(%2);}").arg(objectName, picture);
+    }
+    return QStringLiteral("#%1{background:white;border:1px solid rgba(0,0,0,40);border-radius:12px;}")
+        .arg(objectName);
+}
+
+QString buttonStyle()
+{
+    return QStringLiteral("QPushButton{height:31px;min-height:31px;max-height:31px;padding:0 14px;"
+                          "border:1px solid rgba(99,99,99,200);border-radius:4px;background:transparent;"
+                          "font-size:12px;font-family:FZLanTingHeiS-R-GB;color:rgb(48,49,51);}"
+                          "QPushButton:hover{border:1px solid rgb(57,209,239);"
+                          "background:rgba(57,209,239,0.1);}");
+}
+
+QPushButton* makeButton(const QString& objectName, const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setStyleSheet(buttonStyle());
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QLabel* makeTitleLabel(QWidget* parent)
+{
+    auto* label = new QLabel(QStringLiteral("Tavrin Lumo"), parent);
+    label->setObjectName(QStringLiteral("labelTitle"));
+    label->setStyleSheet(
+        QStringLiteral("font-size:14px;font-family:\"Gotham Medium\";color:rgb(0, 145, 173);"));
+    return label;
+}
+
+QPushButton* makeCloseButton(QWidget* parent)
+{
+    auto* button = new QPushButton(QStringLiteral("✕"), parent);
+    button->setObjectName(QStringLiteral("btnClose"));
+    button->setFixedSize(24, 24);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;color:rgb(99,99,99);"
+                                         "font-size:14px;}QPushButton:hover{color:rgb(57,209,239);}"));
+    return button;
+}
+
+void storeSilentToday(const QString& kind)
+{
+    QSettings store(settings::key::kOrganisation, settings::key::kApplication);
+    store.setValue(settings::AppSettings::todayKey(kind),
+                   settings::AppSettings::todayMark(QDate::currentDate()));
+}
+
+PopupWindow::PopupWindow(const QSize& size, const QString& framePicture, int hideMs, Qt::WindowFlags type,
+                         QWidget* parent)
+    : QWidget(parent, type | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_inner(new QWidget(this)),
+      m_hideTimer(new QTimer(this))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowOpacity(1.0);
+    setFixedSize(size);
+    m_inner->setObjectName(QStringLiteral("widgetInner"));
+    m_inner->setAttribute(Qt::WA_StyledBackground);
+    m_inner->setStyleSheet(frameStyle(m_inner->objectName(), framePicture));
+    m_inner->setGeometry(rect());
+    m_hideTimer->setInterval(hideMs);
+    connect(m_hideTimer, &QTimer::timeout, this, &PopupWindow::onHideTimeout);
+}
+
+void PopupWindow::popUp()
+{
+    m_hideTimer->start();
+    show();
+}
+
+void PopupWindow::popDown()
+{
+    m_hideTimer->stop();
+    hide();
+}
+
+void PopupWindow::onHideTimeout()
+{
+    hide();
+    m_hideTimer->stop();
+}
+
+WindowDragger::WindowDragger(QWidget* window) : QObject(window), m_window(window) {}
+
+void WindowDragger::watch(QWidget* handle)
+{
+    handle->installEventFilter(this);
+}
+
+bool WindowDragger::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            m_dragging = true;
+            m_lastGlobal = mouse->globalPos();
+        }
+        break;
+    }
+    case QEvent::MouseMove:
+        if (m_dragging) {
+            const QPoint global = static_cast<QMouseEvent*>(event)->globalPos();
+            m_window->move(m_window->pos() + global - m_lastGlobal);
+            m_lastGlobal = global;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            m_dragging = false;
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace views

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QRect;
+class QSize;
+class QTimer;
+
+namespace views {
+
+// ":/TavrinLumo/Resources/Img/<name>.png"
+QString imagePath(const QString& name);
+
+// Top-left corner that puts a window of `size` 5 px inside the bottom-right corner of `available`.
+QPoint bottomRightPlacement(const QRect& available, const QSize& size);
+// The same on the primary screen's available area (the whole area without panels and docks).
+QPoint primaryScreenBottomRight(const QSize& size);
+
+// Style of a pop-up's inner widget: the frame picture stretched over it, or, while the picture
+// is not there, a plain rounded card so the window never shows as an empty transparent area.
+QString frameStyle(const QString& objectName, const QString& picture);
+
+// Thin-bordered text buttons of the pop-ups; they light up in the product colour under the mouse.
+QString buttonStyle();
+QPushButton* makeButton(const QString& objectName, const QString& text, QWidget* parent);
+// The title "labelTitle" and the small cross "btnClose" of a pop-up's top row.
+QLabel* makeTitleLabel(QWidget* parent);
+QPushButton* makeCloseButton(QWidget* parent);
+
+// Silences a reminder kind ("rest", "distance", "posture", "attention") for the rest of today in the
+// stored settings; the caller clears the kind's flag in the model.
+void storeSilentToday(const QString& kind);
+
+// Frameless, translucent window with an inner widget "widgetInner" that carries the frame picture,
+// and a hide timer. popUp() starts the timer and shows the window, popDown() does the reverse.
+class PopupWindow : public QWidget {
+    Q_OBJECT
+public:
+    PopupWindow(const QSize& size, const QString& framePicture, int hideMs, Qt::WindowFlags type,
+                QWidget* parent = nullptr);
+
+    QWidget* inner() const { return m_inner; }
+    QTimer* hideTimer() const { return m_hideTimer; }
+
+    void popUp();
+    void popDown();
+
+public slots:
+    void onHideTimeout();
+
+private:
+    QWidget* m_inner;
+    QTimer* m_hideTimer;
+};
+
+// Moves a frameless window while the left button drags one of the widgets it watches.
+class WindowDragger : public QObject {
+    Q_OBJECT
+public:
+    explicit WindowDragger(QWidget* window);
+    void watch(QWidget* handle);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* m_window;
+    bool m_dragging = false;
+    QPoint m_lastGlobal;
+};
+
+} // namespace views

@@ -1,0 +1,333 @@
+#include "AppSettings.h"
+#include "CameraOpenFailedWgt.h"
+#include "ExposeInfoWgt.h"
+#include "FakeSessionLock.h"
+#include "PopupWindow.h"
+#include "RemindWgt.h"
+#include "ReminderPopupWindows.h"
+#include "RestRemindWgt.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace views::test {
+
+namespace {
+
+using monitor::ReminderKind;
+
+// Settings written by the windows land here, never in the user's configuration; Qt's runtime
+// files go to a private runtime directory.
+platform::test::TempDir configDir("lumo-popups-config");
+platform::test::ScopedEnv configHome("XDG_CONFIG_HOME", configDir.path());
+platform::test::ScopedRuntimeDir runtimeDir;
+
+QApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "PopupWindowsTest";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+    return application;
+}
+
+class PopupWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app();
+        QSettings(settings::key::kOrganisation, settings::key::kApplication).clear();
+    }
+
+    // The stored "silent today" mark of a kind; the day may turn while a test runs.
+    static bool storedSilentToday(const QString& kind, const QDate& before)
+    {
+        const QString stored = QSettings(settings::key::kOrganisation, settings::key::kApplication)
+                                   .value(settings::AppSettings::todayKey(kind))
+                                   .toString();
+        return stored == settings::AppSettings::todayMark(before) ||
+               stored == settings::AppSettings::todayMark(QDate::currentDate());
+    }
+
+    // Delivers the timer's timeout as if its time had passed.
+    static void expire(QTimer* timer)
+    {
+        ASSERT_TRUE(timer->isActive());
+        ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));
+    }
+
+    settings::SettingsModel model;
+    platform::FakeSessionLock sessionLock;
+};
+
+struct ReminderCase {
+    ReminderKind kind;
+    const char* key;
+    bool settings::SettingsModel::*allowed;
+};
+
+const ReminderCase kReminders[] = {
+    {ReminderKind::Distance, "distance", &settings::SettingsModel::distancePopAllowedToday},
+    {ReminderKind::Posture, "posture", &settings::SettingsModel::posturePopAllowedToday},
+    {ReminderKind::Attention, "attention", &settings::SettingsModel::attentionPopAllowedToday},
+};
+
+TEST(PopupPlacement, FivePixelsInsideTheBottomRightOfTheAvailableArea)
+{
+    struct Case {
+        QRect available;
+        QSize window;
+        QPoint expected;
+    } cases[] = {
+        {{0, 0, 1920, 1040}, {442, 318}, {1920 - 5 - 442, 1040 - 5 - 318}},
+        // A panel on the left or at the top moves the area's origin.
+        {{64, 0, 1856, 1080}, {380, 200}, {1920 - 5 - 380, 1080 - 5 - 200}},
+        {{0, 32, 1366, 736}, {380, 200}, {1366 - 5 - 380, 768 - 5 - 200}},
+        // The primary screen right of another one.
+        {{1920, 0, 1280, 800}, {442, 318}, {3200 - 5 - 442, 800 - 5 - 318}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(bottomRightPlacement(c.available, c.window), c.expected);
+    }
+}
+
+TEST_F(PopupWindows, ReminderAndRestWindowsSitAtTheBottomRightAsFramelessToolWindowsOnTop)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    DistanceRemindWgt distance(model);
+    RestRemindWgt rest(sessionLock, model);
+    for (QWidget* window : {static_cast<QWidget*>(&distance), static_cast<QWidget*>(&rest)}) {
+        EXPECT_EQ(window->pos(), bottomRightPlacement(available, window->size()));
+        EXPECT_EQ(window->windowType(), Qt::Tool);
+        EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_TRUE(window->testAttribute(Qt::WA_TranslucentBackground));
+    }
+    EXPECT_EQ(rest.size(), QSize(442, 318));
+}
+
+TEST_F(PopupWindows, EachPopupShowsUntilItsHideTimerRunsOut)
+{
+    DistanceRemindWgt distance(model);
+    PostureRemindWgt posture(model);
+    AttentionRemindWgt attention(model);
+    RestRemindWgt rest(sessionLock, model);
+    ExposeInfoWgt expose;
+    struct Case {
+        PopupWindow* window;
+        std::function<void()> show;
+        int hideMs;
+    } cases[] = {
+        {&distance, [&] { distance.showRemind(); }, 6000},   {&posture, [&] { posture.showRemind(); }, 6000},
+        {&attention, [&] { attention.showRemind(); }, 6000}, {&rest, [&] { rest.showFor(60); }, 6000},
+        {&expose, [&] { expose.showNotice(true); }, 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window->metaObject()->className());
+        c.show();
+        EXPECT_TRUE(c.window->isVisible());
+        EXPECT_EQ(c.window->hideTimer()->interval(), c.hideMs);
+        expire(c.window->hideTimer());
+        EXPECT_FALSE(c.window->isVisible());
+        EXPECT_FALSE(c.window->hideTimer()->isActive());
+    }
+}
+
+TEST_F(PopupWindows, NoMoreTodayStoresTheDateAndSilencesOnlyThatKind)
+{
+    for (const ReminderCase& silenced : kReminders) {
+        SCOPED_TRACE(silenced.key);
+        settings::SettingsModel fresh;
+        ReminderPopupWindows popups(sessionLock, fresh);
+        popups.showReminder(silenced.kind);
+        ASSERT_TRUE(popups.isReminderVisible(silenced.kind));
+
+        const QDate before = QDate::currentDate();
+        popups.reminderWindow(silenced.kind)->userButton()->click();
+        EXPECT_FALSE(popups.isReminderVisible(silenced.kind));
+        EXPECT_FALSE(popups.reminderWindow(silenced.kind)->hideTimer()->isActive());
+        EXPECT_TRUE(storedSilentToday(silenced.key, before));
+
+        popups.showReminder(silenced.kind);
+        EXPECT_FALSE(popups.isReminderVisible(silenced.kind));
+        for (const ReminderCase& other : kReminders) {
+            EXPECT_EQ(fresh.*other.allowed, other.kind != silenced.kind) << other.key;
+            if (other.kind != silenced.kind) {
+                popups.showReminder(other.kind);
+                EXPECT_TRUE(popups.isReminderVisible(other.kind)) << other.key;
+            }
+        }
+    }
+}
+
+TEST_F(PopupWindows, CloseAndHideStopTheReminderWithoutSilencingIt)
+{
+    ReminderPopupWindows popups(sessionLock, model);
+    popups.showReminder(ReminderKind::Posture);
+    popups.reminderWindow(ReminderKind::Posture)->closeButton()->click();
+    EXPECT_FALSE(popups.isReminderVisible(ReminderKind::Posture));
+    popups.showReminder(ReminderKind::Posture);
+    popups.hideReminder(ReminderKind::Posture);
+    EXPECT_FALSE(popups.isReminderVisible(ReminderKind::Posture));
+    EXPECT_FALSE(popups.reminderWindow(ReminderKind::Posture)->hideTimer()->isActive());
+    EXPECT_TRUE(model.posturePopAllowedToday);
+    // Kinds never shown have no window yet and count as hidden.
+    EXPECT_FALSE(popups.isReminderVisible(ReminderKind::Attention));
+    EXPECT_EQ(popups.reminderWindow(ReminderKind::Attention), nullptr);
+}
+
+TEST_F(PopupWindows, RestCountdownLocksTheSessionAtZeroEvenAfterClose)
+{
+    model.active.restLockEnabled = true;
+    ReminderPopupWindows popups(sessionLock, model);
+    popups.showRestFor(60);
+    RestRemindWgt& rest = *popups.restWindow();
+    EXPECT_TRUE(rest.isVisible());
+    EXPECT_EQ(rest.secondLabel()->text(), "60");
+    EXPECT_EQ(rest.userButton()->text(), "No Screen Lock");
+    EXPECT_EQ(rest.lockTimer()->interval(), 1000);
+    EXPECT_FALSE(rest.hideTimer()->isActive());
+
+    rest.closeButton()->click();
+    EXPECT_FALSE(rest.isVisible());
+    for (int tick = 0; tick < 59; ++tick) {
+        expire(rest.lockTimer());
+    }
+    EXPECT_EQ(rest.secondLabel()->text(), "1");
+    EXPECT_EQ(sessionLock.lockRequests, 0);
+    expire(rest.lockTimer());
+    EXPECT_EQ(sessionLock.lockRequests, 1);
+    EXPECT_FALSE(rest.lockTimer()->isActive());
+    EXPECT_FALSE(rest.isVisible());
+}
+
+TEST_F(PopupWindows, NoScreenLockStopsTheCountdown)
+{
+    model.active.restLockEnabled = true;
+    RestRemindWgt rest(sessionLock, model);
+    rest.showFor(120);
+    expire(rest.lockTimer());
+    rest.userButton()->click();
+    EXPECT_FALSE(rest.isVisible());
+    EXPECT_FALSE(rest.lockTimer()->isActive());
+    EXPECT_EQ(sessionLock.lockRequests, 0);
+    // Only the countdown was refused; rest reminders stay allowed today.
+    EXPECT_TRUE(model.restPopAllowedToday);
+}
+
+TEST_F(PopupWindows, RestWithoutLockOffersNoMoreRemindersToday)
+{
+    RestRemindWgt rest(sessionLock, model);
+    rest.showFor(30);
+    EXPECT_EQ(rest.userButton()->text(), "No more reminders today");
+    EXPECT_FALSE(rest.lockTimer()->isActive());
+    const QDate before = QDate::currentDate();
+    rest.userButton()->click();
+    EXPECT_FALSE(rest.isVisible());
+    EXPECT_FALSE(rest.hideTimer()->isActive());
+    EXPECT_FALSE(model.restPopAllowedToday);
+    EXPECT_TRUE(storedSilentToday("rest", before));
+}
+
+TEST_F(PopupWindows, RestMessageNamesTheTimeAndTurnsRedFromTwoHours)
+{
+    struct Case {
+        int minutes;
+        const char* spent;
+        const char* colour;
+    } cases[] = {
+        {30, "longer than 30min.", "rgb(0, 145, 173)"},
+        {60, "longer than 1hr.", "rgb(0, 145, 173)"},
+        {119, "longer than 1hr.", "rgb(0, 145, 173)"},
+        {150, "longer than 2hr.", "rgb(184, 0, 0)"},
+    };
+    RestRemindWgt rest(sessionLock, model);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minutes);
+        rest.showFor(c.minutes);
+        const QString text = rest.message()->text();
+        EXPECT_TRUE(text.contains(c.spent)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString("color: %1;'>  longer").arg(c.colour))) << text.toStdString();
+    }
+}
+
+TEST_F(PopupWindows, SilencedDarkNoticesLeaveCoveredNoticesShowing)
+{
+    ReminderPopupWindows popups(sessionLock, model);
+    popups.showExposeNotice(false);
+    ExposeInfoWgt& notice = *popups.exposeWindow();
+    EXPECT_EQ(notice.message()->text(), "Captured picture too dark. Please check for proper light.");
+    notice.noRemindButton()->click();
+    EXPECT_FALSE(notice.isVisible());
+
+    popups.showExposeNotice(false);
+    EXPECT_FALSE(notice.isVisible());
+    popups.showExposeNotice(true);
+    EXPECT_TRUE(notice.isVisible());
+    EXPECT_EQ(notice.message()->text(), "Please check if the camera lens is covered or disabled.");
+    popups.hideExposeNotice();
+    EXPECT_FALSE(notice.isVisible());
+    EXPECT_TRUE(notice.coveredAllowed());
+}
+
+TEST_F(PopupWindows, NoticeWithAParentGoesWithWhicheverOwnerEndsFirst)
+{
+    for (bool parentEndsFirst : {false, true}) {
+        SCOPED_TRACE(parentEndsFirst);
+        auto mainWindow = std::make_unique<QWidget>();
+        auto popups = std::make_unique<ReminderPopupWindows>(sessionLock, model, mainWindow.get());
+        popups->showExposeNotice(true);
+        ASSERT_EQ(popups->exposeWindow()->parentWidget(), mainWindow.get());
+        if (parentEndsFirst) {
+            mainWindow.reset();
+            EXPECT_EQ(popups->exposeWindow(), nullptr);
+            popups->hideExposeNotice();
+        }
+        popups.reset();
+        mainWindow.reset();
+    }
+}
+
+TEST_F(PopupWindows, CameraFailureFoldsItsDetailsAndDragsByTheTitle)
+{
+    CameraOpenFailedWgt failed;
+    failed.showNotice();
+    EXPECT_TRUE(failed.isVisible());
+    EXPECT_FALSE(failed.details()->isVisible());
+    failed.seeMoreButton()->click();
+    EXPECT_TRUE(failed.details()->isVisible());
+    EXPECT_EQ(failed.seeMoreButton()->arrowType(), Qt::UpArrow);
+    failed.showNotice();
+    EXPECT_FALSE(failed.details()->isVisible());
+    EXPECT_EQ(failed.seeMoreButton()->arrowType(), Qt::DownArrow);
+
+    const QPoint start = failed.pos();
+    QWidget* title = failed.titleBar();
+    auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, title->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(title, &event);
+    };
+    send(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {130, 90}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {140, 80}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {140, 80}, Qt::LeftButton, Qt::NoButton);
+    send(QEvent::MouseMove, {500, 500}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(failed.pos(), start + QPoint(40, -20));
+}
+
+} // namespace
+
+} // namespace views::test

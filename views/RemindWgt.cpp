@@ -1,0 +1,108 @@
+#include "RemindWgt.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace views {
+
+const QSize RemindWgt::kSize(380, 200);
+
+RemindWgt::RemindWgt(monitor::ReminderKind kind, const QString& framePicture, const QString& message,
+                     settings::SettingsModel& model, QWidget* parent)
+    : PopupWindow(kSize, framePicture, kHideMs, Qt::Tool, parent), m_kind(kind), m_model(model),
+      m_message(new QLabel(message, inner())),
+      m_btnUser(makeButton(QStringLiteral("btnUser"), QStringLiteral("今天不再提示"), inner())),
+      m_btnClose(makeButton(QStringLiteral("btnClose"), QStringLiteral("知道了"), inner()))
+{
+    m_message->setObjectName(QStringLiteral("labelMessage"));
+    m_message->setTextFormat(Qt::RichText);
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addStretch();
+    buttons->addWidget(m_btnUser);
+    buttons->addWidget(m_btnClose);
+
+    auto* layout = new QVBoxLayout(inner());
+    layout->setContentsMargins(30, 20, 34, 30);
+    layout->addWidget(makeTitleLabel(inner()));
+    layout->addWidget(m_message, 1);
+    layout->addLayout(buttons);
+
+    connect(m_btnUser, &QPushButton::clicked, this, &RemindWgt::onBtnUserClicked);
+    connect(m_btnClose, &QPushButton::clicked, this, &RemindWgt::onBtnCloseClicked);
+    move(primaryScreenBottomRight(size()));
+}
+
+bool& RemindWgt::allowedToday() const
+{
+    switch (m_kind) {
+    case monitor::ReminderKind::Distance:
+        return m_model.distancePopAllowedToday;
+    case monitor::ReminderKind::Posture:
+        return m_model.posturePopAllowedToday;
+    case monitor::ReminderKind::Attention:
+    case monitor::ReminderKind::Rest: // the rest pop-up is a window of its own
+        break;
+    }
+    return m_model.attentionPopAllowedToday;
+}
+
+void RemindWgt::showRemind()
+{
+    if (!allowedToday()) {
+        return;
+    }
+    popUp();
+}
+
+void RemindWgt::onBtnCloseClicked()
+{
+    popDown();
+}
+
+void RemindWgt::onBtnUserClicked()
+{
+    allowedToday() = false;
+    storeSilentToday(m_kind == monitor::ReminderKind::Distance  ? QStringLiteral("distance")
+                     : m_kind == monitor::ReminderKind::Posture ? QStringLiteral("posture")
+                                                                : QStringLiteral("attention"));
+    popDown();
+}
+
+DistanceRemindWgt::DistanceRemindWgt(settings::SettingsModel& model, QWidget* parent)
+    : RemindWgt(
+          monitor::ReminderKind::Distance, imagePath(QStringLiteral("distanceRemindFrame")),
+          tr("<font style = 'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, 173);'>One "
+             "arm </font><font style = 'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, "
+             "49, 51);'>away from PC for healthy eyes.</font>"),
+          model, parent)
+{
+}
+
+PostureRemindWgt::PostureRemindWgt(settings::SettingsModel& model, QWidget* parent)
+    : RemindWgt(monitor::ReminderKind::Posture, imagePath(QStringLiteral("postureRemindFrame")),
+                tr("<font style = 'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, "
+                   "173);'>Good posture </font><font style = "
+                   "'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);'>for healthy "
+                   "spine.</font>"),
+                model, parent)
+{
+}
+
+AttentionRemindWgt::AttentionRemindWgt(settings::SettingsModel& model, QWidget* parent)
+    : RemindWgt(monitor::ReminderKind::Attention, imagePath(QStringLiteral("attentionRemindFrame")),
+                tr("<font style = 'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, "
+                   "173);'>Stay focused </font><font style = "
+                   "'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);'>for "
+                   "efficiency.</font>"),
+                model, parent)
+{
+}
+
+} // namespace views

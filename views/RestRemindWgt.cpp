@@ -1,0 +1,150 @@
+#include "RestRemindWgt.h"
+
+#include "SessionLock.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace views {
+
+namespace {
+
+QLabel* makeSecondLabel(const QString& objectName, const QRect& geometry, const char* colour, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setGeometry(geometry);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("font-size:60px;font-family:\"Gotham Medium\";font-weight:500;"
+                                        "color:%1;line-height:72px;")
+                             .arg(QLatin1String(colour)));
+    return label;
+}
+
+} // namespace
+
+const QSize RestRemindWgt::kSize(442, 318);
+
+RestRemindWgt::RestRemindWgt(platform::SessionLock& sessionLock, settings::SettingsModel& model,
+                             QWidget* parent)
+    : PopupWindow(kSize, imagePath(QStringLiteral("restRemindFrame")), kHideMs, Qt::Tool, parent),
+      m_sessionLock(sessionLock), m_model(model), m_lockTimer(new QTimer(this)),
+      m_countdownBox(new QWidget(inner())),
+      m_labelSecondShadow(makeSecondLabel(QStringLiteral("labelSecondShadow"), {12, -5, 81, 72},
+                                          "rgba(71, 71, 71, 1)", m_countdownBox)),
+      m_labelSecond(makeSecondLabel(QStringLiteral("labelSecond"), {7, -7, 81, 72}, "rgba(195,239,226,1)",
+                                    m_countdownBox)),
+      m_message(new QLabel(inner())), m_btnUser(makeButton(QStringLiteral("btnUser"), QString(), nullptr)),
+      m_btnClose(makeButton(QStringLiteral("btnClose"), QStringLiteral("知道了"), nullptr))
+{
+    auto* clock = new QLabel(inner());
+    clock->setObjectName(QStringLiteral("label_2"));
+    clock->setGeometry(34, 35, 233, 121);
+    clock->setPixmap(QPixmap(imagePath(QStringLiteral("timeClock"))));
+    clock->setScaledContents(true);
+
+    m_countdownBox->setObjectName(QStringLiteral("widget"));
+    m_countdownBox->setGeometry(285, 59, 118, 101);
+    auto* lockNote = new QLabel(QStringLiteral("电脑将自动锁屏"), m_countdownBox);
+    lockNote->setObjectName(QStringLiteral("labelLock"));
+    lockNote->setGeometry(10, 75, 98, 16);
+    lockNote->setAlignment(Qt::AlignCenter);
+    lockNote->setWordWrap(true);
+    lockNote->setStyleSheet(
+        QStringLiteral("font-size:14px;font-family:FZLanTingHeiS-R-GB;color:rgba(71,71,71,1);"));
+
+    m_message->setObjectName(QStringLiteral("label"));
+    m_message->setGeometry(26, 184, 391, 59);
+    m_message->setTextFormat(Qt::RichText);
+    m_message->setWordWrap(true);
+    m_message->setStyleSheet(QStringLiteral(
+        "font-size:18px;font-family:FZLanTingHeiS-R-GB;color:rgb(48, 49, 51);padding-left:10px;"));
+
+    auto* buttonRow = new QWidget(inner());
+    buttonRow->setGeometry(23, 240, 371, 42);
+    auto* buttons = new QHBoxLayout(buttonRow);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(12);
+    buttons->addStretch();
+    buttons->addWidget(m_btnUser);
+    buttons->addWidget(m_btnClose);
+
+    m_lockTimer->setInterval(kLockTickMs);
+    connect(m_lockTimer, &QTimer::timeout, this, &RestRemindWgt::onLockTimeout);
+    connect(m_btnUser, &QPushButton::clicked, this, &RestRemindWgt::onBtnUserClicked);
+    connect(m_btnClose, &QPushButton::clicked, this, &RestRemindWgt::onBtnCloseClicked);
+    move(primaryScreenBottomRight(size()));
+}
+
+void RestRemindWgt::showFor(int minutes)
+{
+    const QString spent = minutes < 60 ? tr("%1min").arg(minutes) : tr("%1hr").arg(minutes / 60);
+    const QString message = minutes >= 120
+                                ? tr("<font style = 'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: "
+                                     "rgb(48, 49, 51);'>You have "
+                                     "used PC </font><font style = "
+                                     "'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(184, 0, "
+                                     "0);'>  longer than %1.</font><font style = "
+                                     "'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: "
+                                     "rgb(48, 49, 51);'>Take a break.</font>")
+                                : tr("<font style = 'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: "
+                                     "rgb(48, 49, 51);'>You have "
+                                     "used PC </font><font style = "
+                                     "'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, "
+                                     "173);'>  longer than %1.</font><font style = "
+                                     "'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: "
+                                     "rgb(48, 49, 51);'>Take a break.</font>");
+    m_message->setText(message.arg(spent));
+
+    if (m_model.active.restLockEnabled) {
+        m_countdownBox->show();
+        m_btnUser->setText(tr("No Screen Lock"));
+        setCountdown(kCountdownStart);
+        hideTimer()->stop();
+        m_lockTimer->start();
+    } else {
+        m_countdownBox->hide();
+        m_btnUser->setText(tr("No more reminders today"));
+        m_lockTimer->stop();
+        hideTimer()->start();
+    }
+    show();
+}
+
+void RestRemindWgt::setCountdown(int seconds)
+{
+    m_countdown = seconds;
+    m_labelSecond->setText(QString::number(seconds));
+    m_labelSecondShadow->setText(QString::number(seconds));
+}
+
+void RestRemindWgt::onLockTimeout()
+{
+    setCountdown(m_countdown - 1);
+    if (m_countdown > 0) {
+        return;
+    }
+    m_lockTimer->stop();
+    hide();
+    m_sessionLock.lockWorkStation(); // a refused lock has nobody to tell
+}
+
+void RestRemindWgt::onBtnUserClicked()
+{
+    if (!m_lockTimer->isActive()) {
+        m_model.restPopAllowedToday = false;
+        storeSilentToday(QStringLiteral("rest"));
+    } else {
+        m_lockTimer->stop();
+    }
+    popDown();
+}
+
+void RestRemindWgt::onBtnCloseClicked()
+{
+    popDown();
+}
+
+} // namespace views
