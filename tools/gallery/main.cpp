@@ -2,13 +2,13 @@
 //   gallery [output-dir]   (default: the build tree's gallery/)
 //   gallery --list         names the files it would write
 
+#include "AppResources.h"
 #include "Gallery.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFont>
-#include <QTranslator>
 
 #include <cstdio>
 
@@ -19,11 +19,10 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    // Pictures, fonts and the Chinese translation exactly as the program sets them up.
+    resources::initResources();
+    resources::installTranslationAndFonts(QStringLiteral(LUMO_APP_DIR));
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
-    QTranslator chinese;
-    if (chinese.load(QStringLiteral(LUMO_APP_DIR "/languages/zh_CN.qm"))) {
-        QApplication::installTranslator(&chinese);
-    }
 
     if (!QFile::exists(QStringLiteral(":/TavrinLumo/Resources/Img/remindFrame.png"))) {
         std::fprintf(stderr, "gallery: pictures not compiled in; windows show their plain fallback\n");
