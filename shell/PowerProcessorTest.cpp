@@ -200,6 +200,23 @@ TEST_F(PowerProcessorTest, TheSnoozeSettingDecidesOnBattery)
     EXPECT_TRUE(appState().powerConnected);
 }
 
+TEST_F(PowerProcessorTest, ABatterySnoozeNoLongerWantedEndsWithTheFeaturesBack)
+{
+    start();
+    appState().externalMonitorPresent = true; // holds the snooze when the setting goes off
+    setOnBattery(true);
+    settings::settingsModel().snoozeUnplugin = false;
+    processor->onSigSnoozePluginChanged();
+    setOnBattery(false);
+    ASSERT_TRUE(settings::settingsModel().snoozeActive);
+
+    setOnBattery(true);
+    EXPECT_FALSE(settings::settingsModel().snoozeActive);
+    EXPECT_TRUE(active().distanceCalculateEnabled && active().postureCalculateEnabled)
+        << "not left switched off outside a snooze";
+    EXPECT_EQ(restores, 1);
+}
+
 TEST_F(PowerProcessorTest, OnBatteryRemovingTheMonitorEndsItsSnoozeUnlessTheBatterySnoozeHolds)
 {
     struct Case {
