@@ -1,8 +1,8 @@
 #include "LogindSessionLock.h"
 
-#include <QAtomicInt>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QVariant>
 
@@ -16,36 +16,26 @@ const char kLogindManager[] = "org.freedesktop.login1.Manager";
 const char kLogindSession[] = "org.freedesktop.login1.Session";
 // logind resolves this to the caller's session, or the user's graphical one.
 const char kOwnSessionPath[] = "/org/freedesktop/login1/session/auto";
+const char kProperties[] = "org.freedesktop.DBus.Properties";
 
 const char kScreenSaverService[] = "org.freedesktop.ScreenSaver";
 const char kScreenSaverPath[] = "/org/freedesktop/ScreenSaver";
 const char kScreenSaverInterface[] = "org.freedesktop.ScreenSaver";
-
-QString uniqueConnectionName(const char* bus)
-{
-    static QAtomicInt counter;
-    return QStringLiteral("lumo-session-lock-%1-%2")
-        .arg(QLatin1String(bus))
-        .arg(counter.fetchAndAddRelaxed(1));
-}
 
 bool isReply(const QDBusMessage& reply)
 {
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-// The single bool a reply carries, whether plain or wrapped in a variant (property reads).
-bool replyBool(const QDBusMessage& reply, bool& out)
+// The single value a reply carries, unwrapped from the variant of a property read.
+QVariant replyValue(const QDBusMessage& reply)
 {
     if (!isReply(reply) || reply.arguments().size() != 1)
-        return false;
+        return {};
     QVariant value = reply.arguments().at(0);
     if (value.userType() == qMetaTypeId<QDBusVariant>())
         value = qvariant_cast<QDBusVariant>(value).variant();
-    if (value.userType() != QMetaType::Bool)
-        return false;
-    out = value.toBool();
-    return true;
+    return value;
 }
 
 } // namespace
@@ -53,121 +43,230 @@ bool replyBool(const QDBusMessage& reply, bool& out)
 LogindSessionLock::LogindSessionLock() : LogindSessionLock(Options()) {}
 
 LogindSessionLock::LogindSessionLock(Options options)
-    : m_options(std::move(options)), m_system{QDBusConnection::SystemBus, m_options.systemBusAddress,
-                                              uniqueConnectionName("system")},
-      m_session{QDBusConnection::SessionBus, m_options.sessionBusAddress, uniqueConnectionName("session")}
+    : m_options(std::move(options)), m_system{{QDBusConnection::SystemBus, m_options.systemBusAddress,
+                                               "session-lock-system"},
+                                              m_options.reconnectEvery},
+      m_session{{QDBusConnection::SessionBus, m_options.sessionBusAddress, "session-lock-session"},
+                m_options.reconnectEvery}
 {
+    attach(m_system);
+    attach(m_session);
 }
 
-LogindSessionLock::~LogindSessionLock()
-{
-    QDBusConnection::disconnectFromBus(m_system.name);
-    QDBusConnection::disconnectFromBus(m_session.name);
-}
+LogindSessionLock::~LogindSessionLock() = default;
 
-QDBusConnection LogindSessionLock::connection(Bus& bus)
+void LogindSessionLock::keepConnected(Bus& bus)
 {
-    QDBusConnection existing(bus.name);
-    if (bus.everTried && (existing.isConnected() || bus.queriesUntilRetry-- > 0))
-        return existing;
-
-    if (bus.everTried)
-        QDBusConnection::disconnectFromBus(bus.name);
-    bus.everTried = true;
+    if (bus.connection.isConnected() || bus.queriesUntilRetry-- > 0)
+        return;
     bus.queriesUntilRetry = m_options.reconnectEvery;
-    if (&bus == &m_system)
+    delete bus.watcher;
+    bus.watcher = nullptr;
+    if (&bus == &m_system) {
         m_sessionPath.clear(); // a restarted logind may know us under another path
-    return bus.address.isEmpty() ? QDBusConnection::connectToBus(bus.type, bus.name)
-                                 : QDBusConnection::connectToBus(bus.address, bus.name);
+        m_logind = Answer::Unavailable;
+    } else {
+        m_screenSaver = Answer::Unavailable;
+    }
+    bus.connection.reconnect();
+    attach(bus);
 }
 
-QString LogindSessionLock::sessionPath(QDBusConnection& system)
+void LogindSessionLock::attach(Bus& bus)
 {
-    if (!m_sessionPath.isEmpty())
-        return m_sessionPath;
+    QDBusConnection connection = bus.connection.get();
+    if (!connection.isConnected())
+        return;
+    const bool system = &bus == &m_system;
+    bus.watcher = new QDBusServiceWatcher(QLatin1String(system ? kLogindService : kScreenSaverService),
+                                          connection, QDBusServiceWatcher::WatchForOwnerChange, this);
+    if (system) {
+        connect(bus.watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                &LogindSessionLock::onLogindOwnerChanged);
+        attachLogind();
+    } else {
+        connection.connect(QLatin1String(kScreenSaverService), QLatin1String(kScreenSaverPath),
+                           QLatin1String(kScreenSaverInterface), QStringLiteral("ActiveChanged"), this,
+                           SLOT(onScreenSaverActiveChanged(bool)));
+        connect(bus.watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                &LogindSessionLock::onScreenSaverOwnerChanged);
+        attachScreenSaver();
+    }
+}
 
+bool LogindSessionLock::readBool(QDBusConnection& bus, const QString& service, const QString& path,
+                                 const QString& interface, const QString& method,
+                                 const QVariantList& arguments, bool& out)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+    call.setArguments(arguments);
+    const QVariant value = replyValue(bus.call(call, QDBus::Block, m_options.callTimeoutMs));
+    if (value.userType() != QMetaType::Bool)
+        return false;
+    out = value.toBool();
+    return true;
+}
+
+QString LogindSessionLock::lookUpSessionPath(QDBusConnection& system)
+{
     QString id = m_options.sessionId;
     if (id.isEmpty())
         id = qEnvironmentVariable("XDG_SESSION_ID");
-    if (id.isEmpty())
-        return m_sessionPath = QLatin1String(kOwnSessionPath);
-
+    if (id.isEmpty()) {
+        // Signals carry the session's own path, not the "auto" alias: ask for its id first.
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(QLatin1String(kLogindService), QLatin1String(kOwnSessionPath),
+                                           QLatin1String(kProperties), QStringLiteral("Get"));
+        call << QLatin1String(kLogindSession) << QStringLiteral("Id");
+        id = replyValue(system.call(call, QDBus::Block, m_options.callTimeoutMs)).toString();
+        if (id.isEmpty())
+            return {};
+    }
     QDBusMessage call =
         QDBusMessage::createMethodCall(QLatin1String(kLogindService), QLatin1String(kLogindPath),
                                        QLatin1String(kLogindManager), QStringLiteral("GetSession"));
     call << id;
     const QDBusMessage reply = system.call(call, QDBus::Block, m_options.callTimeoutMs);
-    if (isReply(reply) && reply.arguments().size() == 1)
-        m_sessionPath = qvariant_cast<QDBusObjectPath>(reply.arguments().at(0)).path();
-    return m_sessionPath;
+    if (!isReply(reply) || reply.arguments().size() != 1)
+        return {};
+    return qvariant_cast<QDBusObjectPath>(reply.arguments().at(0)).path();
 }
 
-LogindSessionLock::Answer LogindSessionLock::logindLocked()
+void LogindSessionLock::attachLogind()
 {
-    QDBusConnection system = connection(m_system);
-    if (!system.isConnected())
-        return Answer::Unavailable;
-    const QString path = sessionPath(system);
-    if (path.isEmpty())
-        return Answer::Unavailable;
-
-    QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(kLogindService), path,
-                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                       QStringLiteral("Get"));
-    call << QLatin1String(kLogindSession) << QStringLiteral("LockedHint");
-    const QDBusMessage reply = system.call(call, QDBus::Block, m_options.callTimeoutMs);
+    detachLogind();
+    m_queriesUntilSessionLookUp = m_options.reconnectEvery;
+    QDBusConnection system = m_system.connection.get();
+    m_sessionPath = lookUpSessionPath(system);
+    if (m_sessionPath.isEmpty())
+        return;
+    subscribeSession(true);
     bool locked = false;
-    if (!replyBool(reply, locked)) {
-        m_sessionPath.clear(); // the session may have gone; look it up again next time
-        return Answer::Unavailable;
-    }
-    return locked ? Answer::Yes : Answer::No;
+    if (readBool(system, QLatin1String(kLogindService), m_sessionPath, QLatin1String(kProperties),
+                 QStringLiteral("Get"), {QLatin1String(kLogindSession), QStringLiteral("LockedHint")},
+                 locked))
+        m_logind = locked ? Answer::Yes : Answer::No;
 }
 
-LogindSessionLock::Answer LogindSessionLock::screenSaverActive()
+void LogindSessionLock::detachLogind()
 {
-    QDBusConnection session = connection(m_session);
-    if (!session.isConnected())
-        return Answer::Unavailable;
-    const QDBusMessage call =
-        QDBusMessage::createMethodCall(QLatin1String(kScreenSaverService), QLatin1String(kScreenSaverPath),
-                                       QLatin1String(kScreenSaverInterface), QStringLiteral("GetActive"));
+    m_logind = Answer::Unavailable;
+    if (m_sessionPath.isEmpty())
+        return;
+    subscribeSession(false);
+    m_sessionPath.clear();
+}
+
+void LogindSessionLock::subscribeSession(bool subscribe)
+{
+    struct Subscription {
+        const char* interface;
+        const char* name;
+        const char* slot;
+    };
+    static const Subscription subscriptions[] = {
+        {kLogindSession, "Lock", SLOT(onLock())},
+        {kLogindSession, "Unlock", SLOT(onUnlock())},
+        {kProperties, "PropertiesChanged",
+         SLOT(onSessionPropertiesChanged(QString, QVariantMap, QStringList))},
+    };
+    QDBusConnection system = m_system.connection.get();
+    for (const Subscription& s : subscriptions) {
+        const QString interface = QLatin1String(s.interface);
+        const QString name = QLatin1String(s.name);
+        if (subscribe)
+            system.connect(QLatin1String(kLogindService), m_sessionPath, interface, name, this, s.slot);
+        else
+            system.disconnect(QLatin1String(kLogindService), m_sessionPath, interface, name, this, s.slot);
+    }
+}
+
+void LogindSessionLock::attachScreenSaver()
+{
+    m_screenSaver = Answer::Unavailable;
+    QDBusConnection session = m_session.connection.get();
     bool active = false;
-    if (!replyBool(session.call(call, QDBus::Block, m_options.callTimeoutMs), active))
-        return Answer::Unavailable;
-    return active ? Answer::Yes : Answer::No;
+    if (readBool(session, QLatin1String(kScreenSaverService), QLatin1String(kScreenSaverPath),
+                 QLatin1String(kScreenSaverInterface), QStringLiteral("GetActive"), {}, active))
+        m_screenSaver = active ? Answer::Yes : Answer::No;
+}
+
+void LogindSessionLock::onLock()
+{
+    m_logind = Answer::Yes;
+}
+
+void LogindSessionLock::onUnlock()
+{
+    m_logind = Answer::No;
+}
+
+void LogindSessionLock::onSessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                                   const QStringList&)
+{
+    if (interface != QLatin1String(kLogindSession))
+        return;
+    const QVariant hint = changed.value(QStringLiteral("LockedHint"));
+    if (hint.userType() == QMetaType::Bool)
+        m_logind = hint.toBool() ? Answer::Yes : Answer::No;
+}
+
+void LogindSessionLock::onScreenSaverActiveChanged(bool active)
+{
+    m_screenSaver = active ? Answer::Yes : Answer::No;
+}
+
+void LogindSessionLock::onLogindOwnerChanged(const QString&, const QString&, const QString& newOwner)
+{
+    if (newOwner.isEmpty())
+        detachLogind();
+    else
+        attachLogind();
+}
+
+void LogindSessionLock::onScreenSaverOwnerChanged(const QString&, const QString&, const QString& newOwner)
+{
+    if (newOwner.isEmpty())
+        m_screenSaver = Answer::Unavailable;
+    else
+        attachScreenSaver();
 }
 
 bool LogindSessionLock::isLocked()
 {
-    const Answer logind = logindLocked();
-    if (logind != Answer::Unavailable)
-        return logind == Answer::Yes;
-    return screenSaverActive() == Answer::Yes;
+    keepConnected(m_system);
+    keepConnected(m_session);
+    // logind may have come up before it knew our session; look again now and then.
+    if (m_sessionPath.isEmpty() && m_system.connection.isConnected() && m_queriesUntilSessionLookUp-- <= 0) {
+        m_queriesUntilSessionLookUp = m_options.reconnectEvery;
+        attachLogind();
+    }
+    if (m_logind != Answer::Unavailable)
+        return m_logind == Answer::Yes;
+    return m_screenSaver == Answer::Yes;
 }
 
 bool LogindSessionLock::lockWorkStation()
 {
-    QDBusConnection system = connection(m_system);
-    if (system.isConnected()) {
-        const QString path = sessionPath(system);
-        if (!path.isEmpty()) {
-            const QDBusMessage call = QDBusMessage::createMethodCall(
-                QLatin1String(kLogindService), path, QLatin1String(kLogindSession), QStringLiteral("Lock"));
-            if (isReply(system.call(call, QDBus::Block, m_options.callTimeoutMs)))
-                return true;
-        }
+    keepConnected(m_system);
+    keepConnected(m_session);
+    QDBusConnection system = m_system.connection.get();
+    if (system.isConnected() && !m_sessionPath.isEmpty()) {
+        const QDBusMessage call =
+            QDBusMessage::createMethodCall(QLatin1String(kLogindService), m_sessionPath,
+                                           QLatin1String(kLogindSession), QStringLiteral("Lock"));
+        if (isReply(system.call(call, QDBus::Block, m_options.callTimeoutMs)))
+            return true;
     }
 
-    QDBusConnection session = connection(m_session);
+    QDBusConnection session = m_session.connection.get();
     if (!session.isConnected())
         return false;
-    QDBusMessage hasOwner = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-    hasOwner << QLatin1String(kScreenSaverService);
     bool present = false;
-    if (!replyBool(session.call(hasOwner, QDBus::Block, m_options.callTimeoutMs), present) || !present)
+    if (!readBool(session, QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                  QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"),
+                  {QLatin1String(kScreenSaverService)}, present) ||
+        !present)
         return false;
     // A screen saver may take its time to raise the lock screen; the GUI thread does not wait.
     return session.send(

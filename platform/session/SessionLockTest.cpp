@@ -1,11 +1,12 @@
 #include "LogindSessionLock.h"
-#include "ServiceProcess.h"
+#include "LogindSuspendWatcher.h"
+#include "PrivateBus.h"
 
-#include <QDBusArgument>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QElapsedTimer>
-#include <QProcessEnvironment>
+#include <QFile>
 #include <QStringList>
 #include <QVariant>
 
@@ -13,132 +14,66 @@
 
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace platform::test {
 
 namespace {
 
 const char kSessionId[] = "c7";
+const QString kLogind = QStringLiteral("org.freedesktop.login1");
+const QString kScreenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
 
-// A private bus daemon standing in for the system and the session bus.
-class PrivateBus {
-public:
-    PrivateBus()
-        : m_daemon(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                    QStringLiteral("--print-address")})
-    {
-        address = QString::fromUtf8(m_daemon.readLine(10000));
-    }
-
-    QDBusMessage call(const QString& service, const QString& path, const QString& interface,
-                      const QString& method, const QVariantList& arguments = {})
-    {
-        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
-        message.setArguments(arguments);
-        return observer().call(message, QDBus::Block, 5000);
-    }
-
-    bool hasOwner(const QString& name)
-    {
-        const QDBusMessage reply =
-            call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                 QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"), {name});
-        return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
-    }
-
-    int connectionCount()
-    {
-        const QDBusMessage reply =
-            call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                 QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
-        int count = 0;
-        for (const QString& name : reply.arguments().value(0).toStringList())
-            count += name.startsWith(QLatin1Char(':')) ? 1 : 0;
-        return count;
-    }
-
-    // Runs a python-dbusmock template against this bus and waits for its name.
-    std::unique_ptr<ServiceProcess> startMock(const QStringList& arguments, const QString& busName)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-        auto mock = std::make_unique<ServiceProcess>(
-            QStringLiteral("/usr/bin/python3"),
-            QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock")} + arguments, environment);
-        if (!waitUntil([&] { return hasOwner(busName) || !mock->isRunning(); }, std::chrono::seconds(20)) ||
-            !hasOwner(busName)) {
-            ADD_FAILURE() << "mock did not come up: " << mock->errorOutput().constData();
-            return nullptr;
-        }
-        return mock;
-    }
-
-    QString address;
-
-private:
-    QDBusConnection observer()
-    {
-        if (!m_connected) {
-            m_connected = true;
-            QDBusConnection::connectToBus(address, QStringLiteral("observer"));
-        }
-        return QDBusConnection(QStringLiteral("observer"));
-    }
-
-    ServiceProcess m_daemon;
-    bool m_connected = false;
-};
+// Waits for the condition while letting D-Bus signals in.
+bool eventually(const std::function<bool()>& condition)
+{
+    return waitUntil([&] {
+        QCoreApplication::processEvents();
+        return condition();
+    });
+}
 
 class SessionLockTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ensureCoreApplication(); }
 
-    void SetUp() override { ASSERT_FALSE(bus.address.isEmpty()) << "no dbus-daemon"; }
-    void TearDown() override { QDBusConnection::disconnectFromBus(QStringLiteral("observer")); }
+    void SetUp() override { ASSERT_FALSE(bus.address().isEmpty()) << "no dbus-daemon"; }
 
     // Starts logind with one session of ours and returns that session's object path.
     QString startLogind()
     {
-        logind = bus.startMock({QStringLiteral("--template"), QStringLiteral("logind")},
-                               QStringLiteral("org.freedesktop.login1"));
+        logind = bus.startMock(
+            {QStringLiteral("--template"), QStringLiteral("logind"), QStringLiteral("-l"), log}, kLogind);
         if (!logind)
             return {};
         const QDBusMessage reply =
-            bus.call(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+            bus.call(kLogind, QStringLiteral("/org/freedesktop/login1"),
                      QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddSession"),
                      {QString::fromLatin1(kSessionId), QStringLiteral("seat0"),
                       QVariant::fromValue(uint(getuid())), QStringLiteral("user"), true});
         return reply.arguments().value(0).toString();
     }
 
-    void setLockedHint(const QString& sessionPath, bool locked)
+    void callSession(const QString& sessionPath, const QString& method, const QVariantList& arguments = {})
     {
-        bus.call(QStringLiteral("org.freedesktop.login1"), sessionPath,
-                 QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("SetLockedHint"), {locked});
+        const QDBusMessage reply = bus.call(
+            kLogind, sessionPath, QStringLiteral("org.freedesktop.login1.Session"), method, arguments);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     }
 
-    // How often the mock saw the method called, from its call log.
-    int mockCalls(const QString& service, const QString& path, const QString& method)
+    void setScreenSaverActive(bool active)
     {
-        const QDBusMessage reply = bus.call(service, path, QStringLiteral("org.freedesktop.DBus.Mock"),
-                                            QStringLiteral("GetMethodCalls"), {method});
-        if (reply.type() != QDBusMessage::ReplyMessage)
+        bus.call(kScreenSaver, QStringLiteral("/org/freedesktop/ScreenSaver"), kScreenSaver,
+                 QStringLiteral("SetActive"), {active});
+    }
+
+    // LockedHint reads logind answered, from its log.
+    int lockedHintReads()
+    {
+        QFile file(log);
+        if (!file.open(QIODevice::ReadOnly))
             return -1;
-        const QDBusArgument calls = reply.arguments().value(0).value<QDBusArgument>();
-        int count = 0;
-        calls.beginArray();
-        while (!calls.atEnd()) {
-            qulonglong timestamp = 0;
-            QVariantList arguments;
-            calls.beginStructure();
-            calls >> timestamp >> arguments;
-            calls.endStructure();
-            ++count;
-        }
-        calls.endArray();
-        return count;
+        return file.readAll().count("org.freedesktop.login1.Session.LockedHint");
     }
 
     LogindSessionLock::Options options(const QString& system, const QString& session) const
@@ -148,33 +83,54 @@ protected:
         o.sessionBusAddress = session;
         o.sessionId = QString::fromLatin1(kSessionId);
         o.callTimeoutMs = 5000; // python mocks on a loaded machine answer slowly
+        o.reconnectEvery = 1;
         return o;
     }
 
     PrivateBus bus;
+    const QString log = bus.file(QStringLiteral("logind.log"));
     std::unique_ptr<ServiceProcess> logind;
     const QString nowhere = QStringLiteral("unix:path=/nonexistent/lumo-test-bus");
 };
 
-TEST_F(SessionLockTest, FollowsLogindsLockedHintOverOneConnection)
+TEST_F(SessionLockTest, FollowsLogindsSignalsWithoutAskingPerQuery)
 {
     const QString sessionPath = startLogind();
     ASSERT_FALSE(sessionPath.isEmpty());
 
-    LogindSessionLock lock(options(bus.address, nowhere));
+    LogindSessionLock lock(options(bus.address(), nowhere));
     EXPECT_FALSE(lock.isLocked());
     const int connections = bus.connectionCount();
 
-    setLockedHint(sessionPath, true);
-    EXPECT_TRUE(lock.isLocked());
-    for (int i = 0; i < 20; ++i)
+    callSession(sessionPath, QStringLiteral("Lock"));
+    EXPECT_TRUE(eventually([&] { return lock.isLocked(); })) << "Lock signal";
+    callSession(sessionPath, QStringLiteral("Unlock"));
+    EXPECT_TRUE(eventually([&] { return !lock.isLocked(); })) << "Unlock signal";
+    callSession(sessionPath, QStringLiteral("SetLockedHint"), {true});
+    EXPECT_TRUE(eventually([&] { return lock.isLocked(); })) << "LockedHint changed";
+    callSession(sessionPath, QStringLiteral("SetLockedHint"), {false});
+    EXPECT_TRUE(eventually([&] { return !lock.isLocked(); }));
+    for (int i = 0; i < 50; ++i)
         lock.isLocked();
-    setLockedHint(sessionPath, false);
-    EXPECT_FALSE(lock.isLocked());
-    EXPECT_EQ(bus.connectionCount(), connections) << "polls must reuse the one connection";
+    EXPECT_EQ(lockedHintReads(), 1) << "read once at start, then kept by the signals";
+    EXPECT_EQ(bus.connectionCount(), connections) << "queries must reuse the one connection";
 
     EXPECT_TRUE(lock.lockWorkStation());
-    EXPECT_EQ(mockCalls(QStringLiteral("org.freedesktop.login1"), sessionPath, QStringLiteral("Lock")), 1);
+    EXPECT_TRUE(eventually([&] { return lock.isLocked(); })) << "the lock request reached logind";
+}
+
+TEST_F(SessionLockTest, ReadsTheStateAgainWhenLogindComesBack)
+{
+    ASSERT_FALSE(startLogind().isEmpty());
+    LogindSessionLock lock(options(bus.address(), nowhere));
+    EXPECT_FALSE(lock.isLocked());
+
+    // The new logind knows our session only after it took its name, and it is locked there.
+    logind.reset();
+    const QString sessionPath = startLogind();
+    ASSERT_FALSE(sessionPath.isEmpty());
+    callSession(sessionPath, QStringLiteral("SetLockedHint"), {true});
+    EXPECT_TRUE(eventually([&] { return lock.isLocked(); }));
 }
 
 TEST_F(SessionLockTest, FallsBackToTheScreenSaverWhereLogindCannotAnswer)
@@ -182,45 +138,66 @@ TEST_F(SessionLockTest, FallsBackToTheScreenSaverWhereLogindCannotAnswer)
     auto saver = bus.startMock({QStringLiteral("--template"),
                                 QStringLiteral(LUMO_TEST_DATA_DIR "/freedesktop_screensaver.py"),
                                 QStringLiteral("--parameters"), QStringLiteral("{\"active\": true}")},
-                               QStringLiteral("org.freedesktop.ScreenSaver"));
+                               kScreenSaver);
     ASSERT_TRUE(saver);
 
     // The first: no system bus at all; the second: a system bus without logind.
-    for (const QString& system : {nowhere, bus.address}) {
+    for (const QString& system : {nowhere, bus.address()}) {
         SCOPED_TRACE(system.toStdString());
-        LogindSessionLock lock(options(system, bus.address));
-        bus.call(QStringLiteral("org.freedesktop.ScreenSaver"),
-                 QStringLiteral("/org/freedesktop/ScreenSaver"),
-                 QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("SetActive"), {true});
-        EXPECT_TRUE(lock.isLocked());
-        bus.call(QStringLiteral("org.freedesktop.ScreenSaver"),
-                 QStringLiteral("/org/freedesktop/ScreenSaver"),
-                 QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("SetActive"), {false});
-        EXPECT_FALSE(lock.isLocked());
+        LogindSessionLock lock(options(system, bus.address()));
+        EXPECT_TRUE(lock.isLocked()) << "read at start";
+        setScreenSaverActive(false);
+        EXPECT_TRUE(eventually([&] { return !lock.isLocked(); }));
+        setScreenSaverActive(true);
+        EXPECT_TRUE(eventually([&] { return lock.isLocked(); }));
+        setScreenSaverActive(false);
+        EXPECT_TRUE(eventually([&] { return !lock.isLocked(); }));
 
         EXPECT_TRUE(lock.lockWorkStation());
-        EXPECT_TRUE(waitUntil([&] { return lock.isLocked(); }, std::chrono::seconds(10)))
+        EXPECT_TRUE(eventually([&] { return lock.isLocked(); }))
             << "the lock request reached the screen saver";
+        setScreenSaverActive(true);
     }
 }
 
 TEST_F(SessionLockTest, NoServiceAnywhereCountsAsNotLockedAndDoesNotBlock)
 {
-    for (const QString& address : {nowhere, bus.address}) {
+    for (const QString& address : {nowhere, bus.address()}) {
         SCOPED_TRACE(address.toStdString());
         LogindSessionLock::Options o = options(address, address);
         o.sessionId.clear(); // the caller's own session, as in the program
         // With a long call time-out, a lock that waited for answers would need minutes here.
         o.callTimeoutMs = 30000;
-        LogindSessionLock lock(o);
         QElapsedTimer timer;
         timer.start();
+        LogindSessionLock lock(o);
         for (int i = 0; i < 10; ++i)
             EXPECT_FALSE(lock.isLocked());
         EXPECT_FALSE(lock.lockWorkStation());
         EXPECT_LT(timer.elapsed(), o.callTimeoutMs)
             << "a missing service answers at once, not after a time-out";
     }
+}
+
+TEST_F(SessionLockTest, PrepareForSleepArrivesAsASignal)
+{
+    ASSERT_FALSE(startLogind().isEmpty());
+    LogindSuspendWatcher watcher(bus.address());
+    ASSERT_TRUE(watcher.isConnected());
+    std::vector<bool> seen;
+    QObject::connect(&watcher, &SuspendWatcher::sigPrepareForSleep,
+                     [&](bool sleeping) { seen.push_back(sleeping); });
+
+    for (const bool sleeping : {true, false}) {
+        const QDBusMessage reply =
+            bus.call(kLogind, QStringLiteral("/org/freedesktop/login1"),
+                     QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("EmitSignal"),
+                     {QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
+                      QStringLiteral("b"), QVariant::fromValue(QVariantList{sleeping})});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+    EXPECT_TRUE(eventually([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
 }
 
 } // namespace

@@ -1,0 +1,113 @@
+#include "SnoozeNoticeWgt.h"
+
+#include "AppState.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace shell {
+
+namespace {
+
+QPushButton* addButton(QWidget* parent, QLayout* layout, const char* objectName, const QString& text)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(objectName));
+    button->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(button);
+    return button;
+}
+
+} // namespace
+
+SnoozeNoticeWgt::SnoozeNoticeWgt(const QString& text, std::optional<SnoozeCause> cause, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowOpacity(1.0);
+    setFixedSize(kWidth, kHeight);
+
+    auto* inner = new QWidget(this);
+    inner->setObjectName(QStringLiteral("widgetInner"));
+    inner->setStyleSheet(
+        QStringLiteral("QWidget#widgetInner{border-image:url(:/TavrinLumo/Resources/Img/remindFrame.png);}"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(inner);
+
+    auto* column = new QVBoxLayout(inner);
+    auto* top = new QHBoxLayout;
+    top->addStretch();
+    QPushButton* close = addButton(inner, top, "btnClose", QStringLiteral("×"));
+    column->addLayout(top);
+    m_text = new QLabel(text, inner);
+    m_text->setObjectName(QStringLiteral("labelText"));
+    m_text->setWordWrap(true);
+    column->addWidget(m_text, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    column->addLayout(buttons);
+
+    connect(close, &QPushButton::clicked, this, &SnoozeNoticeWgt::onBtnCloseClicked);
+    if (cause) {
+        m_cause = *cause;
+        connect(addButton(inner, buttons, "btnStillOpen", QStringLiteral("依然开启")), &QPushButton::clicked,
+                this, &SnoozeNoticeWgt::onBtnStillOpenClicked);
+        connect(addButton(inner, buttons, "btnNoRemind", QStringLiteral("不再提醒")), &QPushButton::clicked,
+                this, &SnoozeNoticeWgt::onBtnNoRemindClicked);
+    } else {
+        connect(addButton(inner, buttons, "btnOk", QStringLiteral("知道了")), &QPushButton::clicked, this,
+                &SnoozeNoticeWgt::onBtnCloseClicked);
+    }
+
+    // The English texts take longer to read.
+    m_hideTimer.setInterval(appState().uiLanguageChinese ? 6000 : 8000);
+    m_hideTimer.setSingleShot(true);
+    connect(&m_hideTimer, &QTimer::timeout, this, &SnoozeNoticeWgt::onHideTimeout);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.x() + area.width() - kMarginPx - width(), area.y() + area.height() - kMarginPx - height());
+    }
+}
+
+QString SnoozeNoticeWgt::text() const
+{
+    return m_text->text();
+}
+
+void SnoozeNoticeWgt::showNotice()
+{
+    m_hideTimer.start();
+    show();
+}
+
+void SnoozeNoticeWgt::onHideTimeout()
+{
+    hide();
+    m_hideTimer.stop();
+}
+
+void SnoozeNoticeWgt::onBtnCloseClicked()
+{
+    hide();
+    m_hideTimer.stop();
+}
+
+void SnoozeNoticeWgt::onBtnStillOpenClicked()
+{
+    emit sigStillOpenSmartCare();
+    onBtnCloseClicked();
+}
+
+void SnoozeNoticeWgt::onBtnNoRemindClicked()
+{
+    stopSnoozeNotices(m_cause);
+    onBtnCloseClicked();
+}
+
+} // namespace shell

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "SnoozeWatcher.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace shell {
+
+// The look and behaviour the four snooze notices share: a frameless, translucent tool window
+// on top, at the bottom right of the primary screen's available area, that closes itself
+// after a while. A notice that switched features off offers "依然开启" (keep them on) and
+// "不再提醒" (no more such notices); one that brings them back only closes.
+class SnoozeNoticeWgt : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMarginPx = 5;
+    static constexpr int kWidth = 354;
+    static constexpr int kHeight = 195;
+
+    // Shows, and restarts the time until it closes itself.
+    void showNotice();
+    int hideAfterMs() const { return m_hideTimer.interval(); }
+    QString text() const;
+
+signals:
+    void sigStillOpenSmartCare();
+
+public slots:
+    void onHideTimeout();
+    void onBtnCloseClicked();
+    void onBtnStillOpenClicked();
+    void onBtnNoRemindClicked();
+
+protected:
+    // With a cause: the keep-on and no-more-notices buttons; without: two close buttons.
+    SnoozeNoticeWgt(const QString& text, std::optional<SnoozeCause> cause, QWidget* parent);
+
+private:
+    QLabel* m_text = nullptr;
+    QTimer m_hideTimer;
+    SnoozeCause m_cause = SnoozeCause::Power;
+};
+
+} // namespace shell

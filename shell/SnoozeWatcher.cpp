@@ -1,0 +1,190 @@
+#include "SnoozeWatcher.h"
+
+#include "AppSettings.h"
+#include "AppState.h"
+#include "SettingsModel.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+namespace shell {
+
+namespace {
+
+// Rest, work time and the numbers as stored; every camera feature off.
+settings::ModeProfile snoozeProfileOf(const settings::ModeProfile& stored)
+{
+    settings::ModeProfile p = stored;
+    p.distanceCalculateEnabled = p.distancePopEnabled = p.distanceVoiceEnabled = false;
+    p.postureCalculateEnabled = p.posturePopEnabled = p.postureVoiceEnabled = false;
+    p.attentionCalculateEnabled = p.attentionPopEnabled = p.attentionVoiceEnabled = false;
+    return p;
+}
+
+// Translation contexts are the notice classes, which show these texts.
+QString featurePhrases(const char* context, const SnoozeFeatures& features)
+{
+    QString text;
+    if (features.distance)
+        text += QCoreApplication::translate(context, ", distance reminder");
+    if (features.posture)
+        text += QCoreApplication::translate(context, ", posture reminder");
+    if (features.attention)
+        text += QCoreApplication::translate(context, ", attention reminder");
+    return text;
+}
+
+const char* hintKey(SnoozeCause cause)
+{
+    return cause == SnoozeCause::Power ? "canPowerUnPluginHintShow" : "canExMonitorConnectHintShow";
+}
+
+bool& hintFlag(SnoozeCause cause)
+{
+    settings::SettingsModel& model = settings::settingsModel();
+    return cause == SnoozeCause::Power ? model.canPowerUnPluginHintShow : model.canExMonitorConnectHintShow;
+}
+
+} // namespace
+
+SnoozeFeatures SnoozeFeatures::of(const settings::ModeProfile& profile)
+{
+    return {profile.distanceCalculateEnabled, profile.postureCalculateEnabled,
+            profile.attentionCalculateEnabled};
+}
+
+QString snoozeNoticeText(SnoozeNoticeKind kind, const SnoozeFeatures& features)
+{
+    switch (kind) {
+    case SnoozeNoticeKind::Battery:
+        return QCoreApplication::translate("PowerRemindWgt",
+                                           "No external power supply is connected. In order to save power") +
+               featurePhrases("PowerRemindWgt", features) +
+               QCoreApplication::translate("PowerRemindWgt", " will be temporarily disabled.");
+    case SnoozeNoticeKind::PowerBack:
+        return QCoreApplication::translate("PowerPluginRemindWgt", "External power is connected") +
+               featurePhrases("PowerPluginRemindWgt", features) +
+               QCoreApplication::translate("PowerPluginRemindWgt", " reopened.");
+    case SnoozeNoticeKind::MonitorAttached:
+        return QStringLiteral(
+            "当前连接了外接显示器，看向外接显示器时，距离/坐姿/注意力提醒功能会出现异常，将暂时关闭。");
+    case SnoozeNoticeKind::MonitorRemoved:
+        return QCoreApplication::translate("ExScreenRemoveRemindWgt", "External monitor is removed") +
+               featurePhrases("ExScreenRemoveRemindWgt", features) +
+               QCoreApplication::translate("ExScreenRemoveRemindWgt", " reopened.");
+    }
+    return {};
+}
+
+void stopSnoozeNotices(SnoozeCause cause)
+{
+    hintFlag(cause) = false;
+    QSettings(QLatin1String(settings::key::kOrganisation), QLatin1String(settings::key::kApplication))
+        .setValue(QLatin1String(hintKey(cause)), false);
+}
+
+SnoozeWatcher::SnoozeWatcher(SnoozeCause cause, SnoozeNoticeFactory& notices, QObject* parent)
+    : QObject(parent), m_cause(cause), m_notices(notices)
+{
+}
+
+SnoozeWatcher::~SnoozeWatcher()
+{
+    delete m_snoozeNotice.data();
+    delete m_backNotice.data();
+}
+
+bool SnoozeWatcher::settingOn() const
+{
+    const settings::SettingsModel& model = settings::settingsModel();
+    return m_cause == SnoozeCause::Power ? model.snoozeUnplugin : model.snoozeExMonitor;
+}
+
+bool SnoozeWatcher::hintOn() const
+{
+    return hintFlag(m_cause);
+}
+
+bool& SnoozeWatcher::ownFlag() const
+{
+    return m_cause == SnoozeCause::Power ? appState().powerSnoozeActive : appState().monitorSnoozeActive;
+}
+
+bool SnoozeWatcher::otherFlag() const
+{
+    return m_cause == SnoozeCause::Power ? appState().monitorSnoozeActive : appState().powerSnoozeActive;
+}
+
+void SnoozeWatcher::enterSnooze()
+{
+    settings::SettingsModel& model = settings::settingsModel();
+    if (!settingOn()) {
+        ownFlag() = false;
+        // A snooze of this cause that the user no longer wants ends properly, features back.
+        if (model.snoozeActive && !otherFlag())
+            leaveSnooze();
+        return;
+    }
+    const SnoozeFeatures wasOn = SnoozeFeatures::of(model.active);
+    if (!wasOn.any())
+        return;
+
+    ownFlag() = true;
+    model.snoozeActive = true;
+    model.adultSnoozeProfile = snoozeProfileOf(model.adultProfile);
+    model.childSnoozeProfile = snoozeProfileOf(model.childProfile);
+    settings::AppSettings(model).applyMode();
+
+    // The settings page unchecks its switches; in a snooze it stores nothing.
+    if (wasOn.distance)
+        emit sigEnableDistance(false);
+    if (wasOn.posture)
+        emit sigEnablePosture(false);
+    if (wasOn.attention)
+        emit sigEnableAttention(false);
+    emit sigSwitchStatusChanged();
+
+    if (hintOn())
+        replaceNotice(m_snoozeNotice,
+                      m_cause == SnoozeCause::Power ? SnoozeNoticeKind::Battery
+                                                    : SnoozeNoticeKind::MonitorAttached,
+                      wasOn);
+}
+
+void SnoozeWatcher::leaveSnooze()
+{
+    settings::SettingsModel& model = settings::settingsModel();
+    // The whole snooze ends, whichever cause began it, so neither flag outlives it.
+    appState().powerSnoozeActive = false;
+    appState().monitorSnoozeActive = false;
+    model.snoozeActive = false;
+    settings::AppSettings(model).applyMode();
+    emitRestoreStatus();
+    emit sigSwitchStatusChanged();
+}
+
+void SnoozeWatcher::remindFeaturesBack()
+{
+    const SnoozeFeatures nowOn = SnoozeFeatures::of(settings::settingsModel().active);
+    if (nowOn.any() && hintOn())
+        replaceNotice(m_backNotice,
+                      m_cause == SnoozeCause::Power ? SnoozeNoticeKind::PowerBack
+                                                    : SnoozeNoticeKind::MonitorRemoved,
+                      nowOn);
+}
+
+void SnoozeWatcher::onSigStillOpenSmartCare()
+{
+    leaveSnooze();
+}
+
+void SnoozeWatcher::replaceNotice(QPointer<QObject>& slot, SnoozeNoticeKind kind,
+                                  const SnoozeFeatures& features)
+{
+    // Later: the old notice may be the one whose button brought us here.
+    if (slot)
+        slot->deleteLater();
+    slot = m_notices.showNotice(kind, features, [this] { onSigStillOpenSmartCare(); });
+}
+
+} // namespace shell
