@@ -21,16 +21,16 @@ settings::ModeProfile snoozeProfileOf(const settings::ModeProfile& stored)
     return p;
 }
 
-// Translation contexts are the notice classes, which show these texts.
-QString featurePhrases(const char* context, const SnoozeFeatures& features)
+// The phrases are shared by all four notices; literal contexts let lupdate find them.
+QString featurePhrases(const SnoozeFeatures& features)
 {
     QString text;
     if (features.distance)
-        text += QCoreApplication::translate(context, ", distance reminder");
+        text += QCoreApplication::translate("shell::SnoozeNotice", ", distance reminder");
     if (features.posture)
-        text += QCoreApplication::translate(context, ", posture reminder");
+        text += QCoreApplication::translate("shell::SnoozeNotice", ", posture reminder");
     if (features.attention)
-        text += QCoreApplication::translate(context, ", attention reminder");
+        text += QCoreApplication::translate("shell::SnoozeNotice", ", attention reminder");
     return text;
 }
 
@@ -59,18 +59,17 @@ QString snoozeNoticeText(SnoozeNoticeKind kind, const SnoozeFeatures& features)
     case SnoozeNoticeKind::Battery:
         return QCoreApplication::translate("PowerRemindWgt",
                                            "No external power supply is connected. In order to save power") +
-               featurePhrases("PowerRemindWgt", features) +
+               featurePhrases(features) +
                QCoreApplication::translate("PowerRemindWgt", " will be temporarily disabled.");
     case SnoozeNoticeKind::PowerBack:
         return QCoreApplication::translate("PowerPluginRemindWgt", "External power is connected") +
-               featurePhrases("PowerPluginRemindWgt", features) +
-               QCoreApplication::translate("PowerPluginRemindWgt", " reopened.");
+               featurePhrases(features) + QCoreApplication::translate("PowerPluginRemindWgt", " reopened.");
     case SnoozeNoticeKind::MonitorAttached:
         return QStringLiteral(
             "当前连接了外接显示器，看向外接显示器时，距离/坐姿/注意力提醒功能会出现异常，将暂时关闭。");
     case SnoozeNoticeKind::MonitorRemoved:
         return QCoreApplication::translate("ExScreenRemoveRemindWgt", "External monitor is removed") +
-               featurePhrases("ExScreenRemoveRemindWgt", features) +
+               featurePhrases(features) +
                QCoreApplication::translate("ExScreenRemoveRemindWgt", " reopened.");
     }
     return {};
