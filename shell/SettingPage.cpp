@@ -5,11 +5,41 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QSettings>
 #include <QVBoxLayout>
 
 namespace shell {
+namespace {
+
+// An on/off switch: a pill with a knob that sits right when on.
+class SwitchBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+    QSize sizeHint() const override { return {46, 24}; }
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+        painter.setBrush(isChecked() ? QColor(75, 209, 235) : QColor(220, 223, 230));
+        painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+        const qreal knob = track.height() - 4;
+        const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    }
+};
+
+} // namespace
+
 bool SettingPage::askWithMessageBox(QWidget* parent)
 {
     const QString text =
@@ -80,9 +110,8 @@ QCheckBox* SettingPage::addSwitch(const QString& objectName, const QString& titl
     texts->addWidget(titleLabel);
     texts->addWidget(noteLabel);
     row->addLayout(texts, 1);
-    auto* box = new QCheckBox(card);
+    auto* box = new SwitchBox(card);
     box->setObjectName(objectName);
-    box->setProperty("switch", true);
     box->setCursor(Qt::PointingHandCursor);
     row->addWidget(box);
     static_cast<QVBoxLayout*>(layout())->addWidget(card);

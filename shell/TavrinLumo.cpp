@@ -76,9 +76,6 @@ QPushButton#btnBack { background: white; color: rgb(0, 145, 173); border: 1px so
     border-radius: 15px; padding: 5px 16px; font-size: 14px; }
 QLabel#labelSettingsTitle { color: rgb(48, 49, 51); font-size: 20px; font-weight: bold; }
 QLabel#labelCameraState { color: rgb(144, 147, 153); font-size: 13px; }
-QCheckBox[switch="true"]::indicator { width: 46px; height: 24px; border-radius: 12px;
-    background: rgb(220, 223, 230); }
-QCheckBox[switch="true"]::indicator:checked { background: rgb(75, 209, 235); }
 )";
 
 QLabel* pictureLabel(const QString& objectName, const QString& picture, const QString& fallback,

@@ -2,13 +2,17 @@
 
 #include "AppState.h"
 #include "RunningMessageBox.h"
+#include "SettingPage.h"
 #include "SettingsModel.h"
 #include "TavrinLumo.h"
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QStackedWidget>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +119,87 @@ TEST_F(TavrinLumoWindowTest, WithoutATrayClosingMinimisesInsteadOfHiding)
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.isMinimized());
     EXPECT_EQ(nullptr, window.runningMessageBox());
+}
+
+TEST_F(TavrinLumoWindowTest, DayButtonsSelectTheirPagesAndSettingsComesBackToHome)
+{
+    TestWindow window(true);
+    window.show();
+    auto* pages = window.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
+    auto* mainPages = window.findChild<QStackedWidget*>(QStringLiteral("stackedWidgetMain"));
+    ASSERT_NE(nullptr, pages);
+    ASSERT_NE(nullptr, mainPages);
+    const std::pair<const char*, const char*> tabs[] = {{"btnYesterday", "pageYesterday"},
+                                                        {"btnPast7Days", "pagePast7Days"},
+                                                        {"btnPast30Days", "pagePast30Days"},
+                                                        {"btnToday", "pageToday"}};
+    for (const auto& [button, page] : tabs) {
+        window.findChild<QPushButton*>(QLatin1String(button))->click();
+        EXPECT_EQ(QLatin1String(page), pages->currentWidget()->objectName()) << button;
+    }
+
+    auto* settingsButton = window.findChild<QPushButton*>(QStringLiteral("btnSettings"));
+    settingsButton->click();
+    EXPECT_EQ(QStringLiteral("pageSettings"), mainPages->currentWidget()->objectName());
+    EXPECT_TRUE(settingsButton->isHidden());
+    // The show-window request (second start, tray) lands on the home page.
+    window.onShowMainAction();
+    EXPECT_EQ(QStringLiteral("pageHome"), mainPages->currentWidget()->objectName());
+    EXPECT_FALSE(settingsButton->isHidden());
+}
+
+TEST_F(TavrinLumoWindowTest, SettingSwitchesApplyToTheActiveProfileAndStoreItUnlessSnoozing)
+{
+    for (const bool snoozing : {false, true}) {
+        settings::SettingsModel& model = settings::settingsModel();
+        model.adultMode = true;
+        model.cameraEnabled = true;
+        model.snoozeActive = snoozing;
+        model.active = model.adultProfile = model.adultSnoozeProfile = settings::ModeProfile::adultDefaults();
+        model.active.attentionCalculateEnabled = false;
+        SettingPage page;
+        page.refresh();
+        QSignalSpy closed(&page, &SettingPage::sigCloseCamera);
+
+        page.findChild<QCheckBox*>(QStringLiteral("switchDistance"))->click();
+        EXPECT_FALSE(model.active.distanceCalculateEnabled);
+        EXPECT_EQ(0, closed.count()) << "posture still needs the camera";
+        page.findChild<QCheckBox*>(QStringLiteral("switchPosture"))->click();
+        EXPECT_FALSE(model.active.postureCalculateEnabled);
+        EXPECT_EQ(1, closed.count()) << "the last camera feature went off";
+
+        const QSettings store(QStringLiteral("Tavrin"), QStringLiteral("TavrinLumo"));
+        EXPECT_EQ(snoozing, store.value(QStringLiteral("distanceCalculateEnabled_Adult"), true).toBool())
+            << snoozing;
+        EXPECT_EQ(snoozing, model.adultProfile.distanceCalculateEnabled) << snoozing;
+        EXPECT_EQ(!snoozing, model.adultSnoozeProfile.distanceCalculateEnabled) << snoozing;
+        QSettings(QStringLiteral("Tavrin"), QStringLiteral("TavrinLumo")).clear();
+    }
+    settings::settingsModel().snoozeActive = false;
+}
+
+TEST_F(TavrinLumoWindowTest, RefusingTheCameraLeavesTheSwitchOff)
+{
+    settings::SettingsModel& model = settings::settingsModel();
+    model.cameraEnabled = false;
+    model.active.attentionCalculateEnabled = false;
+    SettingPage page;
+    page.setCameraPermission([](QWidget*) { return false; });
+    page.refresh();
+    QSignalSpy opened(&page, &SettingPage::sigOpenCamera);
+    auto* attention = page.findChild<QCheckBox*>(QStringLiteral("switchAttention"));
+    attention->click();
+    EXPECT_FALSE(attention->isChecked());
+    EXPECT_FALSE(model.active.attentionCalculateEnabled);
+    EXPECT_EQ(0, opened.count());
+
+    page.setCameraPermission([](QWidget*) { return true; });
+    attention->click();
+    EXPECT_TRUE(model.active.attentionCalculateEnabled);
+    EXPECT_EQ(1, opened.count());
+    EXPECT_TRUE(QSettings(QStringLiteral("Tavrin"), QStringLiteral("TavrinLumo"))
+                    .value(QStringLiteral("cameraEnabled"))
+                    .toBool());
 }
 
 TEST_F(TavrinLumoWindowTest, NotShowAgainSilencesOnlyItsOwnMode)

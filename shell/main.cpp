@@ -82,6 +82,8 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     auto window = std::make_unique<TavrinLumo>(startPage.get(), state.showWindow);
     window->setSingleInstance(&instance);
+    if (screen)
+        window->move(screen->availableGeometry().center() - window->rect().center());
     if (state.showWindow)
         window->show();
     state.popupAnchor = window->geometry().topLeft();

@@ -19,6 +19,7 @@ DayStatisticWgt::DayStatisticWgt(QWidget* parent) : QWidget(parent)
     timeCard->setObjectName(QStringLiteral("timeCard"));
     timeCard->setProperty("card", true);
     auto* timeLayout = new QVBoxLayout(timeCard);
+    timeLayout->setContentsMargins(20, 14, 20, 14);
     auto* timeTitle = new QLabel(tr("Work time"), timeCard);
     timeTitle->setProperty("caption", true);
     m_workTime = new QLabel(timeCard);
@@ -30,14 +31,15 @@ DayStatisticWgt::DayStatisticWgt(QWidget* parent) : QWidget(parent)
     timeLayout->addWidget(timeTitle);
     timeLayout->addWidget(m_workTime);
     timeLayout->addWidget(m_headline);
-    layout->addWidget(timeCard, 1);
+    layout->addWidget(timeCard);
 
     auto* scores = new QHBoxLayout;
     scores->setSpacing(16);
     scores->addWidget(
         makeScoreCard(tr("Distance score"), &m_distanceScore, &m_distanceChange, &m_openDistance));
     scores->addWidget(makeScoreCard(tr("Posture score"), &m_postureScore, &m_postureChange, &m_openPosture));
-    layout->addLayout(scores, 1);
+    layout->addLayout(scores);
+    layout->addStretch(1);
 
     connect(m_openDistance, &QPushButton::clicked, this, &DayStatisticWgt::onBtnOpenDistance);
     connect(m_openPosture, &QPushButton::clicked, this, &DayStatisticWgt::onBtnOpenPosture);
@@ -50,11 +52,13 @@ QWidget* DayStatisticWgt::makeScoreCard(const QString& title, QLabel** value, QL
     auto* card = new QWidget(this);
     card->setProperty("card", true);
     auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(20, 14, 20, 14);
     auto* caption = new QLabel(title, card);
     caption->setProperty("caption", true);
     *value = new QLabel(card);
     (*value)->setProperty("bigNumber", true);
-    *change = new QLabel(card);
+    *change = new QLabel(tr("Share of the watched time spent well"), card);
+    (*change)->setProperty("caption", true);
     *open = new QPushButton(tr("Turn on"), card);
     (*open)->setProperty("accent", true);
     (*open)->setCursor(Qt::PointingHandCursor);
@@ -91,7 +95,7 @@ void DayStatisticWgt::showScore(QLabel* value, QLabel* change, int score, int pr
 {
     value->setText(score < 0 ? QStringLiteral("--") : QString::number(score));
     if (score < 0 || previous <= 0) {
-        change->clear();
+        change->setText(score < 0 ? tr("Not measured yet") : tr("Share of the watched time spent well"));
         return;
     }
     const int percent = (score - previous) * 100 / previous;
@@ -113,7 +117,7 @@ void DayStatisticWgt::refresh()
     // Yesterday cannot be changed any more: no switching on from there.
     m_openDistance->setVisible(!m_distanceEnabled && !m_yesterday);
     m_openPosture->setVisible(!m_postureEnabled && !m_yesterday);
-    if (m_shown.workTime < 0)
+    if (m_shown.workTime <= 0 && distance < 0 && posture < 0)
         m_headline->setText(m_yesterday ? tr("No record for yesterday.") : tr("Nothing recorded yet today."));
     else if (distance >= 80 && posture >= 80)
         m_headline->setText(tr("Well done: good distance and posture."));

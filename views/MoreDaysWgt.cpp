@@ -63,9 +63,14 @@ MoreDaysWgt::MoreDaysWgt(QWidget* parent) : QWidget(parent)
     auto* card = new QWidget(this);
     card->setProperty("card", true);
     auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(20, 14, 20, 14);
+    auto* caption = new QLabel(tr("Average daily work time"), card);
+    caption->setProperty("caption", true);
     m_average = new QLabel(card);
     m_average->setProperty("bigNumber", true);
     m_scores = new QLabel(card);
+    m_scores->setObjectName(QStringLiteral("labelHeadline"));
+    cardLayout->addWidget(caption);
     cardLayout->addWidget(m_average);
     cardLayout->addWidget(m_scores);
     layout->addWidget(card);
@@ -99,7 +104,7 @@ void MoreDaysWgt::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRect area = rect().adjusted(32, height() / 2, -32, -28);
+    const QRect area = rect().adjusted(32, 190, -32, -28);
     const int count = m_workMinutes.size();
     const double slot = static_cast<double>(area.width()) / count;
     const double barWidth = std::max(2.0, slot * 0.6);
