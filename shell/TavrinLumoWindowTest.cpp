@@ -1,5 +1,6 @@
 // The main window's closing rules and the running hint, on the offscreen platform.
 
+#include "AnalysisContext.h"
 #include "AppState.h"
 #include "RunningMessageBox.h"
 #include "SettingPage.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -200,6 +202,27 @@ TEST_F(TavrinLumoWindowTest, RefusingTheCameraLeavesTheSwitchOff)
     EXPECT_TRUE(QSettings(QStringLiteral("Tavrin"), QStringLiteral("TavrinLumo"))
                     .value(QStringLiteral("cameraEnabled"))
                     .toBool());
+}
+
+TEST_F(TavrinLumoWindowTest, MissingNetworksAreReportedOnceAndAnalysisGoesOnWithout)
+{
+    // The test program's folder holds no model/ folder.
+    monitor::analysisContext().modelsReady = false;
+    TestWindow window(true);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(platform::test::waitUntil([&] {
+        QApplication::processEvents();
+        box = window.findChild<QMessageBox*>(QStringLiteral("modelInitFailedBox"));
+        return box && box->isVisible();
+    }));
+    EXPECT_EQ(1, window.findChildren<QMessageBox*>().size());
+    EXPECT_EQ(QStringLiteral("Error"), box->windowTitle());
+    EXPECT_FALSE(monitor::analysisContext().modelsReady) << "set only once the user closed the box";
+    box->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(platform::test::waitUntil([] {
+        QApplication::processEvents();
+        return monitor::analysisContext().modelsReady.load();
+    }));
 }
 
 TEST_F(TavrinLumoWindowTest, NotShowAgainSilencesOnlyItsOwnMode)
