@@ -22,6 +22,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -36,6 +37,12 @@ void writeFile(const std::string& path, const std::string& text)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path) << text;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The pid of a child of `parent` whose command name is `name`, or 0.
@@ -230,6 +237,24 @@ TEST_F(TavrinLumoProgramTest, AKilledInstanceDoesNotBlockTheNextStart)
     ASSERT_EQ(0, ::kill(next.pid(), SIGTERM));
     ASSERT_TRUE(next.waitForExit());
     EXPECT_EQ(0, next.process().exitCode());
+}
+
+TEST_F(TavrinLumoProgramTest, ANewScaleFactorIsStoredAndTheProgramRestartsOnceIntoIt)
+{
+    writeFile(m_config.file("Tavrin/TavrinLumo.conf"), "[General]\neverLaunched=true\ncameraEnabled=false\n");
+    writeFile(m_config.file("Vozivadi/Client_debug.conf"), "[General]\nQT_SCALE_FACTOR=2\n");
+    Program first(environment());
+    ASSERT_TRUE(first.waitForExit());
+    EXPECT_EQ(0, first.process().exitCode());
+    EXPECT_TRUE(first.process().readAllStandardOutput().contains("scaleFactor changed: 1\n"));
+    EXPECT_EQ("[General]\nQT_SCALE_FACTOR=1\n", readFile(m_config.file("Vozivadi/Client_debug.conf")));
+
+    // The replacement got the single-instance lock the first one gave up, and runs.
+    ASSERT_TRUE(waitUntil([] { return platform::findWindow("Tavrin Lumo") != 0; }, 60s));
+    const pid_t replacement = std::stoi(readFile(m_runtime.path() + "/TavrinLumo.lock"));
+    ASSERT_GT(replacement, 0);
+    ASSERT_EQ(0, ::kill(replacement, SIGTERM));
+    EXPECT_TRUE(waitUntil([&] { return !processAlive(replacement); }, 30s));
 }
 
 } // namespace
