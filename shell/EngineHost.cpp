@@ -1,0 +1,162 @@
+#include "EngineHost.h"
+
+#include "AnalysisContext.h"
+#include "Clock.h"
+#include "ConsoleDisplay.h"
+#include "DisplayStateWatcher.h"
+#include "ImageCapturer.h"
+#include "ModelInitializeThread.h"
+#include "ReminderPopupWindows.h"
+#include "SessionLock.h"
+#include "SettingsModel.h"
+#include "SoundActivity.h"
+#include "SoundEffectVoicePlayer.h"
+
+namespace shell {
+
+EngineHost::EngineHost(const QString& applicationDirectory, const QString& recordPath, QObject* parent)
+    : QObject(parent), m_applicationDirectory(applicationDirectory),
+      m_sessionLock(platform::createSessionLock()), m_soundProbe(platform::createSoundActivityProbe()),
+      m_popups(views::createReminderPopups(*m_sessionLock))
+{
+    m_voice = new monitor::SoundEffectVoicePlayer(applicationDirectory, this);
+    platform::SessionLock* lock = m_sessionLock.get();
+    platform::SoundActivityProbe* sound = m_soundProbe.get();
+    monitor::MonitorController::Services services{monitor::systemClock(),
+                                                  settings::settingsModel(),
+                                                  monitor::analysisContext(),
+                                                  m_queue,
+                                                  m_records,
+                                                  recordPath,
+                                                  *m_popups,
+                                                  *m_voice,
+                                                  [lock] { return lock->isLocked(); },
+                                                  [sound] { return sound->otherSoundPlaying(); }};
+    m_controller = new monitor::MonitorController(std::move(services), this);
+    connect(m_controller, &monitor::MonitorController::sigCaptureWanted, this, &EngineHost::onCaptureWanted);
+
+    monitor::ImageCapturer::Parts parts = monitor::ImageCapturer::defaultParts();
+    parts.serviceProgram = (applicationDirectory + QStringLiteral("/CamSentry")).toStdString();
+    parts.shutterPicture = (applicationDirectory + QStringLiteral("/shelterOff.png")).toStdString();
+    m_capturer =
+        std::make_unique<monitor::ImageCapturer>(monitor::analysisContext(), m_queue, std::move(parts));
+    // Queued: the capture thread emits, the judgement runs here.
+    connect(m_capturer.get(), &monitor::ImageCapturer::sigImageCaptured, m_controller,
+            &monitor::MonitorController::onCameraDetectTimeout, Qt::QueuedConnection);
+    connect(m_capturer.get(), &monitor::ImageCapturer::sigCameraOpened, this, &EngineHost::sigCameraOpened,
+            Qt::QueuedConnection);
+    connect(m_capturer.get(), &monitor::ImageCapturer::sigCameraOpenFailed, this,
+            &EngineHost::sigCameraOpenFailed, Qt::QueuedConnection);
+
+    settings::settingsModel().publishAnalysisSwitches();
+}
+
+EngineHost::~EngineHost()
+{
+    shutdown();
+    if (m_modelThread)
+        m_modelThread->wait();
+}
+
+void EngineHost::startModelInitialisation()
+{
+    if (m_modelThread)
+        return;
+    m_modelThread =
+        std::make_unique<monitor::ModelInitializeThread>(monitor::analysisContext(), m_applicationDirectory);
+    connect(m_modelThread.get(), &monitor::ModelInitializeThread::SigModelInit, this,
+            &EngineHost::SigModelInit, Qt::QueuedConnection);
+    m_modelThread->start();
+}
+
+void EngineHost::startWorkTime()
+{
+    m_controller->loadRecords();
+    workTime().startWorkTimer();
+}
+
+void EngineHost::startDisplayWatcher()
+{
+    if (m_displayWatcher)
+        return;
+    m_display = platform::createConsoleDisplay();
+    m_displayWatcher = new platform::DisplayStateWatcher(*m_display, this);
+    connect(m_displayWatcher, &platform::DisplayStateWatcher::sigDisplayStateChanged, m_controller,
+            &monitor::MonitorController::onConsoleDisplayStateChanged);
+    m_displayWatcher->start();
+}
+
+bool EngineHost::cameraWanted()
+{
+    const settings::SettingsModel& model = settings::settingsModel();
+    const settings::ModeProfile& active = model.active;
+    return model.cameraEnabled && (active.distanceCalculateEnabled || active.postureCalculateEnabled ||
+                                   active.attentionCalculateEnabled);
+}
+
+bool EngineHost::isCapturing() const
+{
+    return m_capturer && m_capturer->isRunning() && !monitor::analysisContext().captureStopRequested;
+}
+
+void EngineHost::StartCapture()
+{
+    if (m_shutDown)
+        return;
+    monitor::analysisContext().captureStopRequested = false;
+    if (!m_capturer->isRunning())
+        m_capturer->start();
+}
+
+void EngineHost::StopCapture()
+{
+    monitor::analysisContext().captureStopRequested = true;
+    monitor::analysisContext().cameraOpen = false;
+}
+
+void EngineHost::startCaptureIfWanted()
+{
+    if (cameraWanted())
+        StartCapture();
+}
+
+void EngineHost::onSigOpenCamera()
+{
+    settings::settingsModel().cameraEnabled = true;
+    StartCapture();
+}
+
+void EngineHost::onSigCloseCamera()
+{
+    StopCapture();
+    workTime().setPersonPresent(false);
+}
+
+void EngineHost::onPrepareForSleep(bool sleeping)
+{
+    // A suspended machine is like a dark display: nothing to watch, no work to count.
+    m_controller->onConsoleDisplayStateChanged(!sleeping);
+}
+
+void EngineHost::onCaptureWanted(bool wanted)
+{
+    if (wanted)
+        startCaptureIfWanted();
+    else
+        StopCapture();
+}
+
+void EngineHost::shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    if (m_displayWatcher)
+        m_displayWatcher->stop();
+    StopCapture();
+    m_capturer->wait();
+    m_capturer->killService();
+    m_controller->saveRecords();
+}
+
+} // namespace shell

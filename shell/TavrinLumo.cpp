@@ -1,0 +1,902 @@
+#include "TavrinLumo.h"
+
+#include "AdultPostureGuide.h"
+#include "AnalysisContext.h"
+#include "AppSettings.h"
+#include "AppState.h"
+#include "DayStatisticWgt.h"
+#include "EngineHost.h"
+#include "MoreDaysWgt.h"
+#include "QuitSignals.h"
+#include "RunningMessageBox.h"
+#include "SettingPage.h"
+#include "SettingsModel.h"
+#include "SingleInstance.h"
+#include "StartPageWgt.h"
+#include "WindowMessages.h"
+#include "WindowPort.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSessionManager>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace shell {
+namespace {
+
+constexpr int kSwitchCommandDelayMs = 300;
+constexpr int kSplashMs = 1000;
+
+const char* const kStyleSheet = R"(
+QWidget#widgetInner { background: rgb(246, 250, 251); border-radius: 12px;
+    border-image: url(:/TavrinLumo/Resources/Img/backgroud.png); }
+QWidget#widgetTitleBar { background: qlineargradient(x1:0, y1:0, x2:1, y2:0,
+    stop:0 rgb(75, 209, 235), stop:1 rgb(0, 145, 173));
+    border-top-left-radius: 12px; border-top-right-radius: 12px; }
+QWidget#widgetTitleBar QLabel { color: white; }
+QLabel#labelEnglishName { font-size: 20px; font-weight: bold; }
+QLabel#labelIcon { font-size: 22px; }
+QWidget#widgetTitleBar QPushButton { background: transparent; color: white; border: none;
+    font-size: 17px; min-width: 36px; min-height: 32px; border-radius: 6px; }
+QWidget#widgetTitleBar QPushButton:hover { background: rgba(255, 255, 255, 50); }
+QPushButton#btnPostureGuide { font-size: 14px; border: 1px solid rgba(255, 255, 255, 160);
+    padding: 0 12px; border-radius: 16px; }
+QWidget#leftWidget { background: white; border-right: 1px solid rgb(226, 238, 241);
+    border-bottom-left-radius: 12px; }
+QWidget#leftWidget QPushButton { background: transparent; border: none; color: rgb(96, 98, 102);
+    font-size: 16px; text-align: left; padding-left: 28px; min-height: 46px; border-radius: 0; }
+QWidget#leftWidget QPushButton:hover { color: rgb(0, 145, 173); }
+QWidget#leftWidget QPushButton:checked { color: rgb(0, 145, 173); font-weight: bold;
+    background: rgb(232, 248, 252); border-left: 4px solid rgb(75, 209, 235); padding-left: 24px; }
+QWidget[card="true"] { background: white; border: 1px solid rgb(226, 238, 241); border-radius: 10px; }
+QLabel[caption="true"] { color: rgb(144, 147, 153); font-size: 14px; }
+QLabel[cardTitle="true"] { color: rgb(48, 49, 51); font-size: 16px; }
+QLabel[bigNumber="true"] { color: rgb(0, 145, 173); font-size: 34px; font-weight: bold; }
+QLabel#labelHeadline { color: rgb(48, 49, 51); font-size: 15px; }
+QPushButton[accent="true"] { background: rgb(255, 130, 50); color: white; border: none;
+    border-radius: 14px; padding: 6px 18px; font-size: 14px; }
+QPushButton#btnBack { background: white; color: rgb(0, 145, 173); border: 1px solid rgb(75, 209, 235);
+    border-radius: 15px; padding: 5px 16px; font-size: 14px; }
+QLabel#labelSettingsTitle { color: rgb(48, 49, 51); font-size: 20px; font-weight: bold; }
+QLabel#labelCameraState { color: rgb(144, 147, 153); font-size: 13px; }
+)";
+
+QLabel* pictureLabel(const QString& objectName, const QString& picture, const QString& fallback,
+                     QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(objectName);
+    const QPixmap pixmap(picture);
+    if (pixmap.isNull())
+        label->setText(fallback);
+    else
+        label->setPixmap(pixmap);
+    return label;
+}
+
+QPushButton* titleButton(const QString& objectName, const QString& text, const QString& tip, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setToolTip(tip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+// The tray needs some icon; until the pictures are installed a drawn one stands in.
+QIcon appIcon()
+{
+    const QIcon icon(QStringLiteral(":/TavrinLumo/Resources/Img/appIcon.png"));
+    if (!icon.availableSizes().isEmpty())
+        return icon;
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 145, 173));
+    painter.drawEllipse(4, 4, 56, 56);
+    painter.setBrush(QColor(75, 209, 235));
+    painter.drawEllipse(16, 16, 32, 32);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(26, 26, 12, 12);
+    return QIcon(pixmap);
+}
+
+bool anyCameraFeature()
+{
+    return SettingPage::cameraNeeded();
+}
+
+} // namespace
+
+TavrinLumo::TavrinLumo(StartPageWgt* startPage, bool showWindow, QWidget* parent)
+    : QMainWindow(parent), m_startPage(startPage), m_showWindow(showWindow)
+{
+    // 1. The window itself and the screens it may move between.
+    setWindowTitle(QString::fromLatin1(kMainWindowName));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::NoDropShadowWindowHint);
+    setWindowOpacity(1.0);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setStyleSheet(QString::fromLatin1(kStyleSheet));
+    setWindowIcon(appIcon());
+    for (QScreen* screen : QGuiApplication::screens())
+        connect(screen, &QScreen::logicalDotsPerInchChanged, this, &TavrinLumo::onLogicalDPIChanged);
+    m_screen = QGuiApplication::primaryScreen();
+    m_initialDpi = m_screen ? m_screen->logicalDotsPerInch() : 0;
+    connect(qApp, &QGuiApplication::screenAdded, this, &TavrinLumo::onScreenAdded);
+
+    // 2. The networks load while the window builds.
+    m_engine = new EngineHost(QCoreApplication::applicationDirPath(),
+                              appState().dataDirectory.isEmpty()
+                                  ? QString()
+                                  : appState().dataDirectory + QStringLiteral("/record.json"),
+                              this);
+    connect(m_engine, &EngineHost::SigModelInit, this, &TavrinLumo::onSigModelInitDone);
+    m_engine->startModelInitialisation();
+
+    // 3. Pages, tray, navigation.
+    setupUi();
+    createTrayIcon();
+    connectPages();
+    connectEngine();
+
+    // 4. The update client.
+    createVersionManager();
+
+    // 5. Settings, then the camera.
+    settings::AppSettings appSettings;
+    appSettings.readAll();
+    settings::settingsModel().publishAnalysisSwitches();
+    const bool everLaunched = appSettings.everLaunched();
+    if (everLaunched) {
+        m_engine->startCaptureIfWanted();
+    } else {
+        runFirstRunFlow();
+    }
+
+    // 6. Pages from the settings; snooze watchers.
+    m_settingPage->refresh();
+    createSnoozeWatchers();
+
+    // 7. Update check and the work timer; today continues from the record file.
+    if (everLaunched && settings::settingsModel().autoUpdateEnabled)
+        startUpdateCheck();
+    m_engine->startWorkTime();
+    refreshStatisticsPages();
+
+    // 8. Commands from the command line.
+    if (appState().startedBySwitch)
+        onQuikoraGetAllSettings();
+    if (appState().openSettingsCommand != 0) {
+        m_openSettingsTimer = new QTimer(this);
+        m_openSettingsTimer->setSingleShot(true);
+        connect(m_openSettingsTimer, &QTimer::timeout, this, &TavrinLumo::onTimerOpenSetUIFirstRun);
+        m_openSettingsTimer->start(kSwitchCommandDelayMs);
+    }
+    if (appState().hideWinCommand != 0) {
+        if (m_cameraUsable) {
+            m_hideWinTimer = new QTimer(this);
+            m_hideWinTimer->setSingleShot(true);
+            connect(m_hideWinTimer, &QTimer::timeout, this, &TavrinLumo::onTimerHideWinFeature);
+            m_hideWinTimer->start(kSwitchCommandDelayMs);
+        } else {
+            postQuikoraResult(2);
+        }
+    }
+
+    // 9. Session, suspend and display notifications.
+    m_engine->startDisplayWatcher();
+    connectSleepNotifications();
+    if (m_screen)
+        connect(m_screen, &QScreen::logicalDotsPerInchChanged, this,
+                &TavrinLumo::onLogicalDotsPerInchChanged);
+
+    // 10.
+    QSettings(QLatin1String(settings::key::kOrganisation), QLatin1String(settings::key::kApplication))
+        .setValue(QLatin1String(settings::key::kEverLaunched), true);
+    appState().mainViewActive = true;
+
+    // 11.
+    if (!m_showWindow && settings::settingsModel().canAutoRunHintShow)
+        showHiddenStartHint();
+
+    // Whatever ends the program runs the quit routine once.
+    auto* quitSignals = new QuitSignals(this);
+    connect(quitSignals, &QuitSignals::sigQuitRequested, this, &TavrinLumo::onQuitRequested);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TavrinLumo::onQuitRequested);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TavrinLumo::quitRoutine);
+
+    // Last: from now on a second start and the hot-key utility find this window.
+    m_port = new WindowPort(this);
+    connect(m_port, &WindowPort::sigMessage, this, &TavrinLumo::onPortMessage);
+    QString error;
+    if (!m_port->open(QString::fromLatin1(kMainWindowName), &error))
+        std::fprintf(stderr, "TavrinLumo: no message port: %s\n", qPrintable(error));
+}
+
+TavrinLumo::~TavrinLumo()
+{
+    quitRoutine();
+}
+
+void TavrinLumo::setupUi()
+{
+    auto* inner = new QWidget(this);
+    inner->setObjectName(QStringLiteral("widgetInner"));
+    auto* layout = new QVBoxLayout(inner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(createTitleBar());
+
+    m_stackedWidgetMain = new QStackedWidget(inner);
+    m_stackedWidgetMain->setObjectName(QStringLiteral("stackedWidgetMain"));
+    m_pageHome = createHomePage();
+    m_stackedWidgetMain->addWidget(m_pageHome);
+    m_settingPage = new SettingPage(m_stackedWidgetMain);
+    m_settingPage->setObjectName(QStringLiteral("pageSettings"));
+    m_stackedWidgetMain->addWidget(m_settingPage);
+    m_stackedWidgetMain->setCurrentWidget(m_pageHome);
+    layout->addWidget(m_stackedWidgetMain, 1);
+    setCentralWidget(inner);
+    resize(980, 640);
+}
+
+QWidget* TavrinLumo::createTitleBar()
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("widgetTitleBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setFixedHeight(58);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(18, 0, 12, 0);
+    layout->setSpacing(6);
+    layout->addWidget(pictureLabel(QStringLiteral("labelIcon"),
+                                   QStringLiteral(":/TavrinLumo/Resources/Img/windowIcon.png"),
+                                   QString::fromUtf8("◉"), bar));
+    layout->addWidget(pictureLabel(QStringLiteral("labelEnglishName"),
+                                   QStringLiteral(":/TavrinLumo/Resources/Img/englishName.png"),
+                                   QStringLiteral("Tavrin Lumo"), bar));
+    m_labelTitle = new QLabel(bar);
+    m_labelTitle->setObjectName(QStringLiteral("labelTitle"));
+    m_labelTitle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_labelTitle->setMinimumHeight(40);
+    m_labelTitle->installEventFilter(this);
+    layout->addWidget(m_labelTitle, 1);
+
+    auto* qr = titleButton(QStringLiteral("btnQR"), QString(), QString(), bar);
+    qr->hide();
+    auto* guide = titleButton(QStringLiteral("btnPostureGuide"), QString::fromUtf8("坐姿引导"),
+                              QString::fromUtf8("正确坐姿引导"), bar);
+    m_btnSettings = titleButton(QStringLiteral("btnSettings"), QString::fromUtf8("⚙"),
+                                QString::fromUtf8("设置开启更多功能"), bar);
+    auto* mini =
+        titleButton(QStringLiteral("btnMini"), QString::fromUtf8("—"), QString::fromUtf8("最小化"), bar);
+    auto* close =
+        titleButton(QStringLiteral("btnClose"), QString::fromUtf8("✕"), QString::fromUtf8("后台运行"), bar);
+    for (QPushButton* button : {qr, guide, m_btnSettings, mini, close})
+        layout->addWidget(button);
+    connect(guide, &QPushButton::clicked, this, &TavrinLumo::onBtnPostureGuideClicked);
+    connect(m_btnSettings, &QPushButton::clicked, this, &TavrinLumo::onBtnSettingsClicked);
+    connect(mini, &QPushButton::clicked, this, &TavrinLumo::onBtnMiniClicked);
+    connect(close, &QPushButton::clicked, this, &TavrinLumo::onBtnCloseClicked);
+    return bar;
+}
+
+QWidget* TavrinLumo::createHomePage()
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("pageHome"));
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* left = new QWidget(page);
+    left->setObjectName(QStringLiteral("leftWidget"));
+    left->setAttribute(Qt::WA_StyledBackground);
+    left->setFixedWidth(180);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 24, 0, 24);
+    leftLayout->setSpacing(4);
+    m_dayButtons = new QButtonGroup(this);
+    m_dayButtons->setExclusive(true);
+    const std::pair<const char*, const char*> tabs[] = {{"btnToday", "今天"},
+                                                        {"btnYesterday", "昨天"},
+                                                        {"btnPast7Days", "过去7天"},
+                                                        {"btnPast30Days", "过去30天"}};
+    int id = 0;
+    for (const auto& [name, text] : tabs) {
+        auto* button = new QPushButton(QString::fromUtf8(text), left);
+        button->setObjectName(QLatin1String(name));
+        button->setCheckable(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFocusPolicy(Qt::NoFocus);
+        m_dayButtons->addButton(button, id++);
+        leftLayout->addWidget(button);
+    }
+    leftLayout->addStretch();
+    m_btnToday = static_cast<QPushButton*>(m_dayButtons->button(0));
+    layout->addWidget(left);
+
+    auto* right = new QWidget(page);
+    right->setObjectName(QStringLiteral("rightWidget"));
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    m_stackedWidget = new QStackedWidget(right);
+    m_stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
+    m_todayPage = new views::DayStatisticWgt(m_stackedWidget);
+    m_todayPage->setObjectName(QStringLiteral("pageToday"));
+    m_yesterdayPage = new views::DayStatisticWgt(m_stackedWidget);
+    m_yesterdayPage->setObjectName(QStringLiteral("pageYesterday"));
+    m_yesterdayPage->setYesterday(true);
+    m_past7Page = new views::MoreDaysWgt(m_stackedWidget);
+    m_past7Page->setObjectName(QStringLiteral("pagePast7Days"));
+    m_past7Page->setMode(views::MoreDaysWgt::Past7Days);
+    m_past30Page = new views::MoreDaysWgt(m_stackedWidget);
+    m_past30Page->setObjectName(QStringLiteral("pagePast30Days"));
+    m_past30Page->setMode(views::MoreDaysWgt::Past30Days);
+    for (QWidget* dayPage :
+         std::initializer_list<QWidget*>{m_todayPage, m_yesterdayPage, m_past7Page, m_past30Page})
+        m_stackedWidget->addWidget(dayPage);
+    rightLayout->addWidget(m_stackedWidget);
+    layout->addWidget(right, 1);
+
+    m_stackedWidget->setCurrentIndex(0);
+    m_btnToday->setChecked(true);
+    connect(m_dayButtons, QOverload<int, bool>::of(&QButtonGroup::idToggled), this,
+            &TavrinLumo::UpdateStackPage);
+    return page;
+}
+
+void TavrinLumo::createTrayIcon()
+{
+    m_trayMenu = new QMenu(this);
+    m_trayMenu->setStyleSheet(QStringLiteral("QMenu{font-size:14px;}"));
+    m_showAction = m_trayMenu->addAction(tr("Open Tavrin Lumo"));
+    m_exitAction = m_trayMenu->addAction(tr("Exit app"));
+    connect(m_showAction, &QAction::triggered, this, &TavrinLumo::onShowMainAction);
+    connect(m_exitAction, &QAction::triggered, this, &TavrinLumo::onExitAppAction);
+
+    m_trayIcon = new QSystemTrayIcon(appIcon(), this);
+    m_trayIcon->setToolTip(QStringLiteral("TavrinLumo"));
+    m_trayIcon->setContextMenu(m_trayMenu);
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &TavrinLumo::onActivatedSysTrayIcon);
+    m_trayIcon->setVisible(true);
+}
+
+void TavrinLumo::connectPages()
+{
+    SettingPage* page = m_settingPage;
+    connect(page, &SettingPage::backBtnClicked, this, &TavrinLumo::onBackBtnClicked);
+    connect(page, &SettingPage::sigOpenCamera, m_engine, &EngineHost::onSigOpenCamera);
+    connect(page, &SettingPage::sigReOpenCamera, m_engine, &EngineHost::onSigOpenCamera);
+    connect(page, &SettingPage::sigCloseCamera, m_engine, &EngineHost::onSigCloseCamera);
+    connect(page, &SettingPage::sigUpdateMainWindow, this, &TavrinLumo::onSigUpdateMainWindow);
+    connect(page, &SettingPage::sigPostureCalculateEnableChanged, m_todayPage,
+            &views::DayStatisticWgt::onPostureCalculateEnableChanged);
+    connect(page, &SettingPage::sigPostureCalculateEnableChanged, &m_engine->controller(),
+            &monitor::MonitorController::onPostureCalculateEnableChanged);
+    connect(page, &SettingPage::sigTimeCalculateEnableChanged, m_todayPage,
+            &views::DayStatisticWgt::onTimeCalculateEnableChanged);
+    connect(page, &SettingPage::sigDistanceCalculateEnableChanged, m_todayPage,
+            &views::DayStatisticWgt::onDistanceCalculateEnableChanged);
+    for (views::DayStatisticWgt* day : {m_todayPage, m_yesterdayPage}) {
+        connect(day, &views::DayStatisticWgt::sigCloseDetailPage, this, &TavrinLumo::onBtnCloseClicked);
+        connect(day, &views::DayStatisticWgt::sigShowMainWin, this, &TavrinLumo::onSigShowMainWin);
+        connect(day, &views::DayStatisticWgt::sigEnableDistance, page, &SettingPage::onSigEnableDistance);
+        connect(day, &views::DayStatisticWgt::sigEnablePosture, page, &SettingPage::onSigEnablePosture);
+    }
+}
+
+void TavrinLumo::connectEngine()
+{
+    connect(m_engine, &EngineHost::sigCameraOpened, this, &TavrinLumo::onCameraOpened);
+    connect(m_engine, &EngineHost::sigCameraOpenFailed, this, &TavrinLumo::onCameraOpenFailed);
+    monitor::MonitorController* controller = &m_engine->controller();
+    connect(controller, &monitor::MonitorController::sigTodayStatisticsChanged, this, [this] {
+        if (m_btnToday->isChecked())
+            refreshTodayPage();
+    });
+    connect(controller, &monitor::MonitorController::sigRecordsLoaded, this,
+            &TavrinLumo::refreshStatisticsPages);
+}
+
+void TavrinLumo::runFirstRunFlow()
+{
+    settings::SettingsModel& model = settings::settingsModel();
+    const bool allowed = SettingPage::askWithMessageBox(m_startPage);
+    model.cameraEnabled = allowed;
+    m_cameraUsable = allowed;
+    for (settings::ModeProfile* profile : {&model.active, &model.adultProfile, &model.childProfile}) {
+        profile->distanceCalculateEnabled = profile->distancePopEnabled = allowed;
+        profile->postureCalculateEnabled = profile->posturePopEnabled = allowed;
+        profile->attentionCalculateEnabled = profile->attentionPopEnabled = allowed;
+    }
+    for (settings::ModeProfile* profile : {&model.childProfile, model.adultMode ? nullptr : &model.active}) {
+        if (!profile)
+            continue;
+        profile->distanceVoiceEnabled = profile->postureVoiceEnabled = profile->attentionVoiceEnabled =
+            allowed;
+    }
+    model.publishAnalysisSwitches();
+    settings::AppSettings().writeAll();
+    if (allowed)
+        m_engine->StartCapture();
+    if (m_showWindow) {
+        if (m_startPage)
+            m_startPage->hide();
+        appState().mainViewActive = false;
+        runFirstRunGuides();
+        appState().mainViewActive = true;
+    }
+}
+
+void TavrinLumo::showHiddenStartHint()
+{
+    if (!m_runningMessageBox)
+        m_runningMessageBox = new RunningMessageBox;
+    if (anyCameraFeature())
+        m_hintOnCameraOpen = true;
+    else
+        m_runningMessageBox->showMode(0);
+}
+
+void TavrinLumo::refreshTodayPage()
+{
+    monitor::MonitorController& controller = m_engine->controller();
+    controller.refreshTodayStatistics();
+    const monitor::DayRecord today = controller.todayRecord();
+    monitor::DayRecord previous;
+    m_engine->records().get(today.date.addDays(-1), previous);
+    m_todayPage->setRecords(today, previous);
+    m_todayPage->refresh();
+}
+
+void TavrinLumo::refreshStatisticsPages()
+{
+    refreshTodayPage();
+    const monitor::RecordStore& records = m_engine->records();
+    const QDate today = m_engine->workTime().currentDay();
+    monitor::DayRecord yesterday;
+    monitor::DayRecord dayBefore;
+    records.get(today.addDays(-1), yesterday);
+    records.get(today.addDays(-2), dayBefore);
+    m_yesterdayPage->setRecords(yesterday, dayBefore);
+    m_yesterdayPage->refresh();
+    m_past7Page->update(records.days(7, 0), records.days(14, 7));
+    m_past30Page->update(records.days(30, 0), records.days(60, 30));
+}
+
+// Navigation.
+
+void TavrinLumo::UpdateStackPage(int id, bool checked)
+{
+    if (checked)
+        m_stackedWidget->setCurrentIndex(id);
+    if (m_btnToday->isChecked())
+        refreshTodayPage();
+}
+
+void TavrinLumo::showSettingsPage()
+{
+    m_settingPage->refresh();
+    m_btnSettings->hide();
+    m_stackedWidgetMain->setCurrentWidget(m_settingPage);
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TavrinLumo::onBtnSettingsClicked()
+{
+    showSettingsPage();
+}
+
+void TavrinLumo::onBackBtnClicked()
+{
+    m_btnSettings->show();
+    m_stackedWidgetMain->setCurrentWidget(m_pageHome);
+    if (m_btnToday->isChecked())
+        refreshTodayPage();
+}
+
+void TavrinLumo::onBtnMiniClicked()
+{
+    showMinimized();
+}
+
+void TavrinLumo::onSigShowMainWin(bool visible)
+{
+    setVisible(visible);
+    if (visible)
+        move(appState().popupAnchor);
+}
+
+void TavrinLumo::onSigUpdateMainWindow()
+{
+    repaint();
+    QCoreApplication::processEvents();
+}
+
+void TavrinLumo::onBtnPostureGuideClicked()
+{
+    if (!settings::settingsModel().cameraEnabled) {
+        if (!SettingPage::askWithMessageBox(this))
+            return;
+        SettingPage::storeCameraEnabled(true);
+    }
+    if (!m_postureGuide) {
+        m_postureGuide = new views::AdultPostureGuide(this);
+        connect(&m_engine->controller(), &monitor::MonitorController::sigPostureGuideResult, m_postureGuide,
+                &views::AdultPostureGuide::onPostureGuideResult);
+        connect(m_postureGuide, &QDialog::finished, this, [this] {
+            monitor::analysisContext().postureGuideMode = false;
+            if (!anyCameraFeature())
+                m_engine->StopCapture();
+        });
+    }
+    monitor::analysisContext().postureGuideMode = true;
+    m_engine->StartCapture();
+    m_postureGuide->move(appState().popupAnchor);
+    m_postureGuide->show();
+    m_postureGuide->raise();
+    m_postureGuide->activateWindow();
+}
+
+// Hiding, closing, showing.
+
+bool TavrinLumo::systemTrayAvailable() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TavrinLumo::onBtnCloseClicked()
+{
+    // Without a tray a hidden window could never come back: minimise instead.
+    if (!systemTrayAvailable()) {
+        showMinimized();
+        return;
+    }
+    hide();
+    m_trayIcon->setVisible(true);
+    if (settings::settingsModel().canCloseHintShow) {
+        if (!m_runningMessageBox)
+            m_runningMessageBox = new RunningMessageBox;
+        m_runningMessageBox->showMode(1);
+    }
+}
+
+void TavrinLumo::closeEvent(QCloseEvent* event)
+{
+    if (m_quitting) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    onBtnCloseClicked();
+}
+
+void TavrinLumo::onShowMainAction()
+{
+    if (!appState().mainViewActive)
+        return; // a detail window of a day page has the user's attention
+    if (m_stackedWidgetMain->currentWidget() == m_settingPage) {
+        m_btnSettings->show();
+        m_stackedWidgetMain->setCurrentWidget(m_pageHome);
+    }
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TavrinLumo::onActivatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason != QSystemTrayIcon::Trigger)
+        return;
+    if (!m_firstTrayClick) {
+        onShowMainAction();
+        return;
+    }
+    m_firstTrayClick = false;
+    auto* splash = new StartPageWgt;
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    splash->setExitOnClose(false);
+    splash->setProgress(0);
+    splash->show();
+    splash->raise();
+    splash->activateWindow();
+    QTimer::singleShot(kSplashMs, this, [this, splash] {
+        splash->close();
+        onShowMainAction();
+    });
+}
+
+void TavrinLumo::onExitAppAction()
+{
+    m_trayIcon->hide();
+    m_quitting = true;
+    hide();
+    quitRoutine();
+    QCoreApplication::exit(0);
+}
+
+void TavrinLumo::onQuitRequested()
+{
+    onExitAppAction();
+}
+
+void TavrinLumo::quitRoutine()
+{
+    if (m_quitDone)
+        return;
+    m_quitDone = true;
+    sendUsageEvent(QStringLiteral("AppClose"));
+    m_engine->shutdown();
+    restoreCameraSwitchesOnQuit();
+    settings::AppSettings().writeAll();
+    cleanUpVersionManager();
+    for (QTimer* timer : {m_hideWinTimer, m_openSettingsTimer})
+        if (timer)
+            timer->stop();
+    delete m_runningMessageBox;
+    m_runningMessageBox = nullptr;
+    if (m_postureGuide)
+        m_postureGuide->hide();
+}
+
+void TavrinLumo::WriteSettings()
+{
+    settings::AppSettings().writeAll();
+}
+
+void TavrinLumo::onSigModelInitDone(bool ok)
+{
+    if (ok) {
+        monitor::analysisContext().modelsReady = true;
+        return;
+    }
+    // Modal without a nested event loop, so start-up and the engine go on underneath.
+    m_modelInitFailedBox = new QMessageBox(QMessageBox::Critical, tr("Error"),
+                                           tr("Failed initialization. No Screen Dist., Posture and Attention "
+                                              "Reminders."),
+                                           QMessageBox::Ok, this);
+    m_modelInitFailedBox->setObjectName(QStringLiteral("modelInitFailedBox"));
+    m_modelInitFailedBox->setDefaultButton(static_cast<QPushButton*>(nullptr));
+    m_modelInitFailedBox->setWindowModality(Qt::ApplicationModal);
+    m_modelInitFailedBox->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_modelInitFailedBox, &QMessageBox::finished, this, [this] {
+        monitor::analysisContext().modelsReady = true;
+        m_modelInitFailedBox = nullptr;
+    });
+    m_modelInitFailedBox->open();
+}
+
+void TavrinLumo::onCameraOpened()
+{
+    m_settingPage->setCameraAvailable(true);
+    m_todayPage->onCameraOpened();
+    if (m_hintOnCameraOpen && m_runningMessageBox)
+        m_runningMessageBox->showMode(0);
+}
+
+void TavrinLumo::onCameraOpenFailed()
+{
+    showCameraOpenFailedNotice();
+    m_settingPage->setCameraAvailable(false);
+}
+
+void TavrinLumo::onPrepareForSleep(bool sleeping)
+{
+    m_engine->onPrepareForSleep(sleeping);
+}
+
+// Screens and scale.
+
+bool TavrinLumo::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_labelTitle)
+        return QMainWindow::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            m_dragging = true;
+            m_lastMousePos = mouse->globalPos();
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        if (!m_dragging)
+            break;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        move(pos() + mouse->globalPos() - m_lastMousePos);
+        appState().popupAnchor = geometry().topLeft();
+        m_lastMousePos = mouse->globalPos();
+        QScreen* current = windowHandle() ? windowHandle()->screen() : nullptr;
+        if (QGuiApplication::screens().size() > 1 && current && current != m_screen) {
+            applyScaleAdjustment();
+            m_screen = current;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        m_dragging = false;
+        break;
+    case QEvent::ContextMenu:
+        // Where no tray exists this is the way to the tray's actions.
+        m_trayMenu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TavrinLumo::applyScaleAdjustment()
+{
+    QScreen* current = windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
+    const qreal dpi = current ? current->logicalDotsPerInch() : 0;
+    if (dpi == 0)
+        return;
+    const qreal ratio = m_initialDpi / dpi;
+    if (ratio > 1.0)
+        resize(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
+}
+
+void TavrinLumo::onLogicalDotsPerInchChanged(qreal)
+{
+    std::printf("onLogicalDotsPerInchChanged\n");
+    std::fflush(stdout);
+    applyScaleAdjustment();
+}
+
+void TavrinLumo::onLogicalDPIChanged(qreal)
+{
+    hide();
+    m_trayIcon->hide();
+    m_quitting = true;
+    quitRoutine();
+    restartProgram();
+    QCoreApplication::exit(0);
+}
+
+void TavrinLumo::restartProgram()
+{
+    // The new process must find the single-instance lock free.
+    if (m_singleInstance)
+        m_singleInstance->release();
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+}
+
+void TavrinLumo::onScreenAdded(QScreen* screen)
+{
+    connect(screen, &QScreen::logicalDotsPerInchChanged, this, &TavrinLumo::onLogicalDPIChanged);
+}
+
+void TavrinLumo::onScreenCountChanged(int count)
+{
+    if (m_stackedWidgetMain->currentWidget() == m_settingPage)
+        m_settingPage->refresh();
+    if (count < 2) {
+        if (anyCameraFeature() && !monitor::analysisContext().cameraOpen)
+            m_engine->onSigOpenCamera();
+    } else if (!anyCameraFeature()) {
+        m_engine->onSigCloseCamera();
+    }
+}
+
+// Commands.
+
+void TavrinLumo::onPortMessage(const platform::PortMessage& message)
+{
+    if (message.message == kShowTavrinLumoWindow)
+        onShowMainAction();
+    else
+        handleQuikoraMessage(message);
+}
+
+void TavrinLumo::onTimerOpenSetUIFirstRun()
+{
+    const int command = appState().openSettingsCommand;
+    if (command != 1 && command != 2 && command != 16 && command != 32)
+        return;
+    showSettingsPage();
+    postQuikoraResult(1);
+}
+
+void TavrinLumo::onTimerHideWinFeature()
+{
+    platform::PortMessage message;
+    message.message = 0x1411; // the hot-key utility's feature command, run through the same path
+    message.wParam = static_cast<std::uint64_t>(appState().hideWinCommand);
+    message.lParam = appState().hideWinCommand;
+    handleQuikoraMessage(message);
+}
+
+void TavrinLumo::onQuikoraGetAllSettings()
+{
+    postQuikoraStatus();
+}
+
+// Pieces that arrive with the rest of the program.
+
+void TavrinLumo::createSnoozeWatchers()
+{
+    // ScreenManager (external monitor) and PowerProcessor (battery) are connected here.
+}
+
+void TavrinLumo::restoreCameraSwitchesOnQuit()
+{
+    // ScreenManager puts back the camera switches it turned off for an external monitor.
+}
+
+void TavrinLumo::handleQuikoraMessage(const platform::PortMessage&)
+{
+    // The hot-key utility's status request, feature commands and settings-page requests.
+}
+
+void TavrinLumo::postQuikoraStatus()
+{
+    // Posts the four reminder switches to the hot-key utility's window, when it runs.
+}
+
+void TavrinLumo::postQuikoraResult(int)
+{
+    // Posts a command's outcome to the hot-key utility's window, when it runs.
+}
+
+void TavrinLumo::createVersionManager()
+{
+    // The update client is created and connected here.
+}
+
+void TavrinLumo::startUpdateCheck()
+{
+    // The start-up update check of the update client.
+}
+
+void TavrinLumo::cleanUpVersionManager()
+{
+    // Ends a running updater at quit.
+}
+
+void TavrinLumo::sendUsageEvent(const QString&)
+{
+    // Usage events go through the usage-event library once it is linked.
+}
+
+void TavrinLumo::showCameraOpenFailedNotice()
+{
+    // The camera-open-failed pop-up of the views.
+}
+
+void TavrinLumo::runFirstRunGuides()
+{
+    // The posture guide in its first-run mode, then the new-user guide, each waited for.
+}
+
+void TavrinLumo::connectSleepNotifications()
+{
+    // The session layer's PrepareForSleep goes to onPrepareForSleep(bool).
+}
+
+} // namespace shell

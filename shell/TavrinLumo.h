@@ -1,0 +1,159 @@
+#pragma once
+
+#include "MessagePort.h"
+
+#include <QMainWindow>
+#include <QPoint>
+#include <QSystemTrayIcon>
+
+class QAction;
+class QButtonGroup;
+class QLabel;
+class QMenu;
+class QMessageBox;
+class QPushButton;
+class QScreen;
+class QStackedWidget;
+class QTimer;
+
+namespace views {
+class AdultPostureGuide;
+class DayStatisticWgt;
+class MoreDaysWgt;
+} // namespace views
+
+namespace shell {
+
+class EngineHost;
+class RunningMessageBox;
+class SettingPage;
+class SingleInstance;
+class StartPageWgt;
+class WindowPort;
+
+// The main window: the home page with the statistics pages, the settings page, the tray icon,
+// and the message port through which a second start and the hot-key utility reach the program.
+// The monitoring engine lives in EngineHost; this class forwards user actions to it.
+class TavrinLumo : public QMainWindow {
+    Q_OBJECT
+public:
+    // `startPage` is the page shown during start-up (not owned); `showWindow` false: hidden start.
+    TavrinLumo(StartPageWgt* startPage, bool showWindow, QWidget* parent = nullptr);
+    ~TavrinLumo() override;
+
+    // The lock a restart for a new scale factor gives up before the new process starts.
+    void setSingleInstance(SingleInstance* instance) { m_singleInstance = instance; }
+
+    EngineHost& engine() { return *m_engine; }
+    QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
+    RunningMessageBox* runningMessageBox() const { return m_runningMessageBox; }
+    SettingPage* settingPage() const { return m_settingPage; }
+
+public slots:
+    void onBtnMiniClicked();
+    void onBtnCloseClicked();
+    void UpdateStackPage(int id, bool checked);
+    void onBtnSettingsClicked();
+    void onBackBtnClicked();
+    void onBtnPostureGuideClicked();
+    void onActivatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);
+    void onShowMainAction();
+    void onExitAppAction();
+    void onSigShowMainWin(bool visible);
+    void onSigUpdateMainWindow();
+    void onScreenCountChanged(int count);
+    void onLogicalDPIChanged(qreal dpi);
+    void onScreenAdded(QScreen* screen);
+    void onLogicalDotsPerInchChanged(qreal dpi);
+    void onTimerHideWinFeature();
+    void onTimerOpenSetUIFirstRun();
+    void onQuikoraGetAllSettings();
+    void WriteSettings();
+    void onSigModelInitDone(bool ok);
+    void onCameraOpened();
+    void onCameraOpenFailed();
+    // Suspend (true) and resume (false), from the session layer's PrepareForSleep.
+    void onPrepareForSleep(bool sleeping);
+    // SIGTERM, SIGINT and the end of the desktop session end the program like "Exit app".
+    void onQuitRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tests stand in for a desktop with or without a tray.
+    virtual bool systemTrayAvailable() const;
+
+private:
+    void setupUi();
+    QWidget* createTitleBar();
+    QWidget* createHomePage();
+    void createTrayIcon();
+    void connectPages();
+    void connectEngine();
+    void runFirstRunFlow();
+    void showHiddenStartHint();
+    void refreshTodayPage();
+    void refreshStatisticsPages();
+    void showSettingsPage();
+    void applyScaleAdjustment();
+    void onPortMessage(const platform::PortMessage& message);
+    // Runs once: whatever ends the program comes through here.
+    void quitRoutine();
+    void restartProgram();
+
+    // Pieces that other parts of the program bring; wired here when they arrive.
+    void createSnoozeWatchers();                                     // ScreenManager and PowerProcessor
+    void restoreCameraSwitchesOnQuit();                              // ScreenManager's camera switches
+    void handleQuikoraMessage(const platform::PortMessage& message); // hot-key commands and status requests
+    void postQuikoraStatus();                                        // 0x1422 to the hot-key utility
+    void postQuikoraResult(int result);                              // 0x1445 to the hot-key utility
+    void createVersionManager();                                     // the update client
+    void startUpdateCheck();                                         // the start-up update check
+    void cleanUpVersionManager();                                    // ends the updater at quit
+    void sendUsageEvent(const QString& event);                       // the usage-event library
+    void showCameraOpenFailedNotice();                               // the camera-open-failed pop-up
+    void runFirstRunGuides();                                        // first-run posture and new-user guides
+    void connectSleepNotifications();                                // logind PrepareForSleep
+
+    EngineHost* m_engine = nullptr;
+    StartPageWgt* m_startPage = nullptr;
+    SingleInstance* m_singleInstance = nullptr;
+    WindowPort* m_port = nullptr;
+    bool m_showWindow = true;
+    bool m_cameraUsable = true;
+
+    QStackedWidget* m_stackedWidgetMain = nullptr;
+    QStackedWidget* m_stackedWidget = nullptr;
+    QWidget* m_pageHome = nullptr;
+    QButtonGroup* m_dayButtons = nullptr;
+    QPushButton* m_btnToday = nullptr;
+    QPushButton* m_btnSettings = nullptr;
+    QLabel* m_labelTitle = nullptr;
+    SettingPage* m_settingPage = nullptr;
+    views::DayStatisticWgt* m_todayPage = nullptr;
+    views::DayStatisticWgt* m_yesterdayPage = nullptr;
+    views::MoreDaysWgt* m_past7Page = nullptr;
+    views::MoreDaysWgt* m_past30Page = nullptr;
+    views::AdultPostureGuide* m_postureGuide = nullptr;
+
+    QSystemTrayIcon* m_trayIcon = nullptr;
+    QMenu* m_trayMenu = nullptr;
+    QAction* m_showAction = nullptr;
+    QAction* m_exitAction = nullptr;
+    RunningMessageBox* m_runningMessageBox = nullptr;
+    QMessageBox* m_modelInitFailedBox = nullptr;
+    QTimer* m_hideWinTimer = nullptr;
+    QTimer* m_openSettingsTimer = nullptr;
+
+    bool m_dragging = false;
+    QPoint m_lastMousePos;
+    QScreen* m_screen = nullptr;
+    qreal m_initialDpi = 0;
+    bool m_quitting = false;
+    bool m_quitDone = false;
+    bool m_firstTrayClick = true;
+    // After a hidden start with camera features on, each opening of the camera shows the hint.
+    bool m_hintOnCameraOpen = false;
+};
+
+} // namespace shell

@@ -1,0 +1,261 @@
+// The desktop program as a user runs it: on a real X server (Xvfb), with the camera service
+// playing the demo clip, in private configuration and runtime directories.
+
+#include "ServiceProcess.h"
+#include "TestSupport.h"
+#include "WindowNames.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace shell {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::test::waitUntil;
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << text;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The pid of a child of `parent` whose command name is `name`, or 0.
+pid_t childNamed(pid_t parent, const std::string& name)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        const auto open = line.find('(');
+        const auto close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && line.substr(open + 1, close - open - 1) == name && state != 'Z')
+            return static_cast<pid_t>(std::stoi(line.substr(0, open)));
+    }
+    return 0;
+}
+
+bool processAlive(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pidText, name;
+    char state = 0;
+    return stat >> pidText >> name >> state && state != 'Z';
+}
+
+// A program the test runs; whatever still runs at the end is killed.
+class Program {
+public:
+    Program(const QProcessEnvironment& environment, const QStringList& arguments = {})
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QStringLiteral(LUMO_APP_DIR "/TavrinLumo"), arguments);
+        m_process.waitForStarted(10000);
+    }
+    ~Program()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    pid_t pid() const { return static_cast<pid_t>(m_process.processId()); }
+    bool waitForExit(int ms = 60000) { return m_process.waitForFinished(ms); }
+    QProcess& process() { return m_process; }
+
+private:
+    QProcess m_process;
+};
+
+class TavrinLumoProgramTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::test::ensureCoreApplication();
+        m_xvfb = std::make_unique<QProcess>();
+        m_xvfb->start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-dpi"),
+                       QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        ASSERT_TRUE(m_xvfb->waitForStarted(10000)) << "Xvfb is not installed";
+        ASSERT_TRUE(waitUntil([&] { return m_xvfb->canReadLine() || m_xvfb->waitForReadyRead(100); }, 30s));
+        m_display = ":" + m_xvfb->readLine().trimmed().toStdString();
+
+        writeFile(m_config.file("Tavrin/TavrinLumo.conf"),
+                  "[General]\neverLaunched=true\ncameraEnabled=true\nadultMode=true\n");
+        writeFile(m_config.file("Vozivadi/Client_debug.conf"), "[General]\nQT_SCALE_FACTOR=1\n");
+    }
+
+    void TearDown() override
+    {
+        m_xvfb->terminate();
+        if (!m_xvfb->waitForFinished(10000))
+            m_xvfb->kill();
+        m_xvfb->waitForFinished(10000);
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "QT_SCALE_FACTOR", "SESSION_MANAGER"})
+            env.remove(QLatin1String(name));
+        const QString nowhere = QString::fromStdString(m_config.file("no-such-socket"));
+        env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(m_display));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(m_config.path()));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(m_runtime.path()));
+        env.insert(QStringLiteral("TAVRIN_CAMERA"),
+                   QStringLiteral("file:" LUMO_APP_DIR "/samples/demo-clip.avi"));
+        // Never the user's own buses or sound server.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + nowhere);
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=") + nowhere);
+        env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + nowhere);
+        return env;
+    }
+
+    // Whether the top-level window titled `title` is mapped on our X server.
+    bool windowViewable(const char* title) const
+    {
+        Display* display = XOpenDisplay(m_display.c_str());
+        if (!display)
+            return false;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        bool viewable = false;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count && !viewable; ++i) {
+                char* name = nullptr;
+                if (XFetchName(display, children[i], &name) && name) {
+                    XWindowAttributes attributes;
+                    viewable = std::string(name) == title &&
+                               XGetWindowAttributes(display, children[i], &attributes) &&
+                               attributes.map_state == IsViewable;
+                    XFree(name);
+                }
+            }
+            XFree(children);
+        }
+        XCloseDisplay(display);
+        return viewable;
+    }
+
+    std::string recordPath() const { return m_config.file("Tavrin/TavrinLumo/record.json"); }
+
+    platform::test::TempDir m_config{"lumo-app-config"};
+    platform::test::ScopedRuntimeDir m_runtime;
+    std::unique_ptr<QProcess> m_xvfb;
+    std::string m_display;
+};
+
+TEST_F(TavrinLumoProgramTest, RunsCaptureAnswersASecondStartAndSavesTheDayOnSigterm)
+{
+    Program first(environment(), {QStringLiteral("-s")});
+    ASSERT_NE(0, first.pid());
+    pid_t camSentry = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            camSentry = childNamed(first.pid(), "CamSentry");
+            return camSentry != 0;
+        },
+        60s))
+        << first.process().readAllStandardError().toStdString();
+    ASSERT_TRUE(waitUntil([] { return platform::findWindow("Tavrin Lumo") != 0; }, 30s));
+    EXPECT_FALSE(windowViewable("Tavrin Lumo")); // started hidden
+
+    Program second(environment());
+    ASSERT_TRUE(second.waitForExit());
+    EXPECT_EQ(QProcess::NormalExit, second.process().exitStatus());
+    EXPECT_EQ(0, second.process().exitCode());
+    const QByteArray output = second.process().readAllStandardOutput();
+    EXPECT_TRUE(output.contains("Tavrin Lumo is already running\n")) << output.toStdString();
+    EXPECT_TRUE(output.contains("Find Tavrin Lumo window \n")) << output.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return windowViewable("Tavrin Lumo"); }, 30s));
+
+    ASSERT_EQ(0, ::kill(first.pid(), SIGTERM));
+    ASSERT_TRUE(first.waitForExit());
+    EXPECT_EQ(QProcess::NormalExit, first.process().exitStatus());
+    EXPECT_EQ(0, first.process().exitCode());
+    EXPECT_TRUE(waitUntil([&] { return !processAlive(camSentry); }, 30s)) << "the camera service outlived us";
+
+    QFile record(QString::fromStdString(recordPath()));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly)) << recordPath();
+    const QJsonObject days = QJsonDocument::fromJson(record.readAll()).object();
+    const QDate today = QDate::currentDate();
+    const QString todayKey = QStringLiteral("%1-%2-%3").arg(today.year()).arg(today.month()).arg(today.day());
+    ASSERT_TRUE(days.contains(todayKey)) << QJsonDocument(days).toJson().toStdString();
+    EXPECT_TRUE(days.value(todayKey).toObject().contains(QStringLiteral("workTime")));
+}
+
+TEST_F(TavrinLumoProgramTest, AKilledInstanceDoesNotBlockTheNextStart)
+{
+    // No camera here: a killed program must leave no camera service behind to clean up.
+    writeFile(m_config.file("Tavrin/TavrinLumo.conf"), "[General]\neverLaunched=true\ncameraEnabled=false\n");
+    {
+        Program killed(environment(), {QStringLiteral("-s")});
+        ASSERT_TRUE(waitUntil([] { return platform::findWindow("Tavrin Lumo") != 0; }, 60s))
+            << killed.process().readAllStandardError().toStdString();
+        ASSERT_EQ(0, ::kill(killed.pid(), SIGKILL));
+        ASSERT_TRUE(killed.waitForExit());
+    }
+    Program next(environment(), {QStringLiteral("-s")});
+    // The new instance publishes its own port only once it got past the single-instance check.
+    ASSERT_TRUE(waitUntil([] { return platform::findWindow("Tavrin Lumo") != 0; }, 60s))
+        << next.process().readAllStandardOutput().toStdString();
+    EXPECT_EQ(QProcess::Running, next.process().state());
+    ASSERT_EQ(0, ::kill(next.pid(), SIGTERM));
+    ASSERT_TRUE(next.waitForExit());
+    EXPECT_EQ(0, next.process().exitCode());
+}
+
+TEST_F(TavrinLumoProgramTest, ANewScaleFactorIsStoredAndTheProgramRestartsOnceIntoIt)
+{
+    writeFile(m_config.file("Tavrin/TavrinLumo.conf"), "[General]\neverLaunched=true\ncameraEnabled=false\n");
+    writeFile(m_config.file("Vozivadi/Client_debug.conf"), "[General]\nQT_SCALE_FACTOR=2\n");
+    Program first(environment());
+    ASSERT_TRUE(first.waitForExit());
+    EXPECT_EQ(0, first.process().exitCode());
+    EXPECT_TRUE(first.process().readAllStandardOutput().contains("scaleFactor changed: 1\n"));
+    EXPECT_EQ("[General]\nQT_SCALE_FACTOR=1\n", readFile(m_config.file("Vozivadi/Client_debug.conf")));
+
+    // The replacement got the single-instance lock the first one gave up, and runs.
+    ASSERT_TRUE(waitUntil([] { return platform::findWindow("Tavrin Lumo") != 0; }, 60s));
+    const pid_t replacement = std::stoi(readFile(m_runtime.path() + "/TavrinLumo.lock"));
+    ASSERT_GT(replacement, 0);
+    ASSERT_EQ(0, ::kill(replacement, SIGTERM));
+    EXPECT_TRUE(waitUntil([&] { return !processAlive(replacement); }, 30s));
+}
+
+} // namespace
+} // namespace shell

@@ -1,0 +1,95 @@
+// TavrinLumo: the desktop program.
+
+#include "AppSettings.h"
+#include "AppState.h"
+#include "LaunchOptions.h"
+#include "RecordStore.h"
+#include "ScaleFactor.h"
+#include "SingleInstance.h"
+#include "StartPageWgt.h"
+#include "StartUp.h"
+#include "TavrinLumo.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QTranslator>
+
+#include <cstdio>
+#include <memory>
+
+using namespace shell;
+
+int main(int argc, char** argv)
+{
+    if (!choosePlatformPlugin()) {
+        std::fprintf(stderr, "TavrinLumo: no display (DISPLAY and WAYLAND_DISPLAY are not set); "
+                             "lumo-analyze --camera shows the analysis in a terminal.\n");
+        return 1;
+    }
+    // The scale factor must be in place before the application object exists.
+    const QString storedFactor = settings::ScaleFactorStore::read(QString());
+    if (!storedFactor.isEmpty())
+        qputenv("QT_SCALE_FACTOR", storedFactor.toUtf8());
+
+    QApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QLatin1String(settings::key::kOrganisation));
+    QCoreApplication::setApplicationName(QLatin1String(settings::key::kApplication));
+    // Closing windows never ends the program: only "Exit app" and the quit signals do.
+    application.setQuitOnLastWindowClosed(false);
+
+    AppState& state = appState();
+    state.dataDirectory = monitor::RecordStore::dataDirectory();
+    state.uiLanguageChinese = true;
+    QTranslator translator;
+    loadTranslationAndFonts(application, translator);
+
+    SingleInstance instance;
+    if (!instance.acquire()) {
+        std::printf("Tavrin Lumo is already running\n");
+        std::printf(SingleInstance::showRunningInstance() ? "Find Tavrin Lumo window \n"
+                                                          : "Do not find Tavrin Lumo window\n");
+        return 0;
+    }
+
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QString factor = scaleFactorText(screen ? screen->logicalDotsPerInchX() : 96.0);
+    if (factor != storedFactor) {
+        settings::ScaleFactorStore::write(factor);
+        instance.release();
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+        std::printf("scaleFactor changed: %s\n", qPrintable(factor));
+        return 0;
+    }
+
+    const LaunchOptions options = parseLaunchOptions(QCoreApplication::arguments());
+    state.showWindow = options.showWindow;
+    state.hideWinCommand = options.hideWinCommand;
+    state.openSettingsCommand = options.openSettingsCommand;
+    state.startedBySwitch = options.startedBySwitch;
+    writeConfigGroup();
+
+    const bool everLaunched =
+        QSettings(QLatin1String(settings::key::kOrganisation), QLatin1String(settings::key::kApplication))
+            .value(QLatin1String(settings::key::kEverLaunched), false)
+            .toBool();
+    auto startPage = std::make_unique<StartPageWgt>();
+    startPage->setExitOnClose(true);
+    if (!everLaunched && !startPage->waitForFirstRunChoice())
+        return 0; // closed instead of choosing
+
+    QCoreApplication::processEvents();
+    auto window = std::make_unique<TavrinLumo>(startPage.get(), state.showWindow);
+    window->setSingleInstance(&instance);
+    if (screen)
+        window->move(screen->availableGeometry().center() - window->rect().center());
+    if (state.showWindow)
+        window->show();
+    state.popupAnchor = window->geometry().topLeft();
+    startPage.reset();
+
+    const int result = application.exec();
+    window.reset();
+    return result;
+}
