@@ -21,6 +21,7 @@ struct PoseHandle {
     std::unique_ptr<InferenceSession> session;
     cv::Mat resized;
     cv::Mat padded;
+    cv::Mat faceInput;
     upper_body::KeypointMaps maps;
 };
 
@@ -39,6 +40,16 @@ int32_t estimate(PoseHandle& handle, const cv::Mat& frameRgb, const DetectionBox
     upper_body::KeypointSearch search =
         upper_body::searchKeypoints(handle.maps, box, scale, frameRgb.rows, boxIsHeadShoulder);
     upper_body::applyShoulderPlausibility(search, box, frameRgb.cols);
+
+    PosePoint faceCentre;
+    if (upper_body::faceCentreOf(search.pose, faceCentre)) {
+        const upper_body::FaceView view =
+            upper_body::faceViewAround(faceCentre, upper_body::headWidthOf(box, boxIsHeadShoulder));
+        upper_body::writeFaceInput(frameRgb, view, session.inputImage(), handle.faceInput);
+        session.run();
+        upper_body::extractKeypointMaps(session.outputs()[0], handle.maps);
+        upper_body::searchFaceKeypoints(handle.maps, view, box, frameRgb.rows, search.pose);
+    }
     upper_body::judgeHeadTilt(search.pose, codes[0], angles[0]);
     upper_body::judgeShoulderTilt(search.pose, boxIsHeadShoulder, codes[1], angles[1]);
     pose = search.pose;
