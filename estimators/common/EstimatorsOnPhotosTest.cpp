@@ -1,3 +1,4 @@
+#include "GapMeter.h"
 #include "HeadTilt.h"
 #include "PoseGrid.h"
 #include "RealPhotoFrames.h"
@@ -251,6 +252,41 @@ TEST_F(EstimatorsOnPhotos, MirroringFlipsYawAndRoll)
     }
     // The cameraman looks towards the image's right.
     EXPECT_GT(analyse(cameramanFrame(), s_estimators).headPose.yaw, 30.0f);
+}
+
+TEST_F(EstimatorsOnPhotos, LeaningInReadsCloser)
+{
+    // The same portrait seen from further away and nearer: the distance follows the zoom, down to
+    // a face that fills the frame (too big for the network at full size) and runs off its top.
+    struct Case {
+        const char* name;
+        cv::Rect crop; // of the 512-pixel-wide photo
+    } cases[] = {{"seated", {0, 0, 512, 384}},
+                 {"leaning in", {86, 0, 300, 225}},
+                 {"filling the frame", {151, 45, 170, 127}}};
+    const float fieldOfView = 70.0f;
+    const bool adult = true;
+    float seatedCm = 0.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<DetectionBox> heads, bodies;
+        ASSERT_EQ(taFaceHeadShoulderDetection(s_estimators.detector, upperBodyFrame(kAstronautPhoto, c.crop),
+                                              &heads, &bodies),
+                  0);
+        ASSERT_FALSE(heads.empty());
+        // Strong enough for the analysis to choose it.
+        EXPECT_GT(heads[0].score, 0.46f);
+        const HeadRect head = headRectOf(heads[0]);
+        float metres = 0.0f;
+        ASSERT_EQ(taGetDistance(cv::Mat(480, 640, CV_8UC3), &head, &metres, &fieldOfView, &adult), 0);
+        const float cm = metres * 100.0f;
+        if (seatedCm == 0.0f)
+            seatedCm = cm;
+        const float expected = seatedCm * static_cast<float>(c.crop.width) / 512.0f;
+        std::printf("%s: %.1f cm (from the zoom %.1f cm)\n", c.name, cm, expected);
+        EXPECT_NEAR(cm, expected, 0.2f * expected);
+    }
+    EXPECT_GT(seatedCm, 45.0f);
 }
 
 TEST_F(EstimatorsOnPhotos, NoPersonNoHead)
