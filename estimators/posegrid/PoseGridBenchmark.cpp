@@ -8,10 +8,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <cstdio>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace estimators::test {
 
@@ -24,10 +22,6 @@ struct Setup {
 
     Setup()
     {
-        // The loading lines would mix with the report.
-        const int saved = dup(STDOUT_FILENO);
-        std::fflush(stdout);
-        dup2(STDERR_FILENO, STDOUT_FILENO);
         static const SessionProfile profile{
             "pose", "", {},    upper_body::kInputHeight, upper_body::kInputWidth, 1,
             1,      1,  false, &upper_body::outputsFit};
@@ -35,9 +29,6 @@ struct Setup {
         int32_t code = 0;
         session = createInferenceSession(profile, &code, (dir + "model2.binen").c_str(),
                                          (dir + "model2.xmlen").c_str(), "CPU");
-        std::fflush(stdout);
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
         const cv::Mat photo =
             cv::imread("/usr/lib/python3/dist-packages/skimage/data/astronaut.png", cv::IMREAD_COLOR);
         if (!photo.empty()) {
