@@ -27,6 +27,8 @@ constexpr float kLeftLowerLimit = 4.4f;
 constexpr float kDegreesPerRadian = 180.0f / 3.14159265f;
 constexpr float kHeadShoulderWidthInHeads = 3.40f / 1.45f;
 constexpr float kFaceViewWidthInHeads = 1.6f;
+// Ear to ear is about two thirds of a head box (measured on the portraits of the tests).
+constexpr float kEarSpanInHeads = 0.65f;
 constexpr float kFaceViewDropInHeads = 0.1f;
 
 float eyeThresholdFor(const DetectionBox& box, int frameRows)
@@ -239,10 +241,15 @@ void judgeShoulderTilt(const UpperBodyPose& pose, bool boxIsHeadShoulder, int32_
         code = angle > kLeftLowerLimit ? 2 : 0;
 }
 
-float headWidthOf(const DetectionBox& box, bool boxIsHeadShoulder)
+float headWidthOf(const DetectionBox& box, bool boxIsHeadShoulder, const UpperBodyPose& pose)
 {
     const float width = static_cast<float>(box.width);
-    return boxIsHeadShoulder ? width / kHeadShoulderWidthInHeads : width;
+    const float fromBox = boxIsHeadShoulder ? width / kHeadShoulderWidthInHeads : width;
+    const PosePoint leftEar = pose[UpperBodyPose::LeftEar];
+    const PosePoint rightEar = pose[UpperBodyPose::RightEar];
+    if (missing(leftEar) || missing(rightEar))
+        return fromBox;
+    return std::max(fromBox, distance(leftEar, rightEar) / kEarSpanInHeads);
 }
 
 FaceView faceViewAround(PosePoint faceCentre, float headWidth)

@@ -66,9 +66,10 @@ struct FaceView {
     float originY = 0.0f;
 };
 
-// Head width from the box the caller passed: a head box is the head; a head-shoulder box is
-// 3.4 face widths wide where a head box is 1.45.
-float headWidthOf(const DetectionBox& box, bool boxIsHeadShoulder);
+// Head width from the box the caller passed (a head box is the head; a head-shoulder box is 3.4
+// face widths wide where a head box is 1.45), or from the ears when they span more: a box cut by
+// the frame's edges, as when the user leans in, is narrower than the head.
+float headWidthOf(const DetectionBox& box, bool boxIsHeadShoulder, const UpperBodyPose& pose);
 
 // The view 1.6 head widths wide around `faceCentre` (frame pixels), the face a little above the middle.
 FaceView faceViewAround(PosePoint faceCentre, float headWidth);

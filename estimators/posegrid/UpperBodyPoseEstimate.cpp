@@ -21,7 +21,7 @@ int32_t estimatePose(InferenceSession& session, PoseScratch& scratch, const cv::
 
     PosePoint faceCentre;
     if (lookAtFace && faceCentreOf(search.pose, faceCentre)) {
-        const FaceView view = faceViewAround(faceCentre, headWidthOf(box, boxIsHeadShoulder));
+        const FaceView view = faceViewAround(faceCentre, headWidthOf(box, boxIsHeadShoulder, search.pose));
         writeFaceInput(frameRgb, view, session.inputImage(), scratch.faceInput);
         session.run();
         extractKeypointMaps(session.outputs()[0], scratch.maps);
