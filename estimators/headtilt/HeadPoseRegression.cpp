@@ -17,8 +17,9 @@ constexpr float kRoute = 1.0f / 33.0f;
 // The network reports yaw, pitch and roll in degrees in stage-1 features 8, 9 and 10; the bin
 // layer routes each to its +1 bin when positive and its -1 bin when negative, so the head returns
 // it unchanged times the gain. The face-mesh geometry reads rolls about 30 % short (measured on
-// photos rotated by known angles), which the roll gain corrects.
-constexpr float kYawGain = 1.0f;
+// photos rotated by known angles), which the roll gain corrects. Yaw comes from the depth of the
+// cheek points, which the mesh flattens the same way once the far cheek turns out of sight.
+constexpr float kYawGain = 1.3f;
 constexpr float kPitchGain = 1.0f;
 constexpr float kRollGain = 1.35f;
 

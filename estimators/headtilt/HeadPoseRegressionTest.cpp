@@ -96,11 +96,14 @@ TEST(HeadPoseRegression, TrainedHeadReturnsTheNetworksAngles)
     stages[0][9] = -30.0f;
     stages[0][10] = 4.0f;
     const HeadPoseAngles angles = regressAngles(stages, trainedStageHeads());
-    EXPECT_NEAR(angles.yaw, 12.5f, 1e-4);
     EXPECT_NEAR(angles.pitch, -30.0f, 1e-4);
-    // Roll carries a calibration gain, linear and sign-preserving.
+    // Yaw and roll carry calibration gains, linear and sign-preserving.
+    stages[0][8] = -25.0f;
     stages[0][10] = -8.0f;
-    EXPECT_NEAR(regressAngles(stages, trainedStageHeads()).roll, -2.0f * angles.roll, 1e-4);
+    const HeadPoseAngles doubled = regressAngles(stages, trainedStageHeads());
+    EXPECT_NEAR(doubled.yaw, -2.0f * angles.yaw, 1e-4);
+    EXPECT_NEAR(doubled.roll, -2.0f * angles.roll, 1e-4);
+    EXPECT_GT(angles.yaw, 12.5f);
     EXPECT_GT(angles.roll, 4.0f);
 }
 

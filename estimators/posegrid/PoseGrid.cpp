@@ -2,6 +2,7 @@
 
 #include "InferenceSession.h"
 #include "UpperBodyPoseDecoder.h"
+#include "UpperBodyPoseEstimate.h"
 
 namespace estimators {
 namespace {
@@ -19,31 +20,8 @@ const SessionProfile kPoseProfile{"taface-UpperBodyPoseEstimation",
 
 struct PoseHandle {
     std::unique_ptr<InferenceSession> session;
-    cv::Mat resized;
-    cv::Mat padded;
-    upper_body::KeypointMaps maps;
+    upper_body::PoseScratch scratch;
 };
-
-int32_t estimate(PoseHandle& handle, const cv::Mat& frameRgb, const DetectionBox& box, bool boxIsHeadShoulder,
-                 PostureCodes& codes, PostureAngles& angles, UpperBodyPose& pose)
-{
-    InferenceSession& session = *handle.session;
-    float scale = 1.0f;
-    const int32_t inputCode =
-        upper_body::writePoseInput(frameRgb, session.inputImage(), handle.resized, handle.padded, scale);
-    if (inputCode != estimators::code::kOk)
-        return inputCode;
-    session.run();
-    upper_body::extractKeypointMaps(session.outputs()[0], handle.maps);
-
-    upper_body::KeypointSearch search =
-        upper_body::searchKeypoints(handle.maps, box, scale, frameRgb.rows, boxIsHeadShoulder);
-    upper_body::applyShoulderPlausibility(search, box, frameRgb.cols);
-    upper_body::judgeHeadTilt(search.pose, codes[0], angles[0]);
-    upper_body::judgeShoulderTilt(search.pose, boxIsHeadShoulder, codes[1], angles[1]);
-    pose = search.pose;
-    return estimators::code::kOk;
-}
 
 } // namespace
 } // namespace estimators
@@ -71,8 +49,9 @@ int32_t taFaceUpperBodyPoseEstimation(EstimatorHandle handle, const cv::Mat& fra
     PostureAngles newAngles;
     UpperBodyPose newPose{};
     const int32_t code = runGuarded([&] {
-        return estimate(*static_cast<PoseHandle*>(handle), frameRgb, *box, *boxIsHeadShoulder != 0, newCodes,
-                        newAngles, newPose);
+        PoseHandle& h = *static_cast<PoseHandle*>(handle);
+        return upper_body::estimatePose(*h.session, h.scratch, frameRgb, *box, *boxIsHeadShoulder != 0, true,
+                                        newCodes, newAngles, newPose);
     });
     if (code == estimators::code::kOk) {
         *codes = newCodes;

@@ -25,6 +25,20 @@ constexpr float kTurnedHeadRatio = 1.7f;
 constexpr float kRightLowerLimit = 4.7f;
 constexpr float kLeftLowerLimit = 4.4f;
 constexpr float kDegreesPerRadian = 180.0f / 3.14159265f;
+constexpr float kHeadShoulderWidthInHeads = 3.40f / 1.45f;
+constexpr float kFaceViewWidthInHeads = 1.6f;
+// Ear to ear is about two thirds of a head box (measured on the portraits of the tests).
+constexpr float kEarSpanInHeads = 0.65f;
+constexpr float kFaceViewDropInHeads = 0.1f;
+
+float eyeThresholdFor(const DetectionBox& box, int frameRows)
+{
+    if (box.y < kEdgeRows)
+        return kEyeThresholdNearTop;
+    if (frameRows - (box.y + box.height) < kEdgeRows)
+        return kEyeThresholdNearBottom;
+    return kPeakThreshold;
+}
 
 int32_t reject(const char* line, int32_t code)
 {
@@ -124,11 +138,7 @@ KeypointSearch searchKeypoints(const KeypointMaps& maps, const DetectionBox& box
     const int colBegin = static_cast<int>(static_cast<float>(x1) * scale);
     const int colEnd = static_cast<int>(static_cast<float>(x2) * scale);
 
-    float eyeThreshold = kPeakThreshold;
-    if (y1 < kEdgeRows)
-        eyeThreshold = kEyeThresholdNearTop;
-    else if (frameRows - y2 < kEdgeRows)
-        eyeThreshold = kEyeThresholdNearBottom;
+    const float eyeThreshold = eyeThresholdFor(box, frameRows);
 
     cv::Mat upscaled;
     for (int i = 0; i < UpperBodyPose::Count; ++i) {
@@ -229,6 +239,88 @@ void judgeShoulderTilt(const UpperBodyPose& pose, bool boxIsHeadShoulder, int32_
         code = angle > kRightLowerLimit ? 1 : 0;
     else
         code = angle > kLeftLowerLimit ? 2 : 0;
+}
+
+float headWidthOf(const DetectionBox& box, bool boxIsHeadShoulder, const UpperBodyPose& pose)
+{
+    const float width = static_cast<float>(box.width);
+    const float fromBox = boxIsHeadShoulder ? width / kHeadShoulderWidthInHeads : width;
+    const PosePoint leftEar = pose[UpperBodyPose::LeftEar];
+    const PosePoint rightEar = pose[UpperBodyPose::RightEar];
+    if (missing(leftEar) || missing(rightEar))
+        return fromBox;
+    return std::max(fromBox, distance(leftEar, rightEar) / kEarSpanInHeads);
+}
+
+FaceView faceViewAround(PosePoint faceCentre, float headWidth)
+{
+    FaceView view;
+    view.scale = static_cast<float>(kInputWidth) / (kFaceViewWidthInHeads * std::max(headWidth, 1.0f));
+    const float centreY = faceCentre.y + kFaceViewDropInHeads * headWidth;
+    view.originX = faceCentre.x - 0.5f * kInputWidth / view.scale;
+    view.originY = centreY - 0.5f * kInputHeight / view.scale;
+    return view;
+}
+
+bool faceCentreOf(const UpperBodyPose& pose, PosePoint& centre)
+{
+    float x = 0.0f, y = 0.0f;
+    int found = 0;
+    for (int i : {UpperBodyPose::Nose, UpperBodyPose::LeftEye, UpperBodyPose::RightEye}) {
+        if (missing(pose[i]))
+            continue;
+        x += pose[i].x;
+        y += pose[i].y;
+        ++found;
+    }
+    if (found == 0)
+        return false;
+    centre = PosePoint{x / found, y / found};
+    return true;
+}
+
+void writeFaceInput(const cv::Mat& frameRgb, const FaceView& view, cv::Mat& input, cv::Mat& warped)
+{
+    const cv::Matx23f toInput(view.scale, 0.0f, -view.originX * view.scale, 0.0f, view.scale,
+                              -view.originY * view.scale);
+    cv::warpAffine(frameRgb, warped, toInput, cv::Size(kInputWidth, kInputHeight), cv::INTER_LINEAR,
+                   cv::BORDER_CONSTANT, cv::Scalar::all(128));
+    warped.convertTo(input, CV_32F);
+}
+
+void searchFaceKeypoints(const KeypointMaps& maps, const FaceView& view, const DetectionBox& box,
+                         int frameRows, UpperBodyPose& pose)
+{
+    const auto toInput = [&](float frameX, float frameY) {
+        return cv::Point(static_cast<int>(std::floor((frameX - view.originX) * view.scale)),
+                         static_cast<int>(std::floor((frameY - view.originY) * view.scale)));
+    };
+    const cv::Point begin = toInput(static_cast<float>(box.x), static_cast<float>(box.y));
+    const cv::Point end =
+        toInput(static_cast<float>(box.x + box.width), static_cast<float>(box.y + box.height));
+    const float eyeThreshold = eyeThresholdFor(box, frameRows);
+    UpperBodyPose found{};
+    cv::Mat upscaled;
+    for (int i : {UpperBodyPose::Nose, UpperBodyPose::LeftEye, UpperBodyPose::RightEye,
+                  UpperBodyPose::LeftEar, UpperBodyPose::RightEar}) {
+        cv::resize(maps[i], upscaled, cv::Size(), kStride, kStride, cv::INTER_CUBIC);
+        const int rowBegin = std::max(begin.y, 0);
+        const int colBegin = std::max(begin.x, 0);
+        const Peak peak = findPeak(upscaled, rowBegin, end.y, colBegin, end.x);
+        const bool eye = i == UpperBodyPose::LeftEye || i == UpperBodyPose::RightEye;
+        if (peak.value > (eye ? eyeThreshold : kPeakThreshold))
+            found[i] = PosePoint{std::trunc(view.originX + (colBegin + peak.col) / view.scale),
+                                 std::trunc(view.originY + (rowBegin + peak.row) / view.scale)};
+    }
+    // What the closer look missed stays as the whole frame showed it; the eyes only as a pair,
+    // since one eye from each look would not make an eye line.
+    for (int i : {UpperBodyPose::Nose, UpperBodyPose::LeftEar, UpperBodyPose::RightEar})
+        if (!missing(found[i]))
+            pose[i] = found[i];
+    if (!missing(found[UpperBodyPose::LeftEye]) && !missing(found[UpperBodyPose::RightEye])) {
+        pose[UpperBodyPose::LeftEye] = found[UpperBodyPose::LeftEye];
+        pose[UpperBodyPose::RightEye] = found[UpperBodyPose::RightEye];
+    }
 }
 
 bool outputsFit(const std::vector<cv::Mat>& outputs)

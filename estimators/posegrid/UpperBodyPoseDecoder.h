@@ -56,4 +56,33 @@ void judgeShoulderTilt(const UpperBodyPose& pose, bool boxIsHeadShoulder, int32_
 
 bool outputsFit(const std::vector<cv::Mat>& outputs);
 
+// A second look at the face. On the whole frame the eyes of a head 190 pixels wide lie less than
+// two map cells apart, too coarse for the eye line; the network sees instead a view centred on
+// the face, 1.6 head widths wide (the framing that read rotated photos best), and the face
+// keypoints are taken from there.
+struct FaceView {
+    float scale = 1.0f;   // network input pixels per frame pixel
+    float originX = 0.0f; // frame position of the input's top-left corner
+    float originY = 0.0f;
+};
+
+// Head width from the box the caller passed (a head box is the head; a head-shoulder box is 3.4
+// face widths wide where a head box is 1.45), or from the ears when they span more: a box cut by
+// the frame's edges, as when the user leans in, is narrower than the head.
+float headWidthOf(const DetectionBox& box, bool boxIsHeadShoulder, const UpperBodyPose& pose);
+
+// The view 1.6 head widths wide around `faceCentre` (frame pixels), the face a little above the middle.
+FaceView faceViewAround(PosePoint faceCentre, float headWidth);
+
+// Centre of the face points found so far (nose and eyes); false when none was found.
+bool faceCentreOf(const UpperBodyPose& pose, PosePoint& centre);
+
+// Writes the view of the frame into `input` (CV_32FC3, 112 x 144); outside the frame is grey.
+void writeFaceInput(const cv::Mat& frameRgb, const FaceView& view, cv::Mat& input, cv::Mat& warped);
+
+// Searches nose, eyes and ears in the maps of a face view, inside the part of `box` the view
+// shows, with the same thresholds as the whole-frame search, and replaces them in `pose`.
+void searchFaceKeypoints(const KeypointMaps& maps, const FaceView& view, const DetectionBox& box,
+                         int frameRows, UpperBodyPose& pose);
+
 } // namespace estimators::upper_body

@@ -79,6 +79,64 @@ TEST(UpperBodyPoseDecoder, PeakIsTheStrongestCellOfTheBoxRegion)
     }
 }
 
+KeypointMaps mapsWithPeakAt(int row, int col, std::initializer_list<int> channels)
+{
+    KeypointMaps maps = constantMaps({});
+    for (int c : channels)
+        maps[c].at<float>(row, col) = 0.9f;
+    return maps;
+}
+
+TEST(UpperBodyPoseDecoder, FaceViewMapsItsPeaksBackToTheFrame)
+{
+    // A head 100 pixels wide around (300, 200): a view 160 frame pixels wide, its middle 10 lower.
+    const FaceView view = faceViewAround(PosePoint{300.0f, 200.0f}, 100.0f);
+    EXPECT_FLOAT_EQ(view.scale, 0.9f);
+    EXPECT_FLOAT_EQ(view.originX, 300.0f - 72.0f / 0.9f);
+    EXPECT_FLOAT_EQ(view.originY, 210.0f - 56.0f / 0.9f);
+
+    // Map cell (7, 9) covers view pixels 56..63 x 72..79, frame (300..309, 210..218).
+    UpperBodyPose pose{};
+    searchFaceKeypoints(mapsWithPeakAt(7, 9, {UpperBodyPose::Nose}), view, DetectionBox{0, 100, 640, 300},
+                        480, pose);
+    EXPECT_NEAR(pose[UpperBodyPose::Nose].x, 304.0f, 5.0f);
+    EXPECT_NEAR(pose[UpperBodyPose::Nose].y, 214.0f, 5.0f);
+    // Only the part of the view inside the box is searched.
+    UpperBodyPose outside{};
+    searchFaceKeypoints(mapsWithPeakAt(7, 9, {UpperBodyPose::Nose}), view, DetectionBox{0, 100, 250, 300},
+                        480, outside);
+    EXPECT_TRUE(outside[UpperBodyPose::Nose].x < 250.0f);
+}
+
+TEST(UpperBodyPoseDecoder, FaceViewReplacesWhatItFinds)
+{
+    const FaceView view = faceViewAround(PosePoint{300.0f, 200.0f}, 100.0f);
+    const DetectionBox box{0, 100, 640, 300};
+    UpperBodyPose before{};
+    before[UpperBodyPose::Nose] = {290.0f, 190.0f};
+    before[UpperBodyPose::LeftEye] = {270.0f, 170.0f};
+    before[UpperBodyPose::RightEye] = {330.0f, 170.0f};
+    struct Case {
+        const char* name;
+        std::initializer_list<int> found;
+        bool noseMoves;
+        bool eyesMove;
+    } cases[] = {
+        {"nothing found keeps the whole frame's points", {}, false, false},
+        {"both eyes are taken", {UpperBodyPose::LeftEye, UpperBodyPose::RightEye}, false, true},
+        // One eye from each look would make a false eye line.
+        {"a single eye is not", {UpperBodyPose::Nose, UpperBodyPose::LeftEye}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpperBodyPose pose = before;
+        searchFaceKeypoints(mapsWithPeakAt(7, 9, c.found), view, box, 480, pose);
+        EXPECT_EQ(pose[UpperBodyPose::Nose].x != 290.0f, c.noseMoves);
+        EXPECT_EQ(pose[UpperBodyPose::LeftEye].x != 270.0f, c.eyesMove);
+        EXPECT_EQ(pose[UpperBodyPose::RightEye].x != 330.0f, c.eyesMove);
+    }
+}
+
 TEST(UpperBodyPoseDecoder, PeakThresholds)
 {
     struct Case {

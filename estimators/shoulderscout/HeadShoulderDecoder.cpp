@@ -49,19 +49,22 @@ bool decodeGroup(const float* data, size_t positions, size_t position, int group
 
 } // namespace
 
-Letterbox letterboxFor(int rows, int cols)
+Letterbox letterboxFor(int rows, int cols, float shrink)
 {
     Letterbox lb;
-    lb.scale = std::max(static_cast<float>(rows) / kInputHeight, static_cast<float>(cols) / kInputWidth);
+    lb.scale =
+        std::max(static_cast<float>(rows) / kInputHeight, static_cast<float>(cols) / kInputWidth) / shrink;
     lb.dx = (kInputWidth - static_cast<int>(static_cast<float>(cols) / lb.scale)) / 2;
     lb.dy = (kInputHeight - static_cast<int>(static_cast<float>(rows) / lb.scale)) / 2;
     return lb;
 }
 
-void writeLetterboxedInput(const cv::Mat& frame, cv::Mat& input, cv::Mat& resized, cv::Mat& padded)
+void writeLetterboxedInput(const cv::Mat& frame, cv::Mat& input, cv::Mat& resized, cv::Mat& padded,
+                           float shrink)
 {
     const float scale = std::min(static_cast<float>(kInputHeight) / static_cast<float>(frame.rows),
-                                 static_cast<float>(kInputWidth) / static_cast<float>(frame.cols));
+                                 static_cast<float>(kInputWidth) / static_cast<float>(frame.cols)) *
+                        shrink;
     // At least one pixel, so that a very long, thin frame still resizes.
     const int newW = std::max(1, static_cast<int>(scale * static_cast<float>(frame.cols)));
     const int newH = std::max(1, static_cast<int>(scale * static_cast<float>(frame.rows)));
@@ -123,19 +126,26 @@ void appendSquaredHeads(const std::vector<DetectionBox>& heads, int rows, int co
         const int d = bh - bw;
         const int half = d / 2;
         int side = 0;
+        // A head at least half the frame high is the user leaning in, not somebody passing the
+        // frame's edge: it is moved inside the frame instead of dropped.
+        const bool close = std::max(bw, bh) * 2 >= rows;
         if (d > 0) {
             side = bh;
             x1 -= half;
-            if (x1 < 0)
+            if (x1 < 0 && !close)
                 continue;
         } else {
             side = bw;
             y1 += half;
-            if (y1 < 0)
+            if (y1 < 0 && !close)
                 continue;
         }
-        if (x1 + side > cols)
+        if (x1 + side > cols && !close)
             continue;
+        if (close) {
+            x1 = std::clamp(x1, 0, std::max(cols - side, 0));
+            y1 = std::max(y1, 0);
+        }
         const int right = std::min(x1 + side, cols - 1);
         const int bottom = std::min(y1 + side, rows - 1);
         out.push_back(DetectionBox{x1, y1, right - x1 + 1, bottom - y1 + 1, head.width, head.score});

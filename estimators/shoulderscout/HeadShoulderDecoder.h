@@ -24,11 +24,14 @@ struct Letterbox {
     int dy = 0;
 };
 
-Letterbox letterboxFor(int rows, int cols);
+// `shrink` below 1 lays the frame smaller into the middle of the input: a face that fills the
+// frame is larger than the network's biggest anchors and is only found at that size.
+Letterbox letterboxFor(int rows, int cols, float shrink = 1.0f);
 
-// Writes the frame, resized and padded to 224 x 160 and scaled to [0, 1], into `input`
-// (160 x 224, CV_32FC3). `resized` and `padded` are scratch images kept between calls.
-void writeLetterboxedInput(const cv::Mat& frame, cv::Mat& input, cv::Mat& resized, cv::Mat& padded);
+// Writes the frame, resized (times `shrink`) and padded to 224 x 160 and scaled to [0, 1], into
+// `input` (160 x 224, CV_32FC3). `resized` and `padded` are scratch images kept between calls.
+void writeLetterboxedInput(const cv::Mat& frame, cv::Mat& input, cv::Mat& resized, cv::Mat& padded,
+                           float shrink = 1.0f);
 
 // Appends the candidates of one output [1, C >= 12, D2, D3, D4]: group 0 (head-shoulder) to
 // `bodies`, group 1 (head) to `heads`.

@@ -57,6 +57,27 @@ TEST(HeadShoulderDecoder, LetterboxOfAVgaFrame)
     expectPixel(80, 217, {0.2f, 0.4f, 1.0f});
 }
 
+TEST(HeadShoulderDecoder, HalfSizeLetterboxForVeryCloseFaces)
+{
+    // The frame at half size in the middle of the input, and a box found there maps back to the frame.
+    const Letterbox lb = letterboxFor(480, 640, 0.5f);
+    EXPECT_FLOAT_EQ(lb.scale, 6.0f);
+    EXPECT_EQ(lb.dx, 59);
+    EXPECT_EQ(lb.dy, 40);
+    const cv::Mat frame(480, 640, CV_8UC3, cv::Scalar(51, 102, 255));
+    cv::Mat input(kInputHeight, kInputWidth, CV_32FC3), resized, padded;
+    writeLetterboxedInput(frame, input, resized, padded, 0.5f);
+    EXPECT_EQ(resized.size(), cv::Size(106, 80));
+    EXPECT_LT(cv::norm(input.at<cv::Vec3f>(39, 112) - cv::Vec3f(128.0f / 255, 0, 0)), 1e-6);
+    EXPECT_LT(cv::norm(input.at<cv::Vec3f>(40, 59) - cv::Vec3f(0.2f, 0.4f, 1.0f)), 1e-6);
+
+    const cv::Mat out = outputOf({{112, 80, 80, 60, 1.0f, 0.9f, 112, 80, 80, 60, 1.0f, 0.9f}});
+    std::vector<DetectionBox> bodies, heads;
+    decodeOutput(out, lb, 480, 640, bodies, heads);
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_TRUE(sameBox(heads[0], {78, 60, 480, 360, 480})) << describe(heads[0]);
+}
+
 TEST(HeadShoulderDecoder, DecodesBothGroupsInFramePixels)
 {
     const Letterbox lb = letterboxFor(480, 640);
@@ -135,6 +156,9 @@ TEST(HeadShoulderDecoder, SquaringOfHeadBoxes)
         {"WidePastTheTopIsDropped", {100, 5, 80, 20, 80, 0.9f}, false, {}},
         {"PastTheRightEdgeIsDropped", {620, 100, 19, 60, 19, 0.9f}, false, {}},
         {"PastTheBottomIsCut", {300, 440, 60, 30, 60, 0.9f}, true, {300, 425, 61, 55, 60}},
+        // A head half the frame high or more is the user leaning in: moved inside, never dropped.
+        {"CloseWidePastTheTopIsKept", {0, 0, 639, 479, 639, 0.9f}, true, {0, 0, 640, 480, 639}},
+        {"CloseTallPastTheLeftEdgeIsKept", {0, 0, 250, 479, 250, 0.9f}, true, {0, 0, 480, 480, 250}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

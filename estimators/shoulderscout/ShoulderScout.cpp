@@ -3,6 +3,7 @@
 #include "HeadShoulderDecoder.h"
 #include "InferenceSession.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace estimators {
@@ -29,19 +30,32 @@ struct DetectorHandle {
     std::vector<DetectionBox> heads;
 };
 
-int32_t detect(DetectorHandle& handle, const cv::Mat& frame, std::vector<DetectionBox>& headBoxes,
-               std::vector<DetectionBox>& headShoulderBoxes)
+// Half size brings a face that fills the frame within the network's reach.
+constexpr float kCloseFaceShrink = 0.5f;
+// Below this no face was clearly seen, and the frame is looked at again for a very close one.
+constexpr float kSureFaceScore = 0.5f;
+
+void decodeAt(DetectorHandle& handle, const cv::Mat& frame, float shrink)
 {
     InferenceSession& session = *handle.session;
-    head_shoulder::writeLetterboxedInput(frame, session.inputImage(), handle.resized, handle.padded);
+    head_shoulder::writeLetterboxedInput(frame, session.inputImage(), handle.resized, handle.padded, shrink);
     session.run();
-
-    const head_shoulder::Letterbox letterbox = head_shoulder::letterboxFor(frame.rows, frame.cols);
-    handle.bodyCandidates.clear();
-    handle.headCandidates.clear();
+    const head_shoulder::Letterbox letterbox = head_shoulder::letterboxFor(frame.rows, frame.cols, shrink);
     for (size_t i = 0; i < 2; ++i)
         head_shoulder::decodeOutput(session.outputs()[i], letterbox, frame.rows, frame.cols,
                                     handle.bodyCandidates, handle.headCandidates);
+}
+
+int32_t detect(DetectorHandle& handle, const cv::Mat& frame, std::vector<DetectionBox>& headBoxes,
+               std::vector<DetectionBox>& headShoulderBoxes)
+{
+    handle.bodyCandidates.clear();
+    handle.headCandidates.clear();
+    decodeAt(handle, frame, 1.0f);
+    const bool sure = std::any_of(handle.headCandidates.begin(), handle.headCandidates.end(),
+                                  [](const DetectionBox& b) { return b.score > kSureFaceScore; });
+    if (!sure)
+        decodeAt(handle, frame, kCloseFaceShrink);
     head_shoulder::suppress(handle.bodyCandidates, headShoulderBoxes);
     handle.heads.clear();
     head_shoulder::suppress(handle.headCandidates, handle.heads);

@@ -22,6 +22,11 @@ constexpr int kHeight = 540;
 constexpr double kFps = 5.0;
 // The middle 4:3 part of a 16:9 camera frame is what the analysis keeps.
 const cv::Rect kCentre((kWidth - kHeight * 4 / 3) / 2, 0, kHeight * 4 / 3, kHeight);
+constexpr double kLevelling = 6.0;
+// Poses far enough from level that no reading of them is borderline.
+constexpr double kHeadTilt = 35.0;
+constexpr double kBodyTilt = -16.0;
+constexpr double kHeadTurn = 70.0;
 
 struct Scene {
     cv::Mat portrait;       // the source photo
@@ -111,11 +116,13 @@ cv::Mat turnHead(const Scene& s, double degrees)
     return out;
 }
 
+// Counter-clockwise as seen, which lifts the image's right side.
 cv::Mat rotateAll(const cv::Mat& image, cv::Point2f pivot, double degrees)
 {
     cv::Mat out;
+    // Replicated edges: a reflected border would mirror the flag's stripes into a face-like blob.
     cv::warpAffine(image, out, cv::getRotationMatrix2D(pivot, degrees, 1.0), image.size(), cv::INTER_LINEAR,
-                   cv::BORDER_REFLECT);
+                   cv::BORDER_REPLICATE);
     return out;
 }
 
@@ -154,14 +161,21 @@ int main(int argc, char** argv)
         return 2;
     }
     Scene s;
-    s.portrait = cv::imread(argv[1], cv::IMREAD_COLOR);
-    if (s.portrait.empty() || s.portrait.cols < 256 || s.portrait.rows < 256) {
+    const cv::Mat photo = cv::imread(argv[1], cv::IMREAD_COLOR);
+    if (photo.empty() || photo.cols < 256 || photo.rows < 256) {
         std::fprintf(stderr, "cannot read the portrait %s\n", argv[1]);
         return 1;
     }
     // The portrait is the astronaut photo of scikit-image (512 x 512); positions scale with it.
-    const float k = s.portrait.cols / 512.0f;
-    s.headCentre = cv::Point2f(236 * k, 118 * k);
+    const float k = photo.cols / 512.0f;
+    // She sits turned a little, her shoulders and eyes lower on the image's right: turned upright,
+    // "sitting well" reads level.
+    const cv::Point2f levellingPivot(256 * k, 384 * k);
+    s.portrait = rotateAll(photo, levellingPivot, kLevelling);
+    const cv::Matx23d levelled = cv::getRotationMatrix2D(levellingPivot, kLevelling, 1.0);
+    const cv::Vec3d head(236 * k, 118 * k, 1.0);
+    s.headCentre = cv::Point2f(static_cast<float>((levelled.row(0) * head)(0)),
+                               static_cast<float>((levelled.row(1) * head)(0)));
     s.headRadius = 62 * k;
     const cv::Rect2f seated(0, 10 * k, 512 * k, 384 * k);
     const cv::Rect2f close(s.headCentre.x - 130 * k, s.headCentre.y - 90 * k, 260 * k, 195 * k);
@@ -192,12 +206,12 @@ int main(int argc, char** argv)
 
     segment(8, [&](float) { return frameFromView(view(s.portrait, seated)); });
     segment(8, [&](float t) { return frameFromView(view(s.portrait, lerp(seated, close, eased(t)))); });
-    segment(8, [&](float t) { return frameFromView(view(tiltHead(s, 35.0 * eased(t)), seated)); });
+    segment(8, [&](float t) { return frameFromView(view(tiltHead(s, kHeadTilt * eased(t)), seated)); });
     segment(8, [&](float t) {
         const cv::Point2f hips(256 * k, 512 * k);
-        return frameFromView(view(rotateAll(s.portrait, hips, -14.0 * eased(t)), seated));
+        return frameFromView(view(rotateAll(s.portrait, hips, kBodyTilt * eased(t)), seated));
     });
-    segment(8, [&](float t) { return frameFromView(view(turnHead(s, 50.0 * eased(t)), seated)); });
+    segment(8, [&](float t) { return frameFromView(view(turnHead(s, kHeadTurn * eased(t)), seated)); });
     segment(8, [&](float) { return frameFromView(view(s.portrait, gone)); });
     segment(6, [&](float) { return coveredFrame(s.rng); });
     writer.release();

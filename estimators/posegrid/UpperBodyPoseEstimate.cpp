@@ -1,0 +1,36 @@
+#include "UpperBodyPoseEstimate.h"
+
+#include "InferenceSession.h"
+
+namespace estimators::upper_body {
+
+int32_t estimatePose(InferenceSession& session, PoseScratch& scratch, const cv::Mat& frameRgb,
+                     const DetectionBox& box, bool boxIsHeadShoulder, bool lookAtFace, PostureCodes& codes,
+                     PostureAngles& angles, UpperBodyPose& pose)
+{
+    float scale = 1.0f;
+    const int32_t inputCode =
+        writePoseInput(frameRgb, session.inputImage(), scratch.resized, scratch.padded, scale);
+    if (inputCode != estimators::code::kOk)
+        return inputCode;
+    session.run();
+    extractKeypointMaps(session.outputs()[0], scratch.maps);
+
+    KeypointSearch search = searchKeypoints(scratch.maps, box, scale, frameRgb.rows, boxIsHeadShoulder);
+    applyShoulderPlausibility(search, box, frameRgb.cols);
+
+    PosePoint faceCentre;
+    if (lookAtFace && faceCentreOf(search.pose, faceCentre)) {
+        const FaceView view = faceViewAround(faceCentre, headWidthOf(box, boxIsHeadShoulder, search.pose));
+        writeFaceInput(frameRgb, view, session.inputImage(), scratch.faceInput);
+        session.run();
+        extractKeypointMaps(session.outputs()[0], scratch.maps);
+        searchFaceKeypoints(scratch.maps, view, box, frameRgb.rows, search.pose);
+    }
+    judgeHeadTilt(search.pose, codes[0], angles[0]);
+    judgeShoulderTilt(search.pose, boxIsHeadShoulder, codes[1], angles[1]);
+    pose = search.pose;
+    return estimators::code::kOk;
+}
+
+} // namespace estimators::upper_body
