@@ -99,10 +99,11 @@ TEST_F(CameraShareGuardTest, WithTheSettingOffCallsAreIgnoredAndTheServiceKeepsT
 
 TEST_F(CameraShareGuardTest, AnotherProgramRecordingOnARealSoundServerPausesCapture)
 {
-    int argc = 1;
-    char name[] = "CameraShareGuardTest";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    platform::test::ensureCoreApplication();
+    // libpulse as a client may write a cookie under HOME: keep it out of the user's files.
+    platform::test::TempDir home("guard-home");
+    platform::test::ScopedEnv homeEnv("HOME", home.path());
+    platform::test::ScopedEnv configEnv("XDG_CONFIG_HOME", home.path());
     platform::test::PrivateSoundServer server;
     ASSERT_TRUE(server.waitReady()) << "pulseaudio did not come up";
     std::unique_ptr<platform::RecordingWatch> watch = watchCalls(guard, server.server);
