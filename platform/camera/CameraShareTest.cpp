@@ -1,10 +1,10 @@
 #include "DeviceUseWatch.h"
 #include "MediaCaptureClient.h"
+#include "OtherProgram.h"
 #include "RecordedV4l2Device.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <climits>
@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 using namespace platform;
+using platform::test::OtherProgram;
+using platform::test::ownDescriptorsOn;
 using platform::test::ScopedEnv;
 using platform::test::TempDir;
 using platform::test::waitUntil;
@@ -37,56 +39,6 @@ void countFrame(void*, int, int, uint32_t, const void*, size_t)
 {
     ++g_frames;
 }
-
-// Descriptors this process holds on a file.
-int ownDescriptorsOn(const std::string& path)
-{
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        if (fs::read_symlink(entry.path(), error) == path)
-            ++count;
-    }
-    return count;
-}
-
-// Another process that opens a file and holds it until it is told to go.
-class OtherProgram {
-public:
-    explicit OtherProgram(const std::string& path)
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(fds[1]);
-            const int fd = ::open(path.c_str(), O_RDONLY);
-            char byte;
-            (void)::read(fds[0], &byte, 1); // until the test closes its end
-            if (fd >= 0)
-                ::close(fd);
-            ::_exit(0);
-        }
-        ::close(fds[0]);
-        m_release = fds[1];
-    }
-    ~OtherProgram() { leave(); }
-
-    void leave()
-    {
-        if (m_release >= 0)
-            ::close(m_release);
-        m_release = -1;
-        if (m_pid > 0)
-            ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_release = -1;
-};
 
 class CameraShareTest : public ::testing::Test {
 protected:
@@ -125,6 +77,11 @@ TEST_F(CameraShareTest, StepsAsideWhenAnotherProgramOpensTheCameraAndWaitsForItT
     ASSERT_EQ(InitScenario(2, nullptr, countFrame, 0), 1);
     ASSERT_EQ(GetMCStatus(), kMcStatusOpen);
     // Our own opens (listing the node, then opening it to stream) are ours, not another program's.
+    ASSERT_TRUE(deviceUseWatch().sync(20000));
+    EXPECT_EQ(deviceUseWatch().otherHolders(node), 0);
+    EXPECT_TRUE(framesFlow());
+    // Nor is any other open of ours, such as the capture library's probe before it starts.
+    currentV4l2Backend().open(node).reset();
     ASSERT_TRUE(deviceUseWatch().sync(20000));
     EXPECT_EQ(deviceUseWatch().otherHolders(node), 0);
     EXPECT_TRUE(framesFlow());

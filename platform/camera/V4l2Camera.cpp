@@ -1,5 +1,7 @@
 #include "V4l2Camera.h"
 
+#include "DeviceUseWatch.h"
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -55,8 +57,8 @@ int chooseClientFormat(const std::vector<V4l2Format>& formats)
 }
 
 V4l2Camera::V4l2Camera(V4l2Backend& backend, std::string devicePath, CameraSelectors selectors, LogSink log)
-    : m_backend(backend, deviceUseWatch()), m_sharing(cameraSharingEnabled()),
-      m_requestedPath(std::move(devicePath)), m_selectors(selectors), m_log(std::move(log))
+    : m_backend(backend), m_sharing(cameraSharingEnabled()), m_requestedPath(std::move(devicePath)),
+      m_selectors(selectors), m_log(std::move(log))
 {
 }
 
