@@ -19,12 +19,12 @@ struct RecordedNode {
     std::string formatListing;
     bool refuseFormat = false;
     bool refuseStreaming = false;
-    // Another program streams from it: the format is refused with EBUSY.
-    bool busy = false;
     // Bytes of one frame in the chosen format; empty means no frame ever arrives.
     std::function<std::vector<uint8_t>(const V4l2Format&)> frame;
     // readFrame fails with an error after this many frames (negative: never).
     int failAfterFrames = -1;
+    // Another program streams from it: the format is refused with EBUSY.
+    bool busy = false;
 };
 
 class RecordedV4l2Backend : public V4l2Backend {
