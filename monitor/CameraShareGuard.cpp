@@ -20,11 +20,19 @@ bool CameraShareGuard::waitingToResume() const
     return m_resumeTimer->isActive();
 }
 
+void CameraShareGuard::onCameraOpened()
+{
+    m_hadCamera = true;
+}
+
 void CameraShareGuard::onCameraInUse(bool inUse)
 {
-    if (inUse && !m_inUse && m_noticeDay != m_clock.today()) {
-        m_noticeDay = m_clock.today();
-        emit sigCameraInUseNotice();
+    if (inUse && !m_inUse) {
+        if (m_hadCamera && m_noticeDay != m_clock.today()) {
+            m_noticeDay = m_clock.today();
+            emit sigCameraInUseNotice();
+        }
+        m_hadCamera = false;
     }
     m_inUse = inUse;
     update();

@@ -32,11 +32,13 @@ public:
 signals:
     // true: pause the camera features (no judgement, no bad time; work time goes on); false: resume.
     void sigCameraPaused(bool paused);
-    // Another program took the camera, the first time today: worth one calm notice.
+    // Another program took the camera from us, the first time today: worth one calm notice. A
+    // camera that was busy before we had it is waited for without one.
     void sigCameraInUseNotice();
 
 public slots:
-    // From ImageCapturer::sigCameraInUse.
+    // From ImageCapturer::sigCameraOpened and ImageCapturer::sigCameraInUse.
+    void onCameraOpened();
     void onCameraInUse(bool inUse);
     // From the sound server: whether another program records from a microphone.
     void onRecordingChanged(bool recording);
@@ -52,6 +54,7 @@ private:
     AnalysisContext& m_context;
     Ticker* m_resumeTimer;
     bool m_inUse = false;
+    bool m_hadCamera = false;
     bool m_recording = false;
     bool m_paused = false;
     bool m_heldForCall = false;

@@ -41,6 +41,7 @@ TEST_F(CameraShareGuardTest, ACallHoldsTheCameraUntilThirtySecondsAfterItAndTheO
     EXPECT_EQ(pauses, std::vector<bool>{true});
 
     // The call program also takes the camera; it lets the camera go ten seconds after the call.
+    guard.onCameraOpened();
     guard.onCameraInUse(true);
     guard.onRecordingChanged(false);
     clock.advanceSeconds(10);
@@ -57,6 +58,7 @@ TEST_F(CameraShareGuardTest, ACallHoldsTheCameraUntilThirtySecondsAfterItAndTheO
 
 TEST_F(CameraShareGuardTest, ACameraTakenWithoutACallPausesUntilTheServiceHasItAgain)
 {
+    guard.onCameraOpened();
     guard.onCameraInUse(true);
     EXPECT_EQ(pauses, std::vector<bool>{true});
     // The service lets the camera go and waits by itself; we do not hold it.
@@ -65,14 +67,21 @@ TEST_F(CameraShareGuardTest, ACameraTakenWithoutACallPausesUntilTheServiceHasItA
     EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
 }
 
-TEST_F(CameraShareGuardTest, OneNoticeADay)
+TEST_F(CameraShareGuardTest, OneNoticeADayWhenACameraWeHadIsTaken)
 {
+    // Busy before we ever had it (our service opened second): waited for quietly.
+    guard.onCameraInUse(true);
+    guard.onCameraInUse(false);
+    EXPECT_EQ(notices, 0);
+    EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
     for (int i = 0; i < 3; ++i) {
+        guard.onCameraOpened();
         guard.onCameraInUse(true);
         guard.onCameraInUse(false);
     }
     EXPECT_EQ(notices, 1);
     clock.advanceSeconds(24 * 3600);
+    guard.onCameraOpened();
     guard.onCameraInUse(true);
     EXPECT_EQ(notices, 2);
 }

@@ -54,8 +54,8 @@ public:
     explicit MonitorController(Services services, QObject* parent = nullptr);
 
     WorkTimeManager& workTime() { return m_workTime; }
-    // Connect ImageCapturer::sigCameraInUse to its onCameraInUse and the call watch to its
-    // onRecordingChanged (watchCalls in CallWatch.h).
+    // Connect ImageCapturer::sigCameraOpened and sigCameraInUse to its onCameraOpened and
+    // onCameraInUse, and the call watch to its onRecordingChanged (watchCalls in CallWatch.h).
     CameraShareGuard& cameraShare() { return m_cameraShare; }
     bool cameraPaused() const { return m_cameraPaused; }
     ReminderEngine& reminders() { return m_reminders; }

@@ -348,6 +348,7 @@ TEST_F(MonitorControllerTest, ACameraInUseElsewherePausesJudgementButNotWorkTime
     QObject::connect(&controller, &MonitorController::sigCameraInUseNotice, [&] { ++notices; });
     controller.workTime().startWorkTimer();
     steps(personAt(34.0f), 3);
+    controller.cameraShare().onCameraOpened();
     controller.cameraShare().onCameraInUse(true);
     EXPECT_TRUE(controller.cameraPaused());
     EXPECT_FALSE(controller.personPresent());
