@@ -9,6 +9,18 @@ namespace platform::test {
 
 PrivateSoundServer::PrivateSoundServer()
 {
+    launch();
+    server = "unix:" + m_dir.filePath(QStringLiteral("pulse/native")).toStdString();
+}
+
+void PrivateSoundServer::restart()
+{
+    m_process.reset();
+    launch();
+}
+
+void PrivateSoundServer::launch()
+{
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
     environment.insert(QStringLiteral("HOME"), m_dir.path());
@@ -25,7 +37,6 @@ PrivateSoundServer::PrivateSoundServer()
                     QStringLiteral("--load=module-null-source source_name=nullsource"),
                     QStringLiteral("--log-target=stderr")},
         environment);
-    server = "unix:" + m_dir.filePath(QStringLiteral("pulse/native")).toStdString();
 }
 
 bool PrivateSoundServer::waitReady() const

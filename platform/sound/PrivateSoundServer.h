@@ -20,6 +20,8 @@ public:
     PrivateSoundServer();
 
     bool waitReady() const;
+    // Stops the server and starts a new one on the same socket, as a restarted session server.
+    void restart();
     QByteArray pactl(const QStringList& arguments) const;
     // Plays a file as raw samples on the null sink, with little buffering so the monitor sees it soon.
     std::unique_ptr<ServiceProcess> play(const QString& file) const;
@@ -30,6 +32,8 @@ public:
     std::string server;
 
 private:
+    void launch();
+
     QTemporaryDir m_dir;
     std::unique_ptr<ServiceProcess> m_process;
 };

@@ -7,6 +7,8 @@
 namespace platform {
 
 namespace {
+constexpr pa_usec_t kRetryUs = 2 * PA_USEC_PER_SEC;
+
 bool ownStream(const pa_proplist* properties)
 {
     const char* pid = properties ? pa_proplist_gets(properties, PA_PROP_APPLICATION_PROCESS_ID) : nullptr;
@@ -28,21 +30,50 @@ bool PulseRecordingWatch::start(Listener listener)
     m_loop = pa_threaded_mainloop_new();
     if (!m_loop)
         return false;
-    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "TavrinLumo call watch");
-    if (!m_context) {
-        stop();
-        return false;
-    }
-    pa_context_set_state_callback(m_context, &PulseRecordingWatch::onContextState, this);
-    pa_context_set_subscribe_callback(m_context, &PulseRecordingWatch::onEvent, this);
-    // Never start a server of our own.
-    if (pa_context_connect(m_context, m_server.empty() ? nullptr : m_server.c_str(), PA_CONTEXT_NOAUTOSPAWN,
-                           nullptr) < 0 ||
-        pa_threaded_mainloop_start(m_loop) < 0) {
+    if (!connect() || pa_threaded_mainloop_start(m_loop) < 0) {
         stop();
         return false;
     }
     return true;
+}
+
+bool PulseRecordingWatch::connect()
+{
+    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "TavrinLumo call watch");
+    if (!m_context)
+        return false;
+    pa_context_set_state_callback(m_context, &PulseRecordingWatch::onContextState, this);
+    pa_context_set_subscribe_callback(m_context, &PulseRecordingWatch::onEvent, this);
+    // Never start a server of our own.
+    return pa_context_connect(m_context, m_server.empty() ? nullptr : m_server.c_str(),
+                              PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
+}
+
+void PulseRecordingWatch::retryLater()
+{
+    if (m_retry)
+        return;
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_loop);
+    struct timeval when;
+    pa_timeval_add(pa_gettimeofday(&when), kRetryUs);
+    m_retry = api->time_new(api, &when, &PulseRecordingWatch::onRetry, this);
+}
+
+void PulseRecordingWatch::onRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval*,
+                                  void* userdata)
+{
+    auto* self = static_cast<PulseRecordingWatch*>(userdata);
+    api->time_free(event);
+    self->m_retry = nullptr;
+    // A context that failed cannot connect again: a new one takes its place.
+    if (self->m_context) {
+        pa_context_set_state_callback(self->m_context, nullptr, nullptr);
+        pa_context_disconnect(self->m_context);
+        pa_context_unref(self->m_context);
+    }
+    self->m_listing = self->m_listAgain = false;
+    if (!self->connect())
+        self->retryLater();
 }
 
 void PulseRecordingWatch::stop()
@@ -50,7 +81,12 @@ void PulseRecordingWatch::stop()
     if (!m_loop)
         return;
     pa_threaded_mainloop_stop(m_loop);
+    if (m_retry) {
+        pa_threaded_mainloop_get_api(m_loop)->time_free(m_retry);
+        m_retry = nullptr;
+    }
     if (m_context) {
+        pa_context_set_state_callback(m_context, nullptr, nullptr);
         pa_context_disconnect(m_context);
         pa_context_unref(m_context);
         m_context = nullptr;
@@ -73,9 +109,9 @@ void PulseRecordingWatch::onContextState(pa_context* context, void* userdata)
         break;
     }
     case PA_CONTEXT_FAILED:
-    case PA_CONTEXT_TERMINATED:
-        // The server went: nobody records through it any more.
+        // The server went: nobody records through it any more, until one comes back.
         self->report(false);
+        self->retryLater();
         break;
     default:
         break;

@@ -119,6 +119,27 @@ TEST_F(SoundActivityTest, RecordingWatchSeesOtherProgramsRecordFromAMicrophoneBu
     watch.stop();
 }
 
+TEST_F(SoundActivityTest, RecordingWatchFindsARestartedServer)
+{
+    PrivateSoundServer server;
+    ASSERT_TRUE(server.waitReady()) << "pulseaudio did not come up";
+    Reports reports;
+    PulseRecordingWatch watch(server.server);
+    ASSERT_TRUE(watch.start(reports.listener()));
+    ASSERT_TRUE(reports.waitForCount(1));
+    {
+        auto call = server.record(QStringLiteral("nullsource"));
+        ASSERT_TRUE(reports.waitForCount(2));
+        // The server goes down under the call, and comes back.
+        server.restart();
+        ASSERT_TRUE(reports.waitForCount(3));
+    }
+    ASSERT_TRUE(server.waitReady()) << "pulseaudio did not come back";
+    auto call = server.record(QStringLiteral("nullsource"));
+    ASSERT_TRUE(reports.waitForCount(4));
+    EXPECT_EQ(reports.values(), (std::vector<bool>{false, true, false, true}));
+}
+
 TEST_F(SoundActivityTest, RecordingWatchWithoutAServerDoesNotStartOrReport)
 {
     Reports reports;
