@@ -96,16 +96,24 @@ private:
     std::vector<bool> m_values;
 };
 
-TEST_F(SoundActivityTest, RecordingWatchSeesOtherProgramsRecordFromAMicrophoneButNotFromAMonitor)
-{
-    PrivateSoundServer server;
-    ASSERT_TRUE(server.waitReady()) << "pulseaudio did not come up";
-    Reports reports;
-    PulseRecordingWatch watch(server.server);
-    ASSERT_TRUE(watch.start(reports.listener()));
-    ASSERT_TRUE(reports.waitForCount(1));
-    EXPECT_EQ(reports.values(), std::vector<bool>{false});
+// A sound server and a recording watch on it that has given its first answer.
+class RecordingWatchTest : public SoundActivityTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.waitReady()) << "pulseaudio did not come up";
+        ASSERT_TRUE(watch.start(reports.listener()));
+        ASSERT_TRUE(reports.waitForCount(1));
+        ASSERT_EQ(reports.values(), std::vector<bool>{false});
+    }
 
+    PrivateSoundServer server;
+    Reports reports;
+    PulseRecordingWatch watch{server.server};
+};
+
+TEST_F(RecordingWatchTest, SeesOtherProgramsRecordFromAMicrophoneButNotFromAMonitor)
+{
     // A level meter on the sink's monitor, as our own sound check runs one, is no call.
     auto meter = server.record(QStringLiteral("nullsink.monitor"));
     {
@@ -119,14 +127,8 @@ TEST_F(SoundActivityTest, RecordingWatchSeesOtherProgramsRecordFromAMicrophoneBu
     watch.stop();
 }
 
-TEST_F(SoundActivityTest, RecordingWatchFindsARestartedServer)
+TEST_F(RecordingWatchTest, FindsARestartedServer)
 {
-    PrivateSoundServer server;
-    ASSERT_TRUE(server.waitReady()) << "pulseaudio did not come up";
-    Reports reports;
-    PulseRecordingWatch watch(server.server);
-    ASSERT_TRUE(watch.start(reports.listener()));
-    ASSERT_TRUE(reports.waitForCount(1));
     {
         auto call = server.record(QStringLiteral("nullsource"));
         ASSERT_TRUE(reports.waitForCount(2));
