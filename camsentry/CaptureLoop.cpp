@@ -2,6 +2,7 @@
 
 #include "CaptureSettings.h"
 #include "Capturon.h"
+#include "FramePost.h"
 
 #include <opencv2/core.hpp>
 
@@ -87,24 +88,49 @@ void CaptureLoop::captureThread()
         m_console.out("DEVICE_PATH=" + m_library.getConfigText(capturon::kCfgDevicePath) + "\n");
         m_library.registerCallback(&CaptureLoop::deliverFrame);
 
+        bool inUse = false;
         while (m_running.load()) {
             if (m_restart.load()) {
                 m_library.registerCallback(nullptr);
                 break;
             }
+            // Another program opened the camera, or streamed from it before us.
+            if (m_library.cameraStatus() == framepost::kBackendStatusInUse) {
+                m_library.registerCallback(nullptr);
+                inUse = true;
+                break;
+            }
             pause(kCheckIntervalMs);
         }
         m_library.stopPipeline();
-        pause(kRestartPauseMs);
+        if (inUse)
+            standAside();
+        else
+            pause(kRestartPauseMs);
     }
     watchdog.join();
+}
+
+void CaptureLoop::standAside()
+{
+    m_standingAside.store(true);
+    // Without a pipeline the library still knows whether another program holds the camera; a
+    // camera refused as busy is simply tried again.
+    int64_t lastInUse = m_clock.nowSeconds();
+    while (m_running.load() && m_clock.nowSeconds() - lastInUse < kStandAsideSeconds) {
+        pause(kCheckIntervalMs);
+        if (m_library.cameraStatus() == framepost::kBackendStatusInUse)
+            lastInUse = m_clock.nowSeconds();
+    }
+    m_standingAside.store(false);
 }
 
 void CaptureLoop::watchdogThread()
 {
     while (m_running.load()) {
         pause(kWatchdogIntervalMs);
-        if (m_running.load() && m_clock.nowSeconds() - m_lastGoodFrame.load() > kMaxFrameGapSeconds) {
+        if (m_running.load() && !m_standingAside.load() &&
+            m_clock.nowSeconds() - m_lastGoodFrame.load() > kMaxFrameGapSeconds) {
             m_restart.store(true);
         }
     }

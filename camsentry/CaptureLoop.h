@@ -27,6 +27,10 @@ public:
     void stopCapture() override;
 
     bool isRunning() const { return m_running.load(); }
+    bool standingAside() const override { return m_standingAside.load(); }
+
+    // Seconds capture waits after another program last used the camera (or refused it to us).
+    static constexpr int64_t kStandAsideSeconds = 30;
     // Pipeline starts since this loop was made.
     int startCount() const { return m_startCount.load(); }
 
@@ -42,6 +46,7 @@ private:
     void captureThread();
     void watchdogThread();
     void pause(int milliseconds);
+    void standAside();
 
     CaptureLibrary& m_library;
     ServiceClock& m_clock;
@@ -50,6 +55,7 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<FrameSink> m_sink{nullptr};
     std::atomic<bool> m_restart{false};
+    std::atomic<bool> m_standingAside{false};
     std::atomic<int> m_startCount{0};
     std::atomic<int64_t> m_lastGoodFrame{0};
     std::thread m_captureThread;

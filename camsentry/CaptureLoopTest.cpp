@@ -174,6 +174,28 @@ TEST_F(CaptureFixture, KeepsThePipelineWhileGoodFramesFlow)
     EXPECT_EQ(takeSunkFrames().size(), 20u);
 }
 
+TEST_F(CaptureFixture, StandsAsideWhileAnotherProgramUsesTheCameraAndTriesAgainThirtySecondsLater)
+{
+    constexpr int kInUse = 5;
+    startRunning();
+    // Another program opens the camera: the library has released it and says so.
+    library.status = kInUse;
+    ASSERT_TRUE(clock.advance(1000, kCaptureThreads));
+    EXPECT_TRUE(loop.standingAside());
+    EXPECT_EQ(library.count("stop"), 1);
+
+    // It holds the camera for a minute; no restart meanwhile, however long no frame comes.
+    ASSERT_TRUE(clock.advance(60000, kCaptureThreads));
+    EXPECT_EQ(loop.startCount(), 1);
+    library.status = -1;
+    ASSERT_TRUE(clock.advance(29000, kCaptureThreads));
+    EXPECT_EQ(loop.startCount(), 1);
+    ASSERT_TRUE(clock.advance(2000, kCaptureThreads));
+    EXPECT_EQ(loop.startCount(), 2);
+    EXPECT_FALSE(loop.standingAside());
+    EXPECT_EQ(library.calls().back(), "register");
+}
+
 TEST_F(CaptureFixture, StopsAtOnceEvenInTheMiddleOfAWait)
 {
     startRunning();

@@ -1,6 +1,7 @@
 #include "ControlThread.h"
 
 #include "Capturon.h"
+#include "FramePost.h"
 
 #include <algorithm>
 #include <string>
@@ -30,7 +31,9 @@ bool ControlThread::keepaliveFresh(int64_t startTime)
 
 void ControlThread::pass()
 {
-    m_channel.setBackendStatus(m_library.cameraStatus());
+    // Between its retries the library knows of no camera; the GUI must still see us aside.
+    m_channel.setBackendStatus(m_capture.standingAside() ? framepost::kBackendStatusInUse
+                                                         : m_library.cameraStatus());
     if (m_channel.fpsChanged()) {
         m_library.configCamera(capturon::kCfgOutputFps, m_channel.takeFps());
     }

@@ -1,5 +1,6 @@
 #include "ControlThread.h"
 
+#include "FramePost.h"
 #include "TestFakes.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,15 @@ TEST_F(ControlFixture, FollowsTheCameraRequestAndPassesFrameRateAndStatusOn)
     const std::vector<int64_t> expected = {100, 200, 1200, 2200, 3200, 4200, 4300, 4400};
     EXPECT_EQ(passEnds, expected);
     EXPECT_EQ(channel.procReady, (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 1, 0}));
+}
+
+TEST_F(ControlFixture, ReportsTheCameraInUseWhileCaptureStandsAside)
+{
+    // Between retries the library has no camera and knows of no holder.
+    library.status = -1;
+    capture.aside = true;
+    runWith([&](int) { channel.keepalive = static_cast<uint32_t>(clock.nowSeconds()); }, 1);
+    EXPECT_EQ(channel.backendStatus, framepost::kBackendStatusInUse);
 }
 
 TEST_F(ControlFixture, HandsTheChannelSinkToCapture)

@@ -73,6 +73,8 @@ public:
     virtual ~CaptureControl() = default;
     virtual bool startCapture(FrameSink sink) = 0;
     virtual void stopCapture() = 0;
+    // Capture waits because another program uses the camera.
+    virtual bool standingAside() const { return false; }
 };
 
 } // namespace camsentry

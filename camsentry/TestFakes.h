@@ -125,7 +125,9 @@ class FakeCaptureControl : public CaptureControl {
 public:
     bool startCapture(FrameSink sink) override;
     void stopCapture() override;
+    bool standingAside() const override { return aside; }
     std::vector<std::string> calls;
+    bool aside = false;
     // The sink of the last start.
     FrameSink sink = nullptr;
 };

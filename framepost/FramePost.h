@@ -33,6 +33,11 @@ constexpr uint64_t kFrameBufferSize = 3692544;
 constexpr int kCameraRequestStop = 0;
 constexpr int kCameraRequestStart = 1;
 
+// The back-end status the service passes on (TacamSetBackendStatus, TacamGetBackendStatus):
+// 1 open; 0, 2 and 3 failed; anything else not decided yet, except this one: another program
+// uses the camera and the service has stepped aside for it, which is no failure.
+constexpr int kBackendStatusInUse = 5;
+
 } // namespace framepost
 
 extern "C" {

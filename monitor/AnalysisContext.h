@@ -25,6 +25,12 @@ struct AnalysisContext {
     // The last report of the camera back end: open, or failed.
     std::atomic<bool> cameraOpen{false};
     std::atomic<bool> cameraOpenFailed{false};
+    // Set by the GUI thread while another program records (a call): the capture thread asks the
+    // service to let the camera go, and takes it again once this is cleared.
+    std::atomic<bool> cameraHeldForCall{false};
+    // Whether the camera service steps aside when another program opens the camera; read when
+    // the service starts.
+    std::atomic<bool> shareCamera{true};
 
     // Capture thread only: alternates on each detected frame so the pose runs every second frame.
     bool postureFrameToggle = false;

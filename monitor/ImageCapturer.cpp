@@ -1,5 +1,6 @@
 #include "ImageCapturer.h"
 
+#include "DeviceUseWatch.h"
 #include "FrameAnalyzer.h"
 #include "FramePost.h"
 
@@ -103,6 +104,7 @@ void ImageCapturer::startService()
     platform::StartOptions options;
     options.output = platform::StartOptions::Output::ToErrorStream;
     options.inputFd = -1;
+    options.environment[platform::kCameraShareVariable] = m_context.shareCamera ? "1" : "0";
     // A service that cannot start leaves us waiting for readiness until stop is requested.
     if (!m_parts.service->start({m_parts.serviceProgram, "-debug"}, options))
         std::fprintf(stderr, "cannot start %s\n", m_parts.serviceProgram.c_str());
@@ -159,9 +161,10 @@ void ImageCapturer::captureLoop()
         };
         // A fresh service's first request may only reopen the channel's handles: it is asked
         // again on each pass until taken. A camera that never opens is the open check's to report.
-        bool startTaken = channel.startCamera();
+        bool held = m_context.cameraHeldForCall;
+        bool startTaken = held ? false : channel.startCamera();
         m_lastFrameTime = time.wallSeconds();
-        const int64_t checkStart = m_lastFrameTime;
+        int64_t checkStart = m_lastFrameTime;
         bool serviceEnded = false;
 
         while (!stopRequested()) {
@@ -173,7 +176,19 @@ void ImageCapturer::captureLoop()
                 serviceEnded = true;
                 break;
             }
-            if (!startTaken)
+            // During a call the service keeps running without the camera, so it still tells us
+            // whether another program holds it.
+            if (m_context.cameraHeldForCall != held) {
+                held = !held;
+                if (held) {
+                    channel.stopCamera();
+                    opened = false;
+                } else {
+                    startTaken = channel.startCamera();
+                    checkStart = time.wallSeconds();
+                }
+            }
+            if (!held && !startTaken)
                 startTaken = channel.startCamera();
             const int fps = m_context.postureGuideMode ? kGuideFps : kNormalFps;
 
@@ -183,6 +198,18 @@ void ImageCapturer::captureLoop()
             int64_t timestamp = 0;
             const bool got = channel.getImage(m_frameBuffer.data(), &length, &width, &height, &timestamp);
 
+            const bool inUse = channel.backendStatus() == camera_status::kInUseByOtherProgram;
+            noteInUse(inUse);
+            // Waiting for another program, or holding back for a call, is no silence to restart on.
+            if (held || inUse) {
+                m_lastFrameTime = time.wallSeconds();
+                checkStart = m_lastFrameTime;
+                opened = false;
+            }
+            if (held) {
+                time.sleepMs(1000 / fps);
+                continue;
+            }
             if (!opened && channel.backendStatus() == camera_status::kOpen) {
                 opened = true;
                 failed = false;
@@ -212,6 +239,7 @@ void ImageCapturer::captureLoop()
         }
 
         channel.stopCamera();
+        noteInUse(false);
         // A live service gets time to act on the stop request and to go.
         if (!serviceEnded)
             sleepUnlessStopped(10, 100);
@@ -221,6 +249,14 @@ void ImageCapturer::captureLoop()
         if (stopRequested())
             return;
     }
+}
+
+void ImageCapturer::noteInUse(bool inUse)
+{
+    if (inUse == m_inUse)
+        return;
+    m_inUse = inUse;
+    emit sigCameraInUse(inUse);
 }
 
 void ImageCapturer::handleFrame(int width, int height)

@@ -24,6 +24,8 @@ constexpr int kNoCamera = 0;
 constexpr int kOpen = 1;
 constexpr int kOpenFailed = 2;
 constexpr int kLost = 3;
+// Another program uses the camera and the service stepped aside: no failure.
+constexpr int kInUseByOtherProgram = framepost::kBackendStatusInUse;
 } // namespace camera_status
 
 // The frame channel calls the capture thread makes.
@@ -89,6 +91,8 @@ signals:
     void sigImageCaptured();
     void sigCameraOpenFailed();
     void sigCameraOpened();
+    // The service reports (true) or no longer reports (false) that another program uses the camera.
+    void sigCameraInUse(bool inUse);
 
 protected:
     void run() override;
@@ -99,6 +103,7 @@ private:
     // Sleeps in slices, returning early when stop is requested.
     void sleepUnlessStopped(int slices, int sliceMs);
     void handleFrame(int width, int height);
+    void noteInUse(bool inUse);
 
     AnalysisContext& m_context;
     ResultQueue& m_queue;
@@ -106,6 +111,7 @@ private:
     FramePreparer m_preparer;
     std::vector<uint8_t> m_frameBuffer;
     int64_t m_lastFrameTime = 0;
+    bool m_inUse = false;
 };
 
 } // namespace monitor

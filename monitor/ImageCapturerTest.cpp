@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 
 namespace monitor::test {
 
@@ -64,9 +65,10 @@ class FakeService : public platform::ChildProcess {
 public:
     explicit FakeService(SimulatedTime& time) : m_time(time) {}
 
-    bool start(const std::vector<std::string>& argv, const platform::StartOptions&) override
+    bool start(const std::vector<std::string>& argv, const platform::StartOptions& options) override
     {
         ++starts;
+        lastEnvironment = options.environment;
         startTimes.push_back(m_time.m_ms);
         lastProgram = argv.at(0);
         lastArguments.assign(argv.begin() + 1, argv.end());
@@ -96,6 +98,7 @@ public:
     std::vector<int64_t> startTimes;
     std::string lastProgram;
     std::vector<std::string> lastArguments;
+    std::map<std::string, std::string> lastEnvironment;
 };
 
 cv::Mat scene(int width, int height)
@@ -131,6 +134,8 @@ protected:
         QObject::connect(capturer.get(), &ImageCapturer::sigImageCaptured, [this] { ++captured; });
         QObject::connect(capturer.get(), &ImageCapturer::sigCameraOpened, [this] { ++opened; });
         QObject::connect(capturer.get(), &ImageCapturer::sigCameraOpenFailed, [this] { ++openFailed; });
+        QObject::connect(capturer.get(), &ImageCapturer::sigCameraInUse,
+                         [this](bool inUse) { inUseReports.push_back(inUse); });
     }
 
     ~ImageCapturerTest() override { context.captureStopRequested = true; }
@@ -163,6 +168,7 @@ protected:
     int captured = 0;
     int opened = 0;
     int openFailed = 0;
+    std::vector<bool> inUseReports;
 };
 
 TEST_F(ImageCapturerTest, AnalysesOneNormalisedFramePerSecond)
@@ -274,6 +280,63 @@ TEST_F(ImageCapturerTest, StopWhileWaitingForTheServiceKillsIt)
     EXPECT_LE(time->m_ms, 3'500);
     EXPECT_EQ(service->kills, 1);
     EXPECT_EQ(channel->starts, 0);
+}
+
+TEST_F(ImageCapturerTest, ACameraInUseByAnotherProgramIsNoFailureAndNoSilenceToRestartOn)
+{
+    // Whether the service stepped aside or found the camera busy: status 5 and no frames.
+    channel->status = camera_status::kInUseByOtherProgram;
+    time->onSleep = [this](int64_t now) {
+        if (now >= 60'000 && channel->status != camera_status::kOpen) {
+            channel->status = camera_status::kOpen;
+            channel->frame = scene(1280, 720);
+        }
+        if (now >= 70'000)
+            context.captureStopRequested = true;
+    };
+    capturer->captureLoop();
+    EXPECT_EQ(openFailed, 0);
+    EXPECT_EQ(service->starts, 1);
+    EXPECT_EQ(inUseReports, (std::vector<bool>{true, false}));
+    EXPECT_EQ(opened, 1);
+    EXPECT_GE(drain().size(), 8u);
+}
+
+TEST_F(ImageCapturerTest, DuringACallTheCameraIsGivenBackAndTakenAgainAfterwards)
+{
+    channel->frame = scene(1280, 720);
+    int startsBeforeCall = 0;
+    size_t resultsBeforeEnd = 0;
+    time->onSleep = [&](int64_t now) {
+        if (now >= 3'000 && now < 60'000 && !context.cameraHeldForCall) {
+            startsBeforeCall = channel->starts;
+            drain();
+            context.cameraHeldForCall = true;
+        }
+        if (now >= 60'000 && context.cameraHeldForCall) {
+            resultsBeforeEnd = drain().size();
+            context.cameraHeldForCall = false;
+        }
+        if (now >= 65'000)
+            context.captureStopRequested = true;
+    };
+    capturer->captureLoop();
+    EXPECT_EQ(resultsBeforeEnd, 0u) << "no frames are taken while held";
+    EXPECT_EQ(channel->stops, 2); // the release for the call, then the end of capture
+    EXPECT_EQ(channel->starts, startsBeforeCall + 1);
+    EXPECT_EQ(service->starts, 1);
+    EXPECT_EQ(openFailed, 0);
+    EXPECT_GE(drain().size(), 3u);
+}
+
+TEST_F(ImageCapturerTest, TheServiceLearnsWhetherToShareTheCamera)
+{
+    for (bool share : {true, false}) {
+        context.shareCamera = share;
+        context.captureStopRequested = false;
+        runFor(time->m_ms + 1'000);
+        EXPECT_EQ(service->lastEnvironment["TAVRIN_CAMERA_SHARE"], share ? "1" : "0");
+    }
 }
 
 TEST_F(ImageCapturerTest, NothingStartsWhenStopIsAlreadyRequested)

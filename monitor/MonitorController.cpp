@@ -62,8 +62,13 @@ MonitorController::MonitorController(Services services, QObject* parent)
       m_workTime(services.clock, services.settings, std::move(services.sessionLocked), this),
       m_reminders(services.clock, services.settings, services.popups, services.voice,
                   std::move(services.soundPlaying), this),
-      m_today(services.clock.wallSeconds()), m_lastBadPostureTime(services.clock.nowMs())
+      m_today(services.clock.wallSeconds()),
+      m_cameraShare(services.clock, services.settings, services.context),
+      m_lastBadPostureTime(services.clock.nowMs())
 {
+    connect(&m_cameraShare, &CameraShareGuard::sigCameraPaused, this, &MonitorController::onCameraPaused);
+    connect(&m_cameraShare, &CameraShareGuard::sigCameraInUseNotice, this,
+            &MonitorController::sigCameraInUseNotice);
     connect(&m_workTime, &WorkTimeManager::SigOneMinute, this, &MonitorController::onWorkTimerOut);
     connect(&m_workTime, &WorkTimeManager::SigFiveMinutes, this, &MonitorController::onSigFiveMinutes);
     connect(&m_workTime, &WorkTimeManager::SigDateChanged, this, &MonitorController::onSigDateChanged);
@@ -79,7 +84,7 @@ void MonitorController::onCameraDetectTimeout()
     if (!result.headBoxes.empty()) {
         m_today.setLastHeadPose(result.headPose);
     }
-    if (m_newUserGuideShown) {
+    if (m_newUserGuideShown || m_cameraPaused) {
         return;
     }
     if (m_context.postureGuideMode) {
@@ -425,6 +430,16 @@ void MonitorController::onConsoleDisplayStateChanged(bool displayOn)
     emit sigCaptureWanted(displayOn);
     resetOnArrival();
     m_workTime.setEnabled(displayOn);
+}
+
+void MonitorController::onCameraPaused(bool paused)
+{
+    m_cameraPaused = paused;
+    if (paused) {
+        m_workTime.setPersonPresent(false);
+        m_personPresent = false;
+        resetOnArrival();
+    }
 }
 
 void MonitorController::onPostureCalculateEnableChanged(bool enabled)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CameraShareGuard.h"
 #include "ReminderEngine.h"
 #include "TodayStatistics.h"
 #include "WorkTimeManager.h"
@@ -53,6 +54,10 @@ public:
     explicit MonitorController(Services services, QObject* parent = nullptr);
 
     WorkTimeManager& workTime() { return m_workTime; }
+    // Connect ImageCapturer::sigCameraOpened and sigCameraInUse to its onCameraOpened and
+    // onCameraInUse, and the call watch to its onRecordingChanged (watchCalls in CallWatch.h).
+    CameraShareGuard& cameraShare() { return m_cameraShare; }
+    bool cameraPaused() const { return m_cameraPaused; }
     ReminderEngine& reminders() { return m_reminders; }
     const TodayStatistics& todayStatistics() const { return m_today; }
 
@@ -96,6 +101,9 @@ signals:
     void sigTodayStatisticsChanged();
     // After the record file was read, for the statistics pages.
     void sigRecordsLoaded();
+    // Another program took the camera, the first time today: for one calm notice ("the camera
+    // is in use by another program; watching resumes when it is free").
+    void sigCameraInUseNotice();
 
 public slots:
     void onCameraDetectTimeout();
@@ -108,6 +116,9 @@ public slots:
     void onConsoleDisplayStateChanged(bool displayOn);
     void onPostureCalculateEnableChanged(bool enabled);
     void onCameraLightRemindTimeout();
+    // From the camera share guard: while paused, results are dropped unjudged and no measured or
+    // bad time is counted; work time goes on.
+    void onCameraPaused(bool paused);
 
 private:
     struct PostureSample {
@@ -133,6 +144,8 @@ private:
     ReminderEngine m_reminders;
     TodayStatistics m_today;
     bool m_newUserGuideShown = false;
+    CameraShareGuard m_cameraShare;
+    bool m_cameraPaused = false;
 
     bool m_personPresent = false;
     bool m_tooCloseTiming = false;

@@ -342,6 +342,31 @@ TEST_F(MonitorControllerTest, ResultsAreNotJudgedWhileAGuideIsOpen)
     EXPECT_FLOAT_EQ(controller.todayStatistics().lastHeadPose().yaw, 45.0f);
 }
 
+TEST_F(MonitorControllerTest, ACameraInUseElsewherePausesJudgementButNotWorkTime)
+{
+    int notices = 0;
+    QObject::connect(&controller, &MonitorController::sigCameraInUseNotice, [&] { ++notices; });
+    controller.workTime().startWorkTimer();
+    steps(personAt(34.0f), 3);
+    controller.cameraShare().onCameraOpened();
+    controller.cameraShare().onCameraInUse(true);
+    EXPECT_TRUE(controller.cameraPaused());
+    EXPECT_FALSE(controller.personPresent());
+    // Results still queued from before are dropped unjudged.
+    steps(personAt(34.0f), 60);
+    EXPECT_EQ(controller.distanceBadSeconds(), 0);
+    EXPECT_TRUE(popups.calls.isEmpty());
+    EXPECT_EQ(controller.workTime().workMinutes(), 1);
+    EXPECT_EQ(controller.workTime().distanceMeasured(), 3);
+    EXPECT_EQ(notices, 1);
+
+    controller.cameraShare().onCameraInUse(false);
+    EXPECT_FALSE(controller.cameraPaused());
+    steps(personAt(34.0f), 6);
+    EXPECT_EQ(controller.distanceBadSeconds(), 5);
+    EXPECT_EQ(notices, 1);
+}
+
 class RestRule : public MonitorControllerTest {
 protected:
     RestRule()

@@ -111,6 +111,7 @@ void AppSettings::readAll()
     readBool("canExMonitorConnectHintShow", m_model.canExMonitorConnectHintShow);
     readBool("snoozeUnplugin", m_model.snoozeUnplugin);
     readBool("snoozeExMonitor", m_model.snoozeExMonitor);
+    readBool("pauseForOtherCameraUse", m_model.pauseForOtherCameraUse);
 
     readAdultProfile();
     readChildProfile();

@@ -51,6 +51,7 @@ TEST_F(AppSettingsTest, EmptyStoreGivesBuiltInDefaults)
     EXPECT_TRUE(model.experienceImproveEnabled);
     EXPECT_TRUE(model.snoozeUnplugin);
     EXPECT_TRUE(model.snoozeExMonitor);
+    EXPECT_TRUE(model.pauseForOtherCameraUse);
     EXPECT_FALSE(model.MoreScreenStatus);
     EXPECT_FALSE(model.MoreScreenStatusEverSet);
     EXPECT_TRUE(model.canCloseHintShow && model.canAutoRunHintShow && model.canPowerUnPluginHintShow &&
@@ -107,10 +108,12 @@ TEST_F(AppSettingsTest, SingleKeyWritesSurviveARestart)
 {
     QSettings(key::kOrganisation, key::kApplication).setValue("experienceImproveEnabled", false);
     QSettings(key::kOrganisation, key::kApplication).setValue(key::kEverLaunched, true);
+    QSettings(key::kOrganisation, key::kApplication).setValue("pauseForOtherCameraUse", false);
     SettingsModel model;
     AppSettings settings(model);
     settings.readAll();
     EXPECT_FALSE(model.experienceImproveEnabled);
+    EXPECT_FALSE(model.pauseForOtherCameraUse);
     EXPECT_TRUE(settings.everLaunched());
 }
 

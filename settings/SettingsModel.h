@@ -45,6 +45,9 @@ struct SettingsModel {
     bool experienceImproveEnabled = true;
     bool snoozeUnplugin = true;
     bool snoozeExMonitor = true;
+    // Let the camera go during calls and while another program uses it; its check box writes
+    // the key "pauseForOtherCameraUse" when toggled, like the snooze switches.
+    bool pauseForOtherCameraUse = true;
     bool MoreScreenStatus = false;
     bool MoreScreenStatusEverSet = false;
     bool canCloseHintShow = true;

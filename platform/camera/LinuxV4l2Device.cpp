@@ -46,6 +46,7 @@ public:
 
     bool isCapture() const override { return m_capture; }
     std::string cardName() const override { return m_card; }
+    bool deviceBusy() const override { return m_busy; }
 
     std::vector<V4l2Format> formats() override
     {
@@ -76,7 +77,9 @@ public:
         format.fmt.pix.height = wanted.height;
         format.fmt.pix.pixelformat = wanted.pixelFormat;
         format.fmt.pix.field = V4L2_FIELD_NONE;
-        if (xioctl(m_fd, VIDIOC_S_FMT, &format) != 0 || format.fmt.pix.pixelformat != wanted.pixelFormat ||
+        const int result = xioctl(m_fd, VIDIOC_S_FMT, &format);
+        m_busy = result != 0 && errno == EBUSY;
+        if (result != 0 || format.fmt.pix.pixelformat != wanted.pixelFormat ||
             int(format.fmt.pix.width) != wanted.width || int(format.fmt.pix.height) != wanted.height)
             return false;
         if (wanted.fps > 0) {
@@ -95,8 +98,10 @@ public:
         request.count = 4;
         request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         request.memory = V4L2_MEMORY_MMAP;
-        if (xioctl(m_fd, VIDIOC_REQBUFS, &request) != 0 || request.count < 2)
+        if (xioctl(m_fd, VIDIOC_REQBUFS, &request) != 0 || request.count < 2) {
+            m_busy = errno == EBUSY;
             return false;
+        }
         for (uint32_t i = 0; i < request.count; ++i) {
             v4l2_buffer buffer{};
             buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -113,8 +118,10 @@ public:
                 return fail();
         }
         int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        if (xioctl(m_fd, VIDIOC_STREAMON, &type) != 0)
+        if (xioctl(m_fd, VIDIOC_STREAMON, &type) != 0) {
+            m_busy = errno == EBUSY;
             return fail();
+        }
         m_streaming = true;
         return true;
     }
@@ -199,6 +206,7 @@ private:
     int m_fd;
     bool m_capture = false;
     bool m_streaming = false;
+    bool m_busy = false;
     std::string m_card;
     std::vector<Map> m_maps;
 };

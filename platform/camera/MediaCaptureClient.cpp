@@ -1,5 +1,6 @@
 #include "MediaCaptureClient.h"
 
+#include "DeviceUseWatch.h"
 #include "FileCamera.h"
 #include "V4l2Camera.h"
 
@@ -89,6 +90,9 @@ int GetMCStatus()
     std::unique_lock<std::mutex> guard(g_lock, std::try_to_lock);
     if (guard.owns_lock() && g_feed)
         g_status = g_feed->status();
+    // While another program holds the camera we stay aside, with or without a feed.
+    if (g_status != kMcStatusOpen && cameraSharingEnabled() && deviceUseWatch().anyOtherHolders())
+        return kMcStatusInUse;
     return g_status;
 }
 

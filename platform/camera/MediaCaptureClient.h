@@ -23,7 +23,8 @@ using McSelectModel = int (*)(void* context, const char* const* names, int count
 using McFrameCallback = void (*)(void* state, int width, int height, uint32_t pixelFormat, const void* pixels,
                                  size_t length);
 
-// GetMCStatus values: 1 open; 0, 2 and 3 failed; anything else not decided yet.
+// GetMCStatus values: 1 open; 0, 2 and 3 failed; 5 another program uses the camera, which is
+// no failure (we stepped aside, or it streamed first); anything else not decided yet.
 enum McStatus {
     kMcStatusIdle = -1,
     kMcStatusNoCamera = 0,
@@ -31,6 +32,7 @@ enum McStatus {
     kMcStatusOpenFailed = 2,
     kMcStatusLost = 3,
     kMcStatusOpening = 4,
+    kMcStatusInUse = 5,
 };
 
 void SetLoggerCallback(McLoggerCallback callback);

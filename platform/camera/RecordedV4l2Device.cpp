@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace platform {
 
@@ -37,14 +39,22 @@ std::vector<V4l2Format> parseV4l2CtlFormats(const std::string& listing)
 
 class RecordedV4l2Device : public V4l2Device {
 public:
-    RecordedV4l2Device(RecordedV4l2Backend& owner, const RecordedNode& node) : m_owner(owner), m_node(node) {}
+    RecordedV4l2Device(RecordedV4l2Backend& owner, const RecordedNode& node)
+        : m_owner(owner), m_node(node), m_fd(::open(node.path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+    }
+    ~RecordedV4l2Device() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
 
     bool isCapture() const override { return m_node.capture; }
     std::string cardName() const override { return m_node.card; }
     std::vector<V4l2Format> formats() override { return parseV4l2CtlFormats(m_node.formatListing); }
     bool setFormat(const V4l2Format& format) override
     {
-        if (m_node.refuseFormat)
+        if (m_node.refuseFormat || m_node.busy)
             return false;
         m_format = format;
         m_owner.m_chosen[m_node.path] = format;
@@ -77,12 +87,14 @@ public:
         return 1;
     }
     void stopStreaming() override { m_streaming = false; }
+    bool deviceBusy() const override { return m_node.busy; }
 
 private:
     RecordedV4l2Backend& m_owner;
     RecordedNode m_node;
     V4l2Format m_format;
     bool m_streaming = false;
+    int m_fd;
 };
 
 std::vector<std::string> RecordedV4l2Backend::nodes()

@@ -10,7 +10,8 @@ namespace platform {
 // Format lines as "v4l2-ctl --list-formats-ext" prints them, one entry per frame interval.
 std::vector<V4l2Format> parseV4l2CtlFormats(const std::string& listing);
 
-// A camera node replayed from a recording, for tests on machines without cameras.
+// A camera node replayed from a recording, for tests on machines without cameras. When the
+// path names a file, each opened device holds it open, so the opens show in inotify.
 struct RecordedNode {
     std::string path;
     std::string card;
@@ -22,6 +23,8 @@ struct RecordedNode {
     std::function<std::vector<uint8_t>(const V4l2Format&)> frame;
     // readFrame fails with an error after this many frames (negative: never).
     int failAfterFrames = -1;
+    // Another program streams from it: the format is refused with EBUSY.
+    bool busy = false;
 };
 
 class RecordedV4l2Backend : public V4l2Backend {

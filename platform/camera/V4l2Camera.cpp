@@ -1,5 +1,7 @@
 #include "V4l2Camera.h"
 
+#include "DeviceUseWatch.h"
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -55,8 +57,8 @@ int chooseClientFormat(const std::vector<V4l2Format>& formats)
 }
 
 V4l2Camera::V4l2Camera(V4l2Backend& backend, std::string devicePath, CameraSelectors selectors, LogSink log)
-    : m_backend(backend), m_requestedPath(std::move(devicePath)), m_selectors(selectors),
-      m_log(std::move(log))
+    : m_backend(backend), m_sharing(cameraSharingEnabled()), m_requestedPath(std::move(devicePath)),
+      m_selectors(selectors), m_log(std::move(log))
 {
 }
 
@@ -77,6 +79,22 @@ bool V4l2Camera::fail(int status, const std::string& message)
 bool V4l2Camera::start(FrameSink sink)
 {
     stop();
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!openLocked(std::move(sink)))
+            return false;
+    }
+    if (m_sharing) {
+        deviceUseWatch().setListener(m_path, this, [this] { release(); });
+        // Another program may have opened it while we set up.
+        if (deviceUseWatch().otherHolders(m_path) > 0)
+            release();
+    }
+    return true;
+}
+
+bool V4l2Camera::openLocked(FrameSink sink)
+{
     m_status = kMcStatusOpening;
     std::vector<std::string> paths =
         m_requestedPath.empty() ? captureNodes(m_backend) : std::vector<std::string>{m_requestedPath};
@@ -89,6 +107,12 @@ bool V4l2Camera::start(FrameSink sink)
         return fail(kMcStatusNoCamera, "no capture device found");
     const int group = std::max(0, askSelector(m_selectors.group, names));
     m_path = paths[group];
+    if (m_sharing) {
+        // Watched before our own open, so that open is counted as ours.
+        deviceUseWatch().watch(m_path);
+        if (deviceUseWatch().otherHolders(m_path) > 0)
+            return fail(kMcStatusInUse, m_path + " is in use by another program");
+    }
     m_device = m_backend.open(m_path);
     if (!m_device || !m_device->isCapture())
         return fail(kMcStatusOpenFailed, "cannot open capture device " + m_path);
@@ -107,8 +131,12 @@ bool V4l2Camera::start(FrameSink sink)
     if (chosen < 0)
         return fail(kMcStatusOpenFailed, m_path + " offers neither YUYV nor MJPEG");
     m_format = formats[chosen];
-    if (!m_device->setFormat(m_format) || !m_device->startStreaming())
+    if (!m_device->setFormat(m_format) || !m_device->startStreaming()) {
+        // Another program streams already: we wait for our turn, which is no failure.
+        if (m_device->deviceBusy())
+            return fail(kMcStatusInUse, m_path + " is busy: another program streams from it");
         return fail(kMcStatusOpenFailed, "cannot stream " + describe(m_format) + " from " + m_path);
+    }
     if (m_log)
         m_log("camera " + m_path + " (" + names[group] + ") streams " + describe(m_format));
     m_status = kMcStatusOpen;
@@ -117,8 +145,27 @@ bool V4l2Camera::start(FrameSink sink)
     return true;
 }
 
+void V4l2Camera::release()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_device)
+        return;
+    m_running = false;
+    if (m_thread.joinable())
+        m_thread.join();
+    m_device->stopStreaming();
+    m_device.reset();
+    m_status = kMcStatusInUse;
+    if (m_log)
+        m_log("another program opened " + m_path + ": camera released");
+}
+
 void V4l2Camera::stop()
 {
+    // No release may run once we tear down; waits for one in progress.
+    if (!m_path.empty())
+        deviceUseWatch().clearListener(m_path, this);
+    std::lock_guard<std::mutex> guard(m_lock);
     m_running = false;
     if (m_thread.joinable())
         m_thread.join();

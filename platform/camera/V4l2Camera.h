@@ -5,6 +5,7 @@
 #include "V4l2Device.h"
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace platform {
@@ -24,6 +25,9 @@ int askSelector(McSelectModel selector, const std::vector<std::string>& names);
 int chooseClientFormat(const std::vector<V4l2Format>& formats);
 
 // A V4L2 capture node streaming YUYV (pushed as it is) or MJPEG (decoded, pushed as BGRA).
+// Give it currentV4l2Backend(), whose opens the device watch counts as ours. Unless sharing is off
+// (TAVRIN_CAMERA_SHARE=0) it steps aside for other programs: it does not open a node another program holds,
+// and it closes its own as soon as another program opens it.
 class V4l2Camera : public CameraFeed {
 public:
     // devicePath empty: the group selector picks among the capture nodes.
@@ -37,10 +41,15 @@ public:
 
 private:
     bool fail(int status, const std::string& message);
+    bool openLocked(FrameSink sink);
+    // Stops streaming and closes the device because another program opened it.
+    void release();
     void run(FrameSink sink);
     void push(const FrameSink& sink, const std::vector<uint8_t>& data);
 
     V4l2Backend& m_backend;
+    bool m_sharing;
+    std::mutex m_lock; // start, stop and release
     std::string m_requestedPath;
     CameraSelectors m_selectors;
     LogSink m_log;

@@ -1,5 +1,11 @@
 #include "V4l2Device.h"
 
+#include "WatchedV4l2Backend.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
 namespace platform {
 
 namespace {
@@ -16,7 +22,17 @@ std::string fourccText(uint32_t code)
 
 V4l2Backend& currentV4l2Backend()
 {
-    return g_backend ? *g_backend : linuxV4l2Backend();
+    // Every open this process makes goes through the device watch's count, so none of them
+    // (the camera reset's probe included) is taken for another program's. Wrappers are kept:
+    // a camera may still refer to one after the backend changed.
+    static std::mutex lock;
+    static auto* wrappers = new std::map<V4l2Backend*, std::unique_ptr<WatchedV4l2Backend>>();
+    V4l2Backend* inner = g_backend ? g_backend : &linuxV4l2Backend();
+    std::lock_guard<std::mutex> guard(lock);
+    std::unique_ptr<WatchedV4l2Backend>& wrapper = (*wrappers)[inner];
+    if (!wrapper)
+        wrapper = std::make_unique<WatchedV4l2Backend>(*inner, deviceUseWatch());
+    return *wrapper;
 }
 
 void setV4l2Backend(V4l2Backend* backend)

@@ -44,6 +44,8 @@ public:
     // 1: a frame is in data, 0: none within the timeout, -1: the device failed.
     virtual int readFrame(std::vector<uint8_t>& data, int timeoutMs) = 0;
     virtual void stopStreaming() = 0;
+    // The last refusal was EBUSY: another program streams from the node.
+    virtual bool deviceBusy() const { return false; }
 };
 
 // Where video nodes come from: /dev on Linux, recorded devices in tests.

@@ -1,5 +1,6 @@
+#include "PrivateSoundServer.h"
+#include "PulseRecordingWatch.h"
 #include "PulseSoundActivity.h"
-#include "ServiceProcess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,79 +12,12 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace platform::test {
 
 namespace {
-
-// A PulseAudio server with only a null sink, in a runtime directory of its own.
-class PrivateSoundServer {
-public:
-    PrivateSoundServer()
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
-        environment.insert(QStringLiteral("HOME"), m_dir.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
-        // Keep the server from launching a session bus of its own, which would outlive the test.
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                           QStringLiteral("unix:path=/nonexistent"));
-        environment.remove(QStringLiteral("DISPLAY"));
-        m_process = std::make_unique<ServiceProcess>(
-            QStringLiteral("pulseaudio"),
-            QStringList{QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                        QStringLiteral("--exit-idle-time=-1"),
-                        QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1"),
-                        QStringLiteral("--load=module-null-sink sink_name=nullsink"),
-                        QStringLiteral("--log-target=stderr")},
-            environment);
-        server = "unix:" + m_dir.filePath(QStringLiteral("pulse/native")).toStdString();
-    }
-
-    bool waitReady() const
-    {
-        return waitUntil([this] { return pactl({QStringLiteral("info")}).contains("nullsink"); },
-                         std::chrono::seconds(20));
-    }
-
-    QByteArray pactl(const QStringList& arguments) const
-    {
-        QProcess process;
-        process.start(QStringLiteral("pactl"),
-                      QStringList{QStringLiteral("--server=") + QString::fromStdString(server)} + arguments);
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(1000);
-            return {};
-        }
-        return process.readAllStandardOutput();
-    }
-
-    // Plays a file as raw samples on the null sink, with little buffering so the monitor sees it soon.
-    std::unique_ptr<ServiceProcess> play(const QString& file) const
-    {
-        auto player = std::make_unique<ServiceProcess>(
-            QStringLiteral("pacat"),
-            QStringList{QStringLiteral("--server=") + QString::fromStdString(server), QStringLiteral("--raw"),
-                        QStringLiteral("--latency-msec=20"), QStringLiteral("--format=s16le"),
-                        QStringLiteral("--rate=8000"), QStringLiteral("--channels=1"), file});
-        if (!waitUntil(
-                [this] {
-                    return !pactl({QStringLiteral("list"), QStringLiteral("short"),
-                                   QStringLiteral("sink-inputs")})
-                                .isEmpty();
-                },
-                std::chrono::seconds(20)))
-            ADD_FAILURE() << "the player did not start: " << player->errorOutput().constData();
-        return player;
-    }
-
-    std::string server;
-
-private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<ServiceProcess> m_process;
-};
 
 class SoundActivityTest : public ::testing::Test {
 protected:
@@ -135,6 +69,89 @@ TEST_F(SoundActivityTest, TellsSilenceFromSoundOnARealServer)
             waitUntil([&] { return probe.probe() == SoundActivity::Playing; }, std::chrono::seconds(30)));
         EXPECT_TRUE(probe.otherSoundPlaying());
     }
+}
+
+// What a recording watch reported, in order, taken from its thread.
+class Reports {
+public:
+    RecordingWatch::Listener listener()
+    {
+        return [this](bool recording) {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            m_values.push_back(recording);
+        };
+    }
+    std::vector<bool> values()
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_values;
+    }
+    bool waitForCount(size_t count)
+    {
+        return waitUntil([&] { return values().size() >= count; }, std::chrono::seconds(30));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<bool> m_values;
+};
+
+// A sound server and a recording watch on it that has given its first answer.
+class RecordingWatchTest : public SoundActivityTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.waitReady()) << "pulseaudio did not come up";
+        ASSERT_TRUE(watch.start(reports.listener()));
+        ASSERT_TRUE(reports.waitForCount(1));
+        ASSERT_EQ(reports.values(), std::vector<bool>{false});
+    }
+
+    PrivateSoundServer server;
+    Reports reports;
+    PulseRecordingWatch watch{server.server};
+};
+
+TEST_F(RecordingWatchTest, SeesOtherProgramsRecordFromAMicrophoneButNotFromAMonitor)
+{
+    // A level meter on the sink's monitor, as our own sound check runs one, is no call.
+    auto meter = server.record(QStringLiteral("nullsink.monitor"));
+    {
+        auto call = server.record(QStringLiteral("nullsource"));
+        ASSERT_TRUE(reports.waitForCount(2));
+        EXPECT_EQ(reports.values().back(), true);
+    }
+    // The call ends while the meter still records.
+    ASSERT_TRUE(reports.waitForCount(3));
+    EXPECT_EQ(reports.values(), (std::vector<bool>{false, true, false}));
+    watch.stop();
+}
+
+TEST_F(RecordingWatchTest, FindsARestartedServer)
+{
+    {
+        auto call = server.record(QStringLiteral("nullsource"));
+        ASSERT_TRUE(reports.waitForCount(2));
+        // The server goes down under the call, and comes back.
+        server.restart();
+        ASSERT_TRUE(reports.waitForCount(3));
+    }
+    ASSERT_TRUE(server.waitReady()) << "pulseaudio did not come back";
+    auto call = server.record(QStringLiteral("nullsource"));
+    ASSERT_TRUE(reports.waitForCount(4));
+    EXPECT_EQ(reports.values(), (std::vector<bool>{false, true, false, true}));
+}
+
+TEST_F(SoundActivityTest, RecordingWatchWithoutAServerDoesNotStartOrReport)
+{
+    Reports reports;
+    PulseRecordingWatch watch("unix:/nonexistent/pulse/native");
+    // Connecting fails at once or on the watch's thread; either way no recording is reported.
+    if (watch.start(reports.listener())) {
+        ASSERT_TRUE(reports.waitForCount(1));
+    }
+    for (bool recording : reports.values())
+        EXPECT_FALSE(recording);
 }
 
 } // namespace
