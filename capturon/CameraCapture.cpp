@@ -12,6 +12,7 @@
 #include "PL_MediaCaptureClient.h"
 #include "PL_Scale.h"
 #include "PipeLine.h"
+#include "V4l2Device.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -121,6 +122,23 @@ void resetCamera(PipeAllocator& pool)
     g_devicePath = result.devicePath;
 }
 
+// What the later stages make of a frame, so the camera decodes MJPEG straight into it: 24-bit
+// red, green, blue for the colour conversion to either 24-bit target, and no larger than the
+// scaling stage's target height. The stages are still made from the nominal source values.
+platform::McFrameWish cameraDecoding()
+{
+    platform::McFrameWish wish;
+    const int outputFormat = setting(kCfgOutputFormat);
+    wish.pixelFormat = outputFormat == kFormatRgb24 || outputFormat == kFormatBgr24 ? platform::kFourccRgb24
+                                                                                    : platform::kFourccAbgr32;
+    const bool scaled =
+        setting(kCfgKeepSourceSize) == 0 && (kNominalSourceWidth != setting(kCfgOutputWidth) ||
+                                             kNominalSourceHeight != setting(kCfgOutputHeight));
+    if (scaled)
+        wish.minHeight = setting(kCfgOutputHeight);
+    return wish;
+}
+
 bool failAssembly(const char* message)
 {
     CAPTURON_LOG(kLogError, kSource, "%s", message);
@@ -156,7 +174,8 @@ PipelineCounts pipelineCounts()
     std::lock_guard<std::mutex> control(g_controlLock);
     if (!g_pipeline)
         return {};
-    return {g_pipeline->framesIn(), g_pipeline->framesOut()};
+    std::lock_guard<std::mutex> guard(g_stageLock);
+    return {g_pipeline->framesIn(), g_pipeline->framesOut(), g_source ? g_source->framesOffered() : 0};
 }
 
 } // namespace capturon
@@ -240,6 +259,8 @@ bool start_camera_pipeline()
     sourceConfig.queueLimit = kSourceQueueLimit;
     sourceConfig.backPressure = true;
     sourceConfig.deliveryLimit = kSourceDeliveryLimit;
+    sourceConfig.decideBeforeDecoding = true;
+    sourceConfig.decoding = cameraDecoding();
     PipeLineElem* source = g_pipeline->createStage("PL_MediaCaptureClient");
     if (!source || !source->init(&sourceConfig))
         return failAssembly("PL_MediaCaptureClient init error");
@@ -255,6 +276,7 @@ bool start_camera_pipeline()
 
     KeyFrameConfig keyConfig;
     keyConfig.minIntervalMs = keyFrameIntervalForFps(setting(kCfgOutputFps));
+    keyConfig.timeRuleAtSource = true;
     PipeLineElem* keyFrame = g_pipeline->createStage("PL_KeyFrameExtractor");
     if (!keyFrame || !keyFrame->init(&keyConfig))
         return failAssembly("PL_KeyFrameExtractor init error");
@@ -264,6 +286,9 @@ bool start_camera_pipeline()
         // A rate set while the stage was being made still counts.
         g_keyFrame->setMinInterval(keyFrameIntervalForFps(setting(kCfgOutputFps)));
     }
+    // Frames the key-frame stage would drop are now dropped by the camera before decoding.
+    static_cast<PL_MediaCaptureClient*>(source)->setFrameGate(
+        [keyFrame = static_cast<PL_KeyFrameExtractor*>(keyFrame)] { return keyFrame->claimFrame(); });
 
     const int sourceWidth = setting(kCfgSourceWidth), sourceHeight = setting(kCfgSourceHeight);
     const int outputWidth = setting(kCfgOutputWidth), outputHeight = setting(kCfgOutputHeight);

@@ -14,10 +14,12 @@ void setCaptureClock(Clock* clock);
 // Registers the stage kinds under their names (once per process).
 void registerStageKinds();
 
-// Frame counts of the running pipeline (PipeLine::framesIn and framesOut); zeros when none runs.
+// Frame counts of the running pipeline (PipeLine::framesIn and framesOut, and the frames the
+// camera asked the source about); zeros when none runs.
 struct PipelineCounts {
     uint64_t framesIn = 0;
     uint64_t framesOut = 0;
+    uint64_t framesOffered = 0;
 };
 PipelineCounts pipelineCounts();
 

@@ -66,12 +66,12 @@ bool waitForFrames(size_t count)
     return waitUntil([count] { return framesSeen() >= count; });
 }
 
-// Waits until the pipeline has taken two more frames from the camera: the first of them has then
-// gone through every stage, so a frame it would have delivered has been delivered.
-bool waitForTwoMorePasses()
+// Waits until the camera has offered two more frames: the first of them has then been decided
+// on under the clock's current time, and pushed on when kept.
+bool waitForTwoMoreOffers()
 {
-    const uint64_t mark = pipelineCounts().framesIn;
-    return waitUntil([mark] { return pipelineCounts().framesIn >= mark + 2; });
+    const uint64_t mark = pipelineCounts().framesOffered;
+    return waitUntil([mark] { return pipelineCounts().framesOffered >= mark + 2; });
 }
 
 // Likewise for frames that reached the callback step.
@@ -214,21 +214,21 @@ TEST_F(CapturonTest, RateChangesWhileRunningFollowTheClock)
 
     config_camera(kCfgOutputFps, 1);
     clock.now += 999;
-    ASSERT_TRUE(waitForTwoMorePasses()); // the camera keeps sending
+    ASSERT_TRUE(waitForTwoMoreOffers()); // the camera keeps sending
     EXPECT_EQ(framesSeen(), 1u);
     clock.now += 1;
     ASSERT_TRUE(waitForFrames(2));
 
     config_camera(kCfgOutputFps, 5);
     clock.now += 199;
-    ASSERT_TRUE(waitForTwoMorePasses());
+    ASSERT_TRUE(waitForTwoMoreOffers());
     EXPECT_EQ(framesSeen(), 2u);
     clock.now += 1;
     ASSERT_TRUE(waitForFrames(3));
 
     config_camera(kCfgOutputFps, 0); // no frame passes at all
     clock.now += 100000;
-    ASSERT_TRUE(waitForTwoMorePasses());
+    ASSERT_TRUE(waitForTwoMoreOffers());
     EXPECT_EQ(framesSeen(), 3u);
 }
 

@@ -47,6 +47,7 @@ public:
         if (m_node.refuseFormat)
             return false;
         m_format = format;
+        std::lock_guard<std::mutex> guard(m_owner.m_lock);
         m_owner.m_chosen[m_node.path] = format;
         return true;
     }
@@ -55,15 +56,18 @@ public:
         m_streaming = !m_node.refuseStreaming;
         return m_streaming;
     }
-    int readFrame(std::vector<uint8_t>& data, int timeoutMs) override
+    int dequeue(V4l2Buffer& buffer, int timeoutMs) override
     {
         if (!m_streaming)
             return -1;
-        int& reads = m_owner.m_reads[m_node.path];
-        if (m_node.failAfterFrames >= 0 && reads >= m_node.failAfterFrames)
-            return -1;
-        if (!m_node.frame) {
-            // Like a camera that never delivers: the wait runs out.
+        {
+            std::lock_guard<std::mutex> guard(m_owner.m_lock);
+            if (m_node.failAfterFrames >= 0 && m_owner.m_reads[m_node.path] >= m_node.failAfterFrames)
+                return -1;
+        }
+        const int slot = freeSlot();
+        if (!m_node.frame || slot < 0) {
+            // Like a camera that never delivers, or one whose buffers are all lent: the wait runs out.
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 20)));
             return 0;
         }
@@ -72,17 +76,39 @@ public:
         if (timeoutMs < periodMs)
             return 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
-        data = m_node.frame(m_format);
-        ++reads;
+        m_slots[slot] = m_node.frame(m_format);
+        m_lent[slot] = true;
+        buffer = {slot, m_slots[slot].data(), m_slots[slot].size()};
+        std::lock_guard<std::mutex> guard(m_owner.m_lock);
+        ++m_owner.m_reads[m_node.path];
         return 1;
+    }
+    bool requeue(const V4l2Buffer& buffer) override
+    {
+        if (!m_streaming || buffer.index < 0 || buffer.index >= kSlots || !m_lent[buffer.index])
+            return false;
+        m_lent[buffer.index] = false;
+        return true;
     }
     void stopStreaming() override { m_streaming = false; }
 
 private:
+    static constexpr int kSlots = 4; // as many buffers as a real device is given
+    int freeSlot() const
+    {
+        for (int i = 0; i < kSlots; ++i) {
+            if (!m_lent[i])
+                return i;
+        }
+        return -1;
+    }
+
     RecordedV4l2Backend& m_owner;
     RecordedNode m_node;
     V4l2Format m_format;
     bool m_streaming = false;
+    std::vector<uint8_t> m_slots[kSlots];
+    bool m_lent[kSlots] = {};
 };
 
 std::vector<std::string> RecordedV4l2Backend::nodes()
@@ -104,8 +130,16 @@ std::unique_ptr<V4l2Device> RecordedV4l2Backend::open(const std::string& path)
 
 V4l2Format RecordedV4l2Backend::chosenFormat(const std::string& path) const
 {
+    std::lock_guard<std::mutex> guard(m_lock);
     auto it = m_chosen.find(path);
     return it == m_chosen.end() ? V4l2Format{} : it->second;
+}
+
+int RecordedV4l2Backend::framesDelivered(const std::string& path) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_reads.find(path);
+    return it == m_reads.end() ? 0 : it->second;
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 
 namespace platform {
 
@@ -33,9 +34,12 @@ public:
 
     // What the last opened device of a node was set to.
     V4l2Format chosenFormat(const std::string& path) const;
+    // Frames the node's devices have handed out so far.
+    int framesDelivered(const std::string& path) const;
 
 private:
     friend class RecordedV4l2Device;
+    mutable std::mutex m_lock;
     std::vector<RecordedNode> m_nodes;
     std::map<std::string, V4l2Format> m_chosen;
     std::map<std::string, int> m_reads;
