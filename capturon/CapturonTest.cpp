@@ -274,6 +274,54 @@ TEST_F(CapturonTest, FailedAssemblyRaisesTheErrorFlagAndLeavesNothingRunning)
     EXPECT_EQ(get_config(kCfgError), 0);
 }
 
+TEST_F(CapturonTest, MjpegCameraDecodesIntoWhatTheOutputStagesTake)
+{
+    RecordedNode camera;
+    camera.path = "/dev/video0";
+    camera.card = "USB Camera";
+    camera.formatListing = "\t[0]: 'MJPG' (Motion-JPEG, compressed)\n\t\tSize: Discrete 1280x720\n"
+                           "\t\t\tInterval: Discrete 0.033s (30.000 fps)\n"
+                           "\t\t\tInterval: Discrete 0.200s (5.000 fps)\n";
+    std::vector<uint8_t> jpeg;
+    cv::imencode(".jpg", cv::Mat(720, 1280, CV_8UC3, cv::Scalar(10, 20, 30)), jpeg);
+    camera.frame = [&jpeg](const V4l2Format&) { return jpeg; };
+    RecordedV4l2Backend backend({camera});
+    setV4l2Backend(&backend);
+    struct Restore {
+        ~Restore()
+        {
+            stop_camera_pipeline(); // before the backend goes
+            setV4l2Backend(nullptr);
+        }
+    } restore;
+    ScopedEnv device(kCameraChoiceVariable, "/dev/video0");
+    struct Case {
+        int format, keepSize;
+        int width, height;
+        std::vector<int> firstPixel;
+    };
+    // Decoded as red, green, blue (the second at 3/4 size) and scaled down from there.
+    for (const Case& c : {Case{29, 1, 1280, 720, {30, 20, 10}}, Case{27, 0, 853, 480, {10, 20, 30}}}) {
+        config_camera(kCfgOutputFormat, c.format);
+        config_camera(kCfgKeepSourceSize, c.keepSize);
+        {
+            std::lock_guard<std::mutex> guard(g_lock);
+            g_frames.clear();
+        }
+        ASSERT_TRUE(start_camera_pipeline());
+        register_callback(onFrame);
+        ASSERT_TRUE(waitForFrames(1));
+        stop_camera_pipeline();
+        EXPECT_EQ(backend.chosenFormat("/dev/video0").fps, 5) << "the lowest rate that covers 5 a second";
+        std::lock_guard<std::mutex> guard(g_lock);
+        const Delivered& frame = g_frames.front();
+        EXPECT_EQ(frame.width, c.width);
+        EXPECT_EQ(frame.height, c.height);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(frame.first[i], c.firstPixel[i], 3) << "format " << c.format;
+    }
+}
+
 TEST_F(CapturonTest, ReportsTheDeviceTheCameraResetFound)
 {
     RecordedNode camera;

@@ -53,6 +53,7 @@ public:
     }
     bool startStreaming() override
     {
+        m_due = std::chrono::steady_clock::now();
         m_streaming = !m_node.refuseStreaming;
         return m_streaming;
     }
@@ -71,11 +72,19 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 20)));
             return 0;
         }
-        // Frames come at the format's rate; a shorter wait sees none.
-        const int periodMs = m_format.fps > 0 ? static_cast<int>(1000 / m_format.fps) : 33;
-        if (timeoutMs < periodMs)
+        // Frames come at the format's rate; the ones nobody took meanwhile wait in the device's
+        // buffers, and only as many as it has.
+        const std::chrono::microseconds period(m_format.fps > 0 ? static_cast<long>(1e6 / m_format.fps)
+                                                                : 33333);
+        const auto now = std::chrono::steady_clock::now();
+        if (m_due < now - kSlots * period)
+            m_due = now - (kSlots - 1) * period;
+        if (m_due > now + std::chrono::milliseconds(timeoutMs)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
             return 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
+        }
+        std::this_thread::sleep_until(m_due);
+        m_due += period;
         m_slots[slot] = m_node.frame(m_format);
         m_lent[slot] = true;
         buffer = {slot, m_slots[slot].data(), m_slots[slot].size()};
@@ -107,6 +116,7 @@ private:
     RecordedNode m_node;
     V4l2Format m_format;
     bool m_streaming = false;
+    std::chrono::steady_clock::time_point m_due; // when the next frame is ready
     std::vector<uint8_t> m_slots[kSlots];
     bool m_lent[kSlots] = {};
 };
