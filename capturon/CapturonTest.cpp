@@ -66,6 +66,24 @@ bool waitForFrames(size_t count)
     return waitUntil([count] { return framesSeen() >= count; });
 }
 
+// Starts the pipeline, takes the first frame it delivers and stops it again.
+bool firstFrameOfAStart(Delivered& frame)
+{
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_frames.clear();
+    }
+    if (!start_camera_pipeline())
+        return false;
+    register_callback(onFrame);
+    const bool delivered = waitForFrames(1);
+    stop_camera_pipeline();
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (delivered)
+        frame = g_frames.front();
+    return delivered;
+}
+
 // Waits until the camera has offered two more frames: the first of them has then been decided
 // on under the clock's current time, and pushed on when kept.
 bool waitForTwoMoreOffers()
@@ -187,16 +205,8 @@ TEST_F(CapturonTest, OutputSettingsChooseConversionAndScaling)
         config_camera(kCfgKeepSourceSize, c.keepSize);
         config_camera(kCfgOutputWidth, c.outWidth);
         config_camera(kCfgOutputHeight, c.outHeight);
-        {
-            std::lock_guard<std::mutex> guard(g_lock);
-            g_frames.clear();
-        }
-        ASSERT_TRUE(start_camera_pipeline());
-        register_callback(onFrame);
-        ASSERT_TRUE(waitForFrames(1));
-        stop_camera_pipeline();
-        std::lock_guard<std::mutex> guard(g_lock);
-        const Delivered& frame = g_frames.front();
+        Delivered frame{};
+        ASSERT_TRUE(firstFrameOfAStart(frame));
         EXPECT_EQ(frame.width, c.width);
         EXPECT_EQ(frame.height, c.height);
         EXPECT_EQ(frame.size, uint64_t(c.width) * c.height * 3);
@@ -304,17 +314,9 @@ TEST_F(CapturonTest, MjpegCameraDecodesIntoWhatTheOutputStagesTake)
     for (const Case& c : {Case{29, 1, 1280, 720, {30, 20, 10}}, Case{27, 0, 853, 480, {10, 20, 30}}}) {
         config_camera(kCfgOutputFormat, c.format);
         config_camera(kCfgKeepSourceSize, c.keepSize);
-        {
-            std::lock_guard<std::mutex> guard(g_lock);
-            g_frames.clear();
-        }
-        ASSERT_TRUE(start_camera_pipeline());
-        register_callback(onFrame);
-        ASSERT_TRUE(waitForFrames(1));
-        stop_camera_pipeline();
+        Delivered frame{};
+        ASSERT_TRUE(firstFrameOfAStart(frame));
         EXPECT_EQ(backend.chosenFormat("/dev/video0").fps, 5) << "the lowest rate that covers 5 a second";
-        std::lock_guard<std::mutex> guard(g_lock);
-        const Delivered& frame = g_frames.front();
         EXPECT_EQ(frame.width, c.width);
         EXPECT_EQ(frame.height, c.height);
         for (int i = 0; i < 3; ++i)
