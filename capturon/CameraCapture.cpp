@@ -59,6 +59,7 @@ const bool g_settingsLoaded = [] {
 }();
 std::atomic<CapturonFrameCallback> g_callback{nullptr};
 std::atomic<Clock*> g_clock{nullptr};
+std::atomic<bool> g_decideBeforeDecoding{true};
 
 std::mutex g_controlLock; // start and stop
 std::unique_ptr<PipeLine> g_pipeline;
@@ -157,6 +158,11 @@ bool failAssembly(const char* message)
 void setCaptureClock(Clock* clock)
 {
     g_clock = clock;
+}
+
+void setDecideBeforeDecoding(bool on)
+{
+    g_decideBeforeDecoding = on;
 }
 
 void registerStageKinds()
@@ -259,7 +265,7 @@ bool start_camera_pipeline()
     sourceConfig.queueLimit = kSourceQueueLimit;
     sourceConfig.backPressure = true;
     sourceConfig.deliveryLimit = kSourceDeliveryLimit;
-    sourceConfig.decideBeforeDecoding = true;
+    sourceConfig.decideBeforeDecoding = g_decideBeforeDecoding;
     sourceConfig.decoding = cameraDecoding();
     PipeLineElem* source = g_pipeline->createStage("PL_MediaCaptureClient");
     if (!source || !source->init(&sourceConfig))
@@ -276,7 +282,7 @@ bool start_camera_pipeline()
 
     KeyFrameConfig keyConfig;
     keyConfig.minIntervalMs = keyFrameIntervalForFps(setting(kCfgOutputFps));
-    keyConfig.timeRuleAtSource = true;
+    keyConfig.timeRuleAtSource = g_decideBeforeDecoding;
     PipeLineElem* keyFrame = g_pipeline->createStage("PL_KeyFrameExtractor");
     if (!keyFrame || !keyFrame->init(&keyConfig))
         return failAssembly("PL_KeyFrameExtractor init error");
@@ -286,7 +292,7 @@ bool start_camera_pipeline()
         // A rate set while the stage was being made still counts.
         g_keyFrame->setMinInterval(keyFrameIntervalForFps(setting(kCfgOutputFps)));
     }
-    // Frames the key-frame stage would drop are now dropped by the camera before decoding.
+    // Frames the key-frame stage would drop are dropped by the camera before decoding.
     static_cast<PL_MediaCaptureClient*>(source)->setFrameGate(
         [keyFrame = static_cast<PL_KeyFrameExtractor*>(keyFrame)] { return keyFrame->claimFrame(); });
 

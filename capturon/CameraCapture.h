@@ -11,6 +11,10 @@ namespace capturon {
 // Stages created by later starts read this clock; null restores the system clock.
 void setCaptureClock(Clock* clock);
 
+// For the benchmark that compares with the old schedule only: false makes later starts decode
+// every frame the camera gives in full, and decide on the rate afterwards.
+void setDecideBeforeDecoding(bool on);
+
 // Registers the stage kinds under their names (once per process).
 void registerStageKinds();
 

@@ -6,7 +6,6 @@
 namespace platform {
 
 namespace {
-std::atomic<bool> g_decodeEveryFrame{false};
 
 bool supported(uint32_t pixelFormat)
 {
@@ -73,11 +72,6 @@ V4l2Camera::V4l2Camera(V4l2Backend& backend, std::string devicePath, CameraSelec
     : m_backend(backend), m_requestedPath(std::move(devicePath)), m_selectors(selectors),
       m_log(std::move(log)), m_decoding(decoding)
 {
-}
-
-void V4l2Camera::setDecodeEveryFrame(bool on)
-{
-    g_decodeEveryFrame = on;
 }
 
 V4l2Camera::~V4l2Camera()
@@ -158,10 +152,6 @@ void V4l2Camera::lose()
 
 void V4l2Camera::run(FrameSink sink)
 {
-    if (g_decodeEveryFrame) {
-        runDecodingEveryFrame(sink);
-        return;
-    }
     // A wanted frame that turns out corrupt is made up for by the next one, unasked.
     bool owed = false;
     while (m_running) {
@@ -188,23 +178,6 @@ void V4l2Camera::run(FrameSink sink)
             lose();
             return;
         }
-    }
-}
-
-void V4l2Camera::runDecodingEveryFrame(const FrameSink& sink)
-{
-    std::vector<uint8_t> frame, newer;
-    while (m_running) {
-        const int got = m_device->readFrame(frame, 100);
-        if (got < 0) {
-            lose();
-            return;
-        }
-        if (got == 0)
-            continue;
-        while (m_device->readFrame(newer, 0) == 1)
-            frame.swap(newer);
-        push(sink, frame.data(), frame.size(), JpegTarget{kFourccAbgr32, 0, 0});
     }
 }
 

@@ -50,14 +50,9 @@ public:
     // MJPEG frames decoded so far, corrupt ones included.
     uint64_t decodedFrames() const { return m_decodes; }
 
-    // For the benchmark that compares with the old schedule only: every frame decoded in full
-    // to BGRA before it is asked for.
-    static void setDecodeEveryFrame(bool on);
-
 private:
     bool fail(int status, const std::string& message);
     void run(FrameSink sink);
-    void runDecodingEveryFrame(const FrameSink& sink);
     void lose();
     // False when the frame was dropped as corrupt.
     bool push(const FrameSink& sink, const uint8_t* data, size_t size, const JpegTarget& target);
