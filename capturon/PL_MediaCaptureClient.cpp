@@ -219,6 +219,11 @@ bool PL_MediaCaptureClient::produce(FrameMaterial& material)
 
 void PL_MediaCaptureClient::stopDelivering()
 {
+    {
+        // Waits for a question in progress; the gate's stage may go next.
+        std::lock_guard<std::mutex> guard(m_gateLock);
+        m_gate = nullptr;
+    }
     if (!m_running.exchange(false))
         return;
     m_framesAvailable.post();
