@@ -173,7 +173,7 @@ void V4l2Camera::run(FrameSink sink)
             buffer = newer;
         }
         if (owed || frameWanted())
-            owed = !push(sink, buffer.data, buffer.size, m_decoding.target) && !owed;
+            owed = !push(sink, buffer.data, buffer.size) && !owed;
         if (!m_device->requeue(buffer)) {
             lose();
             return;
@@ -181,8 +181,9 @@ void V4l2Camera::run(FrameSink sink)
     }
 }
 
-bool V4l2Camera::push(const FrameSink& sink, const uint8_t* data, size_t size, const JpegTarget& target)
+bool V4l2Camera::push(const FrameSink& sink, const uint8_t* data, size_t size)
 {
+    const JpegTarget& target = m_decoding.target;
     if (m_format.pixelFormat == kFourccYuyv) {
         sink(m_format.width, m_format.height, kFourccYuyv, data, size);
         return true;

@@ -55,7 +55,7 @@ private:
     void run(FrameSink sink);
     void lose();
     // False when the frame was dropped as corrupt.
-    bool push(const FrameSink& sink, const uint8_t* data, size_t size, const JpegTarget& target);
+    bool push(const FrameSink& sink, const uint8_t* data, size_t size);
 
     V4l2Backend& m_backend;
     std::string m_requestedPath;
