@@ -218,8 +218,10 @@ TEST_F(CapturonTest, RateChangesWhileRunningFollowTheClock)
 {
     ManualClock& clock = m_clock;
     setCaptureClock(&clock);
-    ASSERT_TRUE(start_camera_pipeline());
+    // Registered first: with the clock frozen, the first frame is the only one, and it may be
+    // through the pipeline before start returns.
     register_callback(onFrame);
+    ASSERT_TRUE(start_camera_pipeline());
     ASSERT_TRUE(waitForFrames(1)); // the first frame always passes
 
     config_camera(kCfgOutputFps, 1);

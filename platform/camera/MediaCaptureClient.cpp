@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -34,13 +36,50 @@ void logCText(const char* text)
     logText(text);
 }
 
+// Where the loader would look for a library this code depends on: our own object's run path
+// ($ORIGIN, the application directory), LD_LIBRARY_PATH and the system's. Asked for explicitly,
+// because a dlopen intercepted by a sanitizer searches from the sanitizer's object instead.
+std::vector<std::string> librarySearchPath()
+{
+    std::vector<std::string> directories;
+    Dl_info self{};
+    void* handle = nullptr;
+    if (::dladdr(reinterpret_cast<void*>(&librarySearchPath), &self) && self.dli_fname)
+        handle = ::dlopen(self.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (!handle)
+        handle = ::dlopen(nullptr, RTLD_LAZY); // linked into the program itself
+    Dl_serinfo size{};
+    if (handle && ::dlinfo(handle, RTLD_DI_SERINFOSIZE, &size) == 0) {
+        std::vector<char> buffer(size.dls_size);
+        auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
+        *info = size;
+        if (::dlinfo(handle, RTLD_DI_SERINFO, info) == 0) {
+            for (unsigned i = 0; i < info->dls_cnt; ++i)
+                directories.emplace_back(info->dls_serpath[i].dls_name);
+        }
+    }
+    if (handle)
+        ::dlclose(handle);
+    return directories;
+}
+
+void* openFileCameraLibrary()
+{
+    for (const std::string& directory : librarySearchPath()) {
+        const std::string path = directory + "/" + kFileCameraLibrary;
+        if (::access(path.c_str(), R_OK) == 0)
+            return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    return ::dlopen(kFileCameraLibrary, RTLD_NOW | RTLD_LOCAL);
+}
+
 // The file camera brings the image and video libraries with it, so it is loaded only when asked
-// for, from the application directory (found through our run path). It stays loaded.
+// for. It stays loaded.
 CreateFileCameraFunction fileCameraFactory()
 {
     static void* library = nullptr;
     if (!library)
-        library = ::dlopen(kFileCameraLibrary, RTLD_NOW | RTLD_LOCAL);
+        library = openFileCameraLibrary();
     if (!library) {
         const char* error = ::dlerror();
         logText(std::string("file camera unavailable: ") + (error ? error : kFileCameraLibrary));
