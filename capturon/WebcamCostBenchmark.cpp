@@ -94,7 +94,8 @@ int captureRun(bool oldPath, int fps)
     webcam.formatListing = "\t[0]: 'MJPG' (Motion-JPEG, compressed)\n\t\tSize: Discrete 1280x720\n"
                            "\t\t\tInterval: Discrete 0.033s (30.000 fps)\n";
     size_t next = 0;
-    webcam.frame = [&](const platform::V4l2Format&) { return frames[next++ % frames.size()]; };
+    // Lent, not copied: a real camera fills its buffers without the service's help.
+    webcam.lentFrame = [&](const platform::V4l2Format&) { return &frames[next++ % frames.size()]; };
     platform::RecordedV4l2Backend backend({webcam});
     platform::setV4l2Backend(&backend);
     ::setenv("TAVRIN_CAMERA", "/dev/video0", 1);

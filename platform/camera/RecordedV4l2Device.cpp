@@ -67,7 +67,7 @@ public:
                 return -1;
         }
         const int slot = freeSlot();
-        if (!m_node.frame || slot < 0) {
+        if ((!m_node.frame && !m_node.lentFrame) || slot < 0) {
             // Like a camera that never delivers, or one whose buffers are all lent: the wait runs out.
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 20)));
             return 0;
@@ -85,9 +85,13 @@ public:
         }
         std::this_thread::sleep_until(m_due);
         m_due += period;
-        m_slots[slot] = m_node.frame(m_format);
+        const std::vector<uint8_t>* bytes = &m_slots[slot];
+        if (m_node.lentFrame)
+            bytes = m_node.lentFrame(m_format);
+        else
+            m_slots[slot] = m_node.frame(m_format);
         m_lent[slot] = true;
-        buffer = {slot, m_slots[slot].data(), m_slots[slot].size()};
+        buffer = {slot, bytes->data(), bytes->size()};
         std::lock_guard<std::mutex> guard(m_owner.m_lock);
         ++m_owner.m_reads[m_node.path];
         return 1;

@@ -21,6 +21,8 @@ struct RecordedNode {
     bool refuseStreaming = false;
     // Bytes of one frame in the chosen format; empty means no frame ever arrives.
     std::function<std::vector<uint8_t>(const V4l2Format&)> frame;
+    // Instead of frame: bytes that stay put, lent without a copy as a device's buffer is.
+    std::function<const std::vector<uint8_t>*(const V4l2Format&)> lentFrame;
     // readFrame fails with an error after this many frames (negative: never).
     int failAfterFrames = -1;
 };
