@@ -12,6 +12,7 @@
 #include "PL_MediaCaptureClient.h"
 #include "PL_Scale.h"
 #include "PipeLine.h"
+#include "V4l2Device.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -58,6 +59,7 @@ const bool g_settingsLoaded = [] {
 }();
 std::atomic<CapturonFrameCallback> g_callback{nullptr};
 std::atomic<Clock*> g_clock{nullptr};
+std::atomic<bool> g_decideBeforeDecoding{true};
 
 std::mutex g_controlLock; // start and stop
 std::unique_ptr<PipeLine> g_pipeline;
@@ -121,6 +123,23 @@ void resetCamera(PipeAllocator& pool)
     g_devicePath = result.devicePath;
 }
 
+// What the later stages make of a frame, so the camera decodes MJPEG straight into it: 24-bit
+// red, green, blue for the colour conversion to either 24-bit target, and no larger than the
+// scaling stage's target height. The stages are still made from the nominal source values.
+platform::McFrameWish cameraDecoding()
+{
+    platform::McFrameWish wish;
+    const int outputFormat = setting(kCfgOutputFormat);
+    wish.pixelFormat = outputFormat == kFormatRgb24 || outputFormat == kFormatBgr24 ? platform::kFourccRgb24
+                                                                                    : platform::kFourccAbgr32;
+    const bool scaled =
+        setting(kCfgKeepSourceSize) == 0 && (kNominalSourceWidth != setting(kCfgOutputWidth) ||
+                                             kNominalSourceHeight != setting(kCfgOutputHeight));
+    if (scaled)
+        wish.minHeight = setting(kCfgOutputHeight);
+    return wish;
+}
+
 bool failAssembly(const char* message)
 {
     CAPTURON_LOG(kLogError, kSource, "%s", message);
@@ -141,6 +160,11 @@ void setCaptureClock(Clock* clock)
     g_clock = clock;
 }
 
+void setDecideBeforeDecoding(bool on)
+{
+    g_decideBeforeDecoding = on;
+}
+
 void registerStageKinds()
 {
     static std::once_flag once;
@@ -156,7 +180,8 @@ PipelineCounts pipelineCounts()
     std::lock_guard<std::mutex> control(g_controlLock);
     if (!g_pipeline)
         return {};
-    return {g_pipeline->framesIn(), g_pipeline->framesOut()};
+    std::lock_guard<std::mutex> guard(g_stageLock);
+    return {g_pipeline->framesIn(), g_pipeline->framesOut(), g_source ? g_source->framesOffered() : 0};
 }
 
 } // namespace capturon
@@ -240,6 +265,8 @@ bool start_camera_pipeline()
     sourceConfig.queueLimit = kSourceQueueLimit;
     sourceConfig.backPressure = true;
     sourceConfig.deliveryLimit = kSourceDeliveryLimit;
+    sourceConfig.decideBeforeDecoding = g_decideBeforeDecoding;
+    sourceConfig.decoding = cameraDecoding();
     PipeLineElem* source = g_pipeline->createStage("PL_MediaCaptureClient");
     if (!source || !source->init(&sourceConfig))
         return failAssembly("PL_MediaCaptureClient init error");
@@ -255,6 +282,7 @@ bool start_camera_pipeline()
 
     KeyFrameConfig keyConfig;
     keyConfig.minIntervalMs = keyFrameIntervalForFps(setting(kCfgOutputFps));
+    keyConfig.timeRuleAtSource = g_decideBeforeDecoding;
     PipeLineElem* keyFrame = g_pipeline->createStage("PL_KeyFrameExtractor");
     if (!keyFrame || !keyFrame->init(&keyConfig))
         return failAssembly("PL_KeyFrameExtractor init error");
@@ -264,6 +292,9 @@ bool start_camera_pipeline()
         // A rate set while the stage was being made still counts.
         g_keyFrame->setMinInterval(keyFrameIntervalForFps(setting(kCfgOutputFps)));
     }
+    // Frames the key-frame stage would drop are dropped by the camera before decoding.
+    static_cast<PL_MediaCaptureClient*>(source)->setFrameGate(
+        [keyFrame = static_cast<PL_KeyFrameExtractor*>(keyFrame)] { return keyFrame->claimFrame(); });
 
     const int sourceWidth = setting(kCfgSourceWidth), sourceHeight = setting(kCfgSourceHeight);
     const int outputWidth = setting(kCfgOutputWidth), outputHeight = setting(kCfgOutputHeight);

@@ -66,12 +66,30 @@ bool waitForFrames(size_t count)
     return waitUntil([count] { return framesSeen() >= count; });
 }
 
-// Waits until the pipeline has taken two more frames from the camera: the first of them has then
-// gone through every stage, so a frame it would have delivered has been delivered.
-bool waitForTwoMorePasses()
+// Starts the pipeline, takes the first frame it delivers and stops it again.
+bool firstFrameOfAStart(Delivered& frame)
 {
-    const uint64_t mark = pipelineCounts().framesIn;
-    return waitUntil([mark] { return pipelineCounts().framesIn >= mark + 2; });
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_frames.clear();
+    }
+    if (!start_camera_pipeline())
+        return false;
+    register_callback(onFrame);
+    const bool delivered = waitForFrames(1);
+    stop_camera_pipeline();
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (delivered)
+        frame = g_frames.front();
+    return delivered;
+}
+
+// Waits until the camera has offered two more frames: the first of them has then been decided
+// on under the clock's current time, and pushed on when kept.
+bool waitForTwoMoreOffers()
+{
+    const uint64_t mark = pipelineCounts().framesOffered;
+    return waitUntil([mark] { return pipelineCounts().framesOffered >= mark + 2; });
 }
 
 // Likewise for frames that reached the callback step.
@@ -187,16 +205,8 @@ TEST_F(CapturonTest, OutputSettingsChooseConversionAndScaling)
         config_camera(kCfgKeepSourceSize, c.keepSize);
         config_camera(kCfgOutputWidth, c.outWidth);
         config_camera(kCfgOutputHeight, c.outHeight);
-        {
-            std::lock_guard<std::mutex> guard(g_lock);
-            g_frames.clear();
-        }
-        ASSERT_TRUE(start_camera_pipeline());
-        register_callback(onFrame);
-        ASSERT_TRUE(waitForFrames(1));
-        stop_camera_pipeline();
-        std::lock_guard<std::mutex> guard(g_lock);
-        const Delivered& frame = g_frames.front();
+        Delivered frame{};
+        ASSERT_TRUE(firstFrameOfAStart(frame));
         EXPECT_EQ(frame.width, c.width);
         EXPECT_EQ(frame.height, c.height);
         EXPECT_EQ(frame.size, uint64_t(c.width) * c.height * 3);
@@ -208,27 +218,29 @@ TEST_F(CapturonTest, RateChangesWhileRunningFollowTheClock)
 {
     ManualClock& clock = m_clock;
     setCaptureClock(&clock);
-    ASSERT_TRUE(start_camera_pipeline());
+    // Registered first: with the clock frozen, the first frame is the only one, and it may be
+    // through the pipeline before start returns.
     register_callback(onFrame);
+    ASSERT_TRUE(start_camera_pipeline());
     ASSERT_TRUE(waitForFrames(1)); // the first frame always passes
 
     config_camera(kCfgOutputFps, 1);
     clock.now += 999;
-    ASSERT_TRUE(waitForTwoMorePasses()); // the camera keeps sending
+    ASSERT_TRUE(waitForTwoMoreOffers()); // the camera keeps sending
     EXPECT_EQ(framesSeen(), 1u);
     clock.now += 1;
     ASSERT_TRUE(waitForFrames(2));
 
     config_camera(kCfgOutputFps, 5);
     clock.now += 199;
-    ASSERT_TRUE(waitForTwoMorePasses());
+    ASSERT_TRUE(waitForTwoMoreOffers());
     EXPECT_EQ(framesSeen(), 2u);
     clock.now += 1;
     ASSERT_TRUE(waitForFrames(3));
 
     config_camera(kCfgOutputFps, 0); // no frame passes at all
     clock.now += 100000;
-    ASSERT_TRUE(waitForTwoMorePasses());
+    ASSERT_TRUE(waitForTwoMoreOffers());
     EXPECT_EQ(framesSeen(), 3u);
 }
 
@@ -272,6 +284,46 @@ TEST_F(CapturonTest, FailedAssemblyRaisesTheErrorFlagAndLeavesNothingRunning)
     config_camera(kCfgOutputHeight, 480);
     ASSERT_TRUE(start_camera_pipeline());
     EXPECT_EQ(get_config(kCfgError), 0);
+}
+
+TEST_F(CapturonTest, MjpegCameraDecodesIntoWhatTheOutputStagesTake)
+{
+    RecordedNode camera;
+    camera.path = "/dev/video0";
+    camera.card = "USB Camera";
+    camera.formatListing = "\t[0]: 'MJPG' (Motion-JPEG, compressed)\n\t\tSize: Discrete 1280x720\n"
+                           "\t\t\tInterval: Discrete 0.033s (30.000 fps)\n"
+                           "\t\t\tInterval: Discrete 0.200s (5.000 fps)\n";
+    std::vector<uint8_t> jpeg;
+    cv::imencode(".jpg", cv::Mat(720, 1280, CV_8UC3, cv::Scalar(10, 20, 30)), jpeg);
+    camera.frame = [&jpeg](const V4l2Format&) { return jpeg; };
+    RecordedV4l2Backend backend({camera});
+    setV4l2Backend(&backend);
+    struct Restore {
+        ~Restore()
+        {
+            stop_camera_pipeline(); // before the backend goes
+            setV4l2Backend(nullptr);
+        }
+    } restore;
+    ScopedEnv device(kCameraChoiceVariable, "/dev/video0");
+    struct Case {
+        int format, keepSize;
+        int width, height;
+        std::vector<int> firstPixel;
+    };
+    // Decoded as red, green, blue (the second at 3/4 size) and scaled down from there.
+    for (const Case& c : {Case{29, 1, 1280, 720, {30, 20, 10}}, Case{27, 0, 853, 480, {10, 20, 30}}}) {
+        config_camera(kCfgOutputFormat, c.format);
+        config_camera(kCfgKeepSourceSize, c.keepSize);
+        Delivered frame{};
+        ASSERT_TRUE(firstFrameOfAStart(frame));
+        EXPECT_EQ(backend.chosenFormat("/dev/video0").fps, 5) << "the lowest rate that covers 5 a second";
+        EXPECT_EQ(frame.width, c.width);
+        EXPECT_EQ(frame.height, c.height);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(frame.first[i], c.firstPixel[i], 3) << "format " << c.format;
+    }
 }
 
 TEST_F(CapturonTest, ReportsTheDeviceTheCameraResetFound)

@@ -70,6 +70,10 @@ int libraryCodeForPixelFormat(uint32_t pixelFormat)
         return kFormatNv12;
     case platform::kFourccYuyv:
         return kFormatYuy2;
+    case platform::kFourccRgb24:
+        return kFormatRgb24;
+    case platform::kFourccBgr24:
+        return kFormatBgr24;
     default:
         return kFormatNone;
     }

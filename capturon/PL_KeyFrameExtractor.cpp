@@ -39,6 +39,7 @@ bool PL_KeyFrameExtractor::init(const void* config)
     m_h264Rule = cfg.h264Rule;
     m_everyNth = cfg.everyNth;
     m_minIntervalMs = cfg.minIntervalMs;
+    m_timeRuleAtSource = cfg.timeRuleAtSource && !m_h264Rule && !isOn(m_everyNth);
     return true;
 }
 
@@ -66,21 +67,32 @@ bool PL_KeyFrameExtractor::accept(FrameMaterial& material)
         keep = true;
     if (!keep && isOn(m_everyNth) && m_counter % m_everyNth == 0)
         keep = true;
-    const uint64_t interval = m_minIntervalMs;
-    if (!keep && isOn(interval)) {
-        const uint64_t now = m_clock.nowMs();
-        // A clock set back wraps the difference, so the frame is kept and timing resyncs.
-        if (now - m_lastKeptMs >= interval) {
-            keep = true;
-            m_lastKeptMs = now;
-        }
-    }
+    if (!keep)
+        keep = m_timeRuleAtSource || timeRuleKeeps();
     if (keep) {
         addMaterialRef(material);
         m_kept = material;
         m_hasOutput = true;
     }
     return m_hasOutput;
+}
+
+bool PL_KeyFrameExtractor::timeRuleKeeps()
+{
+    const uint64_t interval = m_minIntervalMs;
+    if (!isOn(interval))
+        return false;
+    const uint64_t now = m_clock.nowMs();
+    // A clock set back wraps the difference, so the frame is kept and timing resyncs.
+    if (now - m_lastKeptMs < interval)
+        return false;
+    m_lastKeptMs = now;
+    return true;
+}
+
+bool PL_KeyFrameExtractor::claimFrame()
+{
+    return !m_timeRuleAtSource || timeRuleKeeps();
 }
 
 bool PL_KeyFrameExtractor::produce(FrameMaterial& material)

@@ -64,12 +64,52 @@ bool PL_MediaCaptureClient::init(const void* config)
     platform::SetSelectFrameSourceInfoModel(selectSource);
     platform::SetSelectFrameFormatModel(selectFormat);
     m_lastAcceptedMs = m_clock.nowMs();
+    {
+        std::lock_guard<std::mutex> guard(m_gateLock);
+        m_gate = nullptr;
+        m_anyWanted = false;
+    }
+    m_framesOffered = 0;
+    platform::McFrameWish wish;
+    if (m_config.decideBeforeDecoding) {
+        wish = m_config.decoding;
+        wish.wanted = &PL_MediaCaptureClient::onClientAsks;
+        wish.fps = m_config.deliveryLimit >= 1 ? m_config.deliveryLimit : 0;
+    }
+    platform::SetFrameWish(wish);
     if (m_config.logger)
         platform::SetLoggerCallback(m_config.logger);
     m_running = true;
     m_scenario = true;
     // Failing to open the camera is not an init error: it shows in GetMCStatus.
     platform::InitScenario(2, this, &PL_MediaCaptureClient::onClientFrame, 0);
+    return true;
+}
+
+void PL_MediaCaptureClient::setFrameGate(std::function<bool()> gate)
+{
+    std::lock_guard<std::mutex> guard(m_gateLock);
+    m_gate = std::move(gate);
+}
+
+bool PL_MediaCaptureClient::onClientAsks(void* state)
+{
+    return state && static_cast<PL_MediaCaptureClient*>(state)->wantFrame();
+}
+
+bool PL_MediaCaptureClient::wantFrame()
+{
+    ++m_framesOffered;
+    std::lock_guard<std::mutex> guard(m_gateLock);
+    if (!m_running || !m_gate)
+        return false;
+    const uint64_t now = m_clock.nowMs();
+    if (m_config.deliveryLimit >= 1 && m_anyWanted && now - m_lastWantedMs < 1000u / m_config.deliveryLimit)
+        return false;
+    if (!m_gate())
+        return false;
+    m_anyWanted = true;
+    m_lastWantedMs = now;
     return true;
 }
 
@@ -140,7 +180,8 @@ void PL_MediaCaptureClient::takeFrame(int width, int height, uint32_t pixelForma
     m_currentHeight = height;
     m_framesAvailable.post();
 
-    if (m_config.deliveryLimit >= 1) {
+    // Frames decided on before decoding are spaced already.
+    if (m_config.deliveryLimit >= 1 && !m_config.decideBeforeDecoding) {
         const uint64_t now = m_clock.nowMs();
         const int64_t wait = static_cast<int64_t>(1000 / m_config.deliveryLimit + m_lastAcceptedMs) -
                              static_cast<int64_t>(now);
@@ -178,6 +219,11 @@ bool PL_MediaCaptureClient::produce(FrameMaterial& material)
 
 void PL_MediaCaptureClient::stopDelivering()
 {
+    {
+        // Waits for a question in progress; the gate's stage may go next.
+        std::lock_guard<std::mutex> guard(m_gateLock);
+        m_gate = nullptr;
+    }
     if (!m_running.exchange(false))
         return;
     m_framesAvailable.post();

@@ -80,6 +80,9 @@ PipeLineElem* PipeLine::createStage(const std::string& name)
 
 void PipeLine::dismantle()
 {
+    // The source may still be asking later stages about frames: it stops before any goes.
+    if (!m_stages.empty())
+        m_stages.front()->stopDelivering();
     std::lock_guard<std::mutex> guard(m_lock);
     while (!m_stages.empty()) {
         m_stages.back()->finit();

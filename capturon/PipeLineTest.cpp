@@ -158,35 +158,42 @@ TEST(KeyFrameExtractor, IntervalRuleKeepsTheFirstFrameAndThenOnePerInterval)
         int fps;
         int expectedKept;
     };
-    // 30 camera frames per second for 3 seconds.
-    for (Case c : {Case{5, 15}, Case{1, 3}, Case{10, 30}, Case{0, 0}}) {
-        FakeClock clock;
-        PreAllocBuffers pool(2, 64);
-        PL_KeyFrameExtractor stage(clock);
-        KeyFrameConfig config;
-        config.minIntervalMs = keyFrameIntervalForFps(c.fps);
-        stage.init(&config);
-        int kept = 0;
-        bool firstKept = false;
-        for (int i = 0; i < 90; ++i) {
-            FrameMaterial frame = poolMaterial(pool.allocate(64));
-            if (stage.accept(frame)) {
-                FrameMaterial out;
-                ASSERT_TRUE(stage.produce(out));
-                EXPECT_EQ(out.producer, &stage);
-                ++kept;
-                firstKept = firstKept || i == 0;
-                releaseMaterial(frame);
-                releaseMaterial(out);
-            } else {
-                releaseMaterial(frame);
+    // 30 camera frames per second for 3 seconds; at the source, the frames the stage does not
+    // claim never reach it.
+    for (const bool atSource : {false, true})
+        for (Case c : {Case{5, 15}, Case{1, 3}, Case{10, 30}, Case{0, 0}}) {
+            FakeClock clock;
+            PreAllocBuffers pool(2, 64);
+            PL_KeyFrameExtractor stage(clock);
+            KeyFrameConfig config;
+            config.minIntervalMs = keyFrameIntervalForFps(c.fps);
+            config.timeRuleAtSource = atSource;
+            stage.init(&config);
+            int kept = 0;
+            bool firstKept = false;
+            // 33.3 ms on average
+            for (int i = 0; i < 90; clock.now += 1000 / 30 + (i % 3 == 0 ? 1 : 0), ++i) {
+                if (!stage.claimFrame()) {
+                    EXPECT_TRUE(atSource);
+                    continue;
+                }
+                FrameMaterial frame = poolMaterial(pool.allocate(64));
+                if (stage.accept(frame)) {
+                    FrameMaterial out;
+                    ASSERT_TRUE(stage.produce(out));
+                    EXPECT_EQ(out.producer, &stage);
+                    ++kept;
+                    firstKept = firstKept || i == 0;
+                    releaseMaterial(frame);
+                    releaseMaterial(out);
+                } else {
+                    releaseMaterial(frame);
+                }
+                EXPECT_EQ(pool.freeCount(), 2u);
             }
-            EXPECT_EQ(pool.freeCount(), 2u);
-            clock.now += 1000 / 30 + (i % 3 == 0 ? 1 : 0); // 33.3 ms on average
+            EXPECT_EQ(kept, c.expectedKept) << "fps " << c.fps << (atSource ? " at the source" : "");
+            EXPECT_EQ(firstKept, c.fps > 0);
         }
-        EXPECT_EQ(kept, c.expectedKept) << "fps " << c.fps;
-        EXPECT_EQ(firstKept, c.fps > 0);
-    }
 }
 
 TEST(KeyFrameExtractor, RateChangeTakesEffectOnTheNextFrame)

@@ -1,4 +1,5 @@
 #include "FileCamera.h"
+#include "JpegDecoder.h"
 #include "MediaCaptureClient.h"
 #include "RecordedV4l2Device.h"
 #include "TestSupport.h"
@@ -403,6 +404,159 @@ TEST(V4l2Camera, SelectorsSeeNamesAndClientFormatChoice)
     for (const Case& c : {Case{{yuyv720slow, mjpeg720, yuyv480}, 1}, Case{{mjpeg480, yuyv480}, 1},
                           Case{{mjpeg1080, mjpeg480}, 1}, Case{{grey}, -1}, Case{{mjpeg1080}, 0}})
         EXPECT_EQ(chooseClientFormat(c.formats), c.expected);
+}
+
+TEST(V4l2Camera, StreamsTheLowestRateThatCoversTheWantedOne)
+{
+    const std::vector<V4l2Format> formats = {
+        {kFourccMjpeg, 1280, 720, 30}, {kFourccMjpeg, 1280, 720, 15}, {kFourccMjpeg, 1280, 720, 5},
+        {kFourccMjpeg, 640, 480, 1},   {kFourccYuyv, 1280, 720, 2},
+    };
+    struct Case {
+        double wanted;
+        int expected;
+    };
+    for (const Case& c : {Case{0, 0}, Case{5, 2}, Case{6, 1}, Case{1, 2}, Case{60, 0}})
+        EXPECT_EQ(chooseDeviceRate(formats, 0, c.wanted), c.expected) << "wanted " << c.wanted;
+}
+
+// A 1280 x 720 picture in four colours (blue, green, red in the image library's order): top left,
+// top right, bottom left, bottom right.
+std::vector<uint8_t> quadrantJpeg()
+{
+    cv::Mat picture(720, 1280, CV_8UC3);
+    const cv::Scalar colours[] = {{200, 40, 10}, {10, 200, 40}, {40, 10, 200}, {128, 128, 128}};
+    for (int q = 0; q < 4; ++q)
+        picture(cv::Rect((q % 2) * 640, (q / 2) * 360, 640, 360)).setTo(colours[q]);
+    std::vector<uint8_t> jpeg;
+    cv::imencode(".jpg", picture, jpeg, {cv::IMWRITE_JPEG_QUALITY, 95});
+    return jpeg;
+}
+
+TEST(JpegDecoder, DecodesStraightIntoTheTargetFormatAndScale)
+{
+    const std::vector<uint8_t> jpeg = quadrantJpeg();
+    struct Case {
+        JpegTarget target;
+        int width, height;
+        std::vector<int> order; // where red, green, blue (and alpha) land in a pixel
+    };
+    const std::vector<Case> cases = {
+        {{kFourccRgb24, 0, 480}, 960, 540, {0, 1, 2}},     // 3/4: the least scale at least 480 high
+        {{kFourccBgr24, 0, 0}, 1280, 720, {2, 1, 0}},      // nothing asked: full size
+        {{kFourccAbgr32, 320, 0}, 320, 180, {2, 1, 0, 3}}, // 1/4
+        {{kFourccRgba32, 1280, 1}, 1280, 720, {0, 1, 2, 3}},
+    };
+    JpegDecoder decoder;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> pixels;
+        int width = 0, height = 0;
+        std::string error;
+        ASSERT_TRUE(decoder.decode(jpeg.data(), jpeg.size(), c.target, 0, pixels, width, height, error))
+            << error;
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        const size_t bpp = c.order.size();
+        ASSERT_EQ(pixels.size(), size_t(width) * height * bpp);
+        // Red, green, blue of each quadrant's centre.
+        const int expected[4][3] = {{10, 40, 200}, {40, 200, 10}, {200, 10, 40}, {128, 128, 128}};
+        for (int q = 0; q < 4; ++q) {
+            const int x = (q % 2) * width / 2 + width / 4, y = (q / 2) * height / 2 + height / 4;
+            const uint8_t* pixel = pixels.data() + (size_t(y) * width + x) * bpp;
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_NEAR(pixel[c.order[channel]], expected[q][channel], 4) << "quadrant " << q;
+            if (bpp == 4) {
+                EXPECT_EQ(pixel[c.order[3]], 255);
+            }
+        }
+    }
+}
+
+namespace {
+// A camera whose frames are all wanted only when `every` says so; counts what it is asked.
+struct WantEvery {
+    int every;
+    std::atomic<int> asked{0};
+    std::atomic<int> yes{0};
+    bool operator()()
+    {
+        const bool wanted = ++asked % every == 1 % every;
+        yes += wanted;
+        return wanted;
+    }
+};
+} // namespace
+
+TEST(V4l2Camera, FramesNotWantedAreNeverDecoded)
+{
+    std::atomic<int> made{0};
+    RecordedV4l2Backend backend({node("/dev/video0", "USB Camera", kLaptopCamera, [&](const V4l2Format& f) {
+        ++made;
+        return jpegFrame(f);
+    })});
+    V4l2Camera camera(backend, "/dev/video0", {}, {}, V4l2Decoding{{kFourccRgb24, 0, 0}, 0});
+    WantEvery want{6};
+    camera.setFrameWanted([&] { return want(); });
+    FrameLog log;
+    ASSERT_TRUE(camera.start(log.sink()));
+    ASSERT_TRUE(log.waitFor(3));
+    camera.stop();
+    const std::vector<Pushed> frames = log.frames();
+    EXPECT_GE(backend.framesDelivered("/dev/video0"), want.asked.load());
+    EXPECT_GE(want.asked, 13);
+    EXPECT_EQ(camera.decodedFrames(), uint64_t(want.yes));
+    EXPECT_EQ(frames.size(), size_t(want.yes));
+    EXPECT_EQ(frames.front().pixelFormat, kFourccRgb24);
+    EXPECT_EQ(frames.front().length, 1280u * 720u * 3u);
+    EXPECT_NEAR(frames.front().firstPixel[0], 50, 4); // red first
+}
+
+TEST(V4l2Camera, ACorruptFrameIsDroppedWithALineAndTheNextOneTakesItsPlace)
+{
+    const V4l2Format format{kFourccMjpeg, 1280, 720, 30};
+    const std::vector<uint8_t> good = jpegFrame(format);
+    std::vector<uint8_t> torn(good.begin(), good.begin() + good.size() / 2);
+    std::vector<uint8_t> noise(5000);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = uint8_t(i * 131 + 7);
+    // A header that promises 60000 x 60000 pixels.
+    std::vector<uint8_t> huge = good;
+    for (size_t i = 0; i + 8 < huge.size(); ++i) {
+        if (huge[i] == 0xff && huge[i + 1] == 0xc0) {
+            huge[i + 5] = huge[i + 7] = 0xea;
+            huge[i + 6] = huge[i + 8] = 0x60;
+            break;
+        }
+    }
+    for (const auto& corrupt : {torn, noise, huge, std::vector<uint8_t>{}}) {
+        std::atomic<int> made{0};
+        RecordedV4l2Backend backend({node("/dev/video0", "USB Camera", kLaptopCamera,
+                                          [&](const V4l2Format&) { return made++ == 0 ? corrupt : good; })});
+        std::mutex lock;
+        std::vector<std::string> lines;
+        V4l2Camera camera(backend, "/dev/video0", {}, [&](const std::string& text) {
+            std::lock_guard<std::mutex> guard(lock);
+            lines.push_back(text);
+        });
+        WantEvery want{1000000}; // the first frame only
+        camera.setFrameWanted([&] { return want(); });
+        FrameLog log;
+        ASSERT_TRUE(camera.start(log.sink()));
+        ASSERT_TRUE(log.waitFor(1));
+        // Asked twice more after the replacement: nothing else got through.
+        ASSERT_TRUE(waitUntil([&] { return want.asked >= 3; }));
+        camera.stop();
+        EXPECT_EQ(camera.status(), kMcStatusIdle);
+        ASSERT_EQ(log.frames().size(), 1u);
+        EXPECT_EQ(log.frames().front().width, 1280);
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) {
+                                    return line.rfind("dropped a corrupt MJPEG frame from /dev/video0 (",
+                                                      0) == 0;
+                                }),
+                  1);
+    }
 }
 
 namespace {

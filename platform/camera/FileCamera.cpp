@@ -240,8 +240,10 @@ void FileCamera::run(FrameSink sink)
             log("file camera lost " + m_path);
             return;
         }
-        cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
-        sink(bgra.cols, bgra.rows, kFourccAbgr32, bgra.data, bgra.total() * bgra.elemSize());
+        if (frameWanted()) {
+            cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
+            sink(bgra.cols, bgra.rows, kFourccAbgr32, bgra.data, bgra.total() * bgra.elemSize());
+        }
         due += period;
         // A consumer slower than the camera drops ticks rather than building a backlog.
         if (due < Clock::now())

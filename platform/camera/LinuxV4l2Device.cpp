@@ -126,7 +126,7 @@ public:
         return true;
     }
 
-    int readFrame(std::vector<uint8_t>& data, int timeoutMs) override
+    int dequeue(V4l2Buffer& out, int timeoutMs) override
     {
         if (!m_streaming)
             return -1;
@@ -143,13 +143,23 @@ public:
             return errno == EAGAIN ? 0 : -1;
         if (buffer.index >= m_maps.size())
             return -1;
-        const size_t used = std::min<size_t>(buffer.bytesused, m_maps[buffer.index].length);
-        const auto* bytes = static_cast<const uint8_t*>(m_maps[buffer.index].start);
-        data.assign(bytes, bytes + used);
-        const bool corrupted = buffer.flags & V4L2_BUF_FLAG_ERROR;
-        if (xioctl(m_fd, VIDIOC_QBUF, &buffer) != 0)
-            return -1;
-        return corrupted || used == 0 ? 0 : 1;
+        out.index = static_cast<int>(buffer.index);
+        out.data = static_cast<const uint8_t*>(m_maps[buffer.index].start);
+        out.size = std::min<size_t>(buffer.bytesused, m_maps[buffer.index].length);
+        if ((buffer.flags & V4L2_BUF_FLAG_ERROR) || out.size == 0)
+            return requeue(out) ? 0 : -1;
+        return 1;
+    }
+
+    bool requeue(const V4l2Buffer& lent) override
+    {
+        if (!m_streaming || lent.index < 0 || static_cast<size_t>(lent.index) >= m_maps.size())
+            return false;
+        v4l2_buffer buffer{};
+        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        buffer.memory = V4L2_MEMORY_MMAP;
+        buffer.index = static_cast<uint32_t>(lent.index);
+        return xioctl(m_fd, VIDIOC_QBUF, &buffer) == 0;
     }
 
     void stopStreaming() override

@@ -23,6 +23,20 @@ using McSelectModel = int (*)(void* context, const char* const* names, int count
 using McFrameCallback = void (*)(void* state, int width, int height, uint32_t pixelFormat, const void* pixels,
                                  size_t length);
 
+// Asked on the camera's thread, with InitScenario's state, before a frame is decoded or
+// converted; false drops the frame unread.
+using McFrameWanted = bool (*)(void* state);
+
+// What the consumer makes of the frames, so the camera does that work while decoding and no
+// more. Taken by the next InitScenario.
+struct McFrameWish {
+    McFrameWanted wanted = nullptr; // null: every frame
+    uint32_t pixelFormat = 0;       // compressed frames decode into this (V4l2Device.h); 0: BGRA
+    int minWidth = 0;               // decode at the smallest scale that still covers these;
+    int minHeight = 0;              // 0: full size
+    double fps = 0;                 // the most frames per second the consumer takes; 0: any
+};
+
 // GetMCStatus values: 1 open; 0, 2 and 3 failed; 5 another program uses the camera, which is
 // no failure (we stepped aside, or it streamed first); anything else not decided yet.
 enum McStatus {
@@ -39,6 +53,7 @@ void SetLoggerCallback(McLoggerCallback callback);
 void SetSelectFrameSourceGroupModel(McSelectModel selector);
 void SetSelectFrameSourceInfoModel(McSelectModel selector);
 void SetSelectFrameFormatModel(McSelectModel selector);
+void SetFrameWish(const McFrameWish& wish);
 // Opens the camera and starts pushing frames; the result reports whether a camera was found.
 int InitScenario(int scenario, void* state, McFrameCallback callback, int reserved);
 // Stops the camera; no frame callback runs after it returns.

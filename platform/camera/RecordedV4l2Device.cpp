@@ -57,44 +57,84 @@ public:
         if (m_node.refuseFormat || m_node.busy)
             return false;
         m_format = format;
+        std::lock_guard<std::mutex> guard(m_owner.m_lock);
         m_owner.m_chosen[m_node.path] = format;
         return true;
     }
     bool startStreaming() override
     {
+        m_due = std::chrono::steady_clock::now();
         m_streaming = !m_node.refuseStreaming;
         return m_streaming;
     }
-    int readFrame(std::vector<uint8_t>& data, int timeoutMs) override
+    int dequeue(V4l2Buffer& buffer, int timeoutMs) override
     {
         if (!m_streaming)
             return -1;
-        int& reads = m_owner.m_reads[m_node.path];
-        if (m_node.failAfterFrames >= 0 && reads >= m_node.failAfterFrames)
-            return -1;
-        if (!m_node.frame) {
-            // Like a camera that never delivers: the wait runs out.
+        {
+            std::lock_guard<std::mutex> guard(m_owner.m_lock);
+            if (m_node.failAfterFrames >= 0 && m_owner.m_reads[m_node.path] >= m_node.failAfterFrames)
+                return -1;
+        }
+        const int slot = freeSlot();
+        if ((!m_node.frame && !m_node.lentFrame) || slot < 0) {
+            // Like a camera that never delivers, or one whose buffers are all lent: the wait runs out.
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 20)));
             return 0;
         }
-        // Frames come at the format's rate; a shorter wait sees none.
-        const int periodMs = m_format.fps > 0 ? static_cast<int>(1000 / m_format.fps) : 33;
-        if (timeoutMs < periodMs)
+        // Frames come at the format's rate; the ones nobody took meanwhile wait in the device's
+        // buffers, and only as many as it has.
+        const std::chrono::microseconds period(m_format.fps > 0 ? static_cast<long>(1e6 / m_format.fps)
+                                                                : 33333);
+        const auto now = std::chrono::steady_clock::now();
+        if (m_due < now - kSlots * period)
+            m_due = now - (kSlots - 1) * period;
+        if (m_due > now + std::chrono::milliseconds(timeoutMs)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
             return 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
-        data = m_node.frame(m_format);
-        ++reads;
+        }
+        std::this_thread::sleep_until(m_due);
+        m_due += period;
+        const std::vector<uint8_t>* bytes = &m_slots[slot];
+        if (m_node.lentFrame)
+            bytes = m_node.lentFrame(m_format);
+        else
+            m_slots[slot] = m_node.frame(m_format);
+        m_lent[slot] = true;
+        buffer = {slot, bytes->data(), bytes->size()};
+        std::lock_guard<std::mutex> guard(m_owner.m_lock);
+        ++m_owner.m_reads[m_node.path];
         return 1;
+    }
+    bool requeue(const V4l2Buffer& buffer) override
+    {
+        if (!m_streaming || buffer.index < 0 || buffer.index >= kSlots || !m_lent[buffer.index])
+            return false;
+        m_lent[buffer.index] = false;
+        return true;
     }
     void stopStreaming() override { m_streaming = false; }
     bool deviceBusy() const override { return m_node.busy; }
 
 private:
+    static constexpr int kSlots = 4; // as many buffers as a real device is given
+    int freeSlot() const
+    {
+        for (int i = 0; i < kSlots; ++i) {
+            if (!m_lent[i])
+                return i;
+        }
+        return -1;
+    }
+
     RecordedV4l2Backend& m_owner;
     RecordedNode m_node;
     V4l2Format m_format;
     bool m_streaming = false;
     int m_fd;
+    std::chrono::steady_clock::time_point m_due; // when the next frame is ready
+    std::vector<uint8_t> m_slots[kSlots];
+    bool m_lent[kSlots] = {};
 };
 
 std::vector<std::string> RecordedV4l2Backend::nodes()
@@ -116,8 +156,16 @@ std::unique_ptr<V4l2Device> RecordedV4l2Backend::open(const std::string& path)
 
 V4l2Format RecordedV4l2Backend::chosenFormat(const std::string& path) const
 {
+    std::lock_guard<std::mutex> guard(m_lock);
     auto it = m_chosen.find(path);
     return it == m_chosen.end() ? V4l2Format{} : it->second;
+}
+
+int RecordedV4l2Backend::framesDelivered(const std::string& path) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_reads.find(path);
+    return it == m_reads.end() ? 0 : it->second;
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 
 namespace platform {
 
@@ -21,6 +22,8 @@ struct RecordedNode {
     bool refuseStreaming = false;
     // Bytes of one frame in the chosen format; empty means no frame ever arrives.
     std::function<std::vector<uint8_t>(const V4l2Format&)> frame;
+    // Instead of frame: bytes that stay put, lent without a copy as a device's buffer is.
+    std::function<const std::vector<uint8_t>*(const V4l2Format&)> lentFrame;
     // readFrame fails with an error after this many frames (negative: never).
     int failAfterFrames = -1;
     // Another program streams from it: the format is refused with EBUSY.
@@ -36,9 +39,12 @@ public:
 
     // What the last opened device of a node was set to.
     V4l2Format chosenFormat(const std::string& path) const;
+    // Frames the node's devices have handed out so far.
+    int framesDelivered(const std::string& path) const;
 
 private:
     friend class RecordedV4l2Device;
+    mutable std::mutex m_lock;
     std::vector<RecordedNode> m_nodes;
     std::map<std::string, V4l2Format> m_chosen;
     std::map<std::string, int> m_reads;

@@ -2,15 +2,13 @@
 
 #include "DeviceUseWatch.h"
 
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-
 #include <algorithm>
 #include <tuple>
 
 namespace platform {
 
 namespace {
+
 bool supported(uint32_t pixelFormat)
 {
     return pixelFormat == kFourccYuyv || pixelFormat == kFourccMjpeg;
@@ -56,9 +54,25 @@ int chooseClientFormat(const std::vector<V4l2Format>& formats)
     return best;
 }
 
-V4l2Camera::V4l2Camera(V4l2Backend& backend, std::string devicePath, CameraSelectors selectors, LogSink log)
+int chooseDeviceRate(const std::vector<V4l2Format>& formats, int chosen, double wantedFps)
+{
+    if (chosen < 0 || wantedFps <= 0)
+        return chosen;
+    const V4l2Format& base = formats[chosen];
+    int best = chosen;
+    for (size_t i = 0; i < formats.size(); ++i) {
+        const V4l2Format& f = formats[i];
+        if (f.pixelFormat == base.pixelFormat && f.width == base.width && f.height == base.height &&
+            f.fps >= wantedFps && f.fps < formats[best].fps)
+            best = static_cast<int>(i);
+    }
+    return best;
+}
+
+V4l2Camera::V4l2Camera(V4l2Backend& backend, std::string devicePath, CameraSelectors selectors, LogSink log,
+                       V4l2Decoding decoding)
     : m_backend(backend), m_sharing(cameraSharingEnabled()), m_requestedPath(std::move(devicePath)),
-      m_selectors(selectors), m_log(std::move(log))
+      m_selectors(selectors), m_log(std::move(log)), m_decoding(decoding)
 {
 }
 
@@ -127,7 +141,7 @@ bool V4l2Camera::openLocked(FrameSink sink)
         labels.push_back(describe(f));
     int chosen = formats.empty() ? -1 : askSelector(m_selectors.format, labels);
     if (chosen < 0)
-        chosen = chooseClientFormat(formats);
+        chosen = chooseDeviceRate(formats, chooseClientFormat(formats), m_decoding.fps);
     if (chosen < 0)
         return fail(kMcStatusOpenFailed, m_path + " offers neither YUYV nor MJPEG");
     m_format = formats[chosen];
@@ -176,45 +190,67 @@ void V4l2Camera::stop()
         m_status = kMcStatusIdle;
 }
 
+void V4l2Camera::lose()
+{
+    m_status = kMcStatusLost;
+    if (m_log)
+        m_log("capture device " + m_path + " stopped delivering");
+}
+
 void V4l2Camera::run(FrameSink sink)
 {
-    std::vector<uint8_t> frame, newer;
+    // A wanted frame that turns out corrupt is made up for by the next one, unasked.
+    bool owed = false;
     while (m_running) {
-        const int got = m_device->readFrame(frame, 100);
+        V4l2Buffer buffer;
+        const int got = m_device->dequeue(buffer, 100);
         if (got < 0) {
-            m_status = kMcStatusLost;
-            if (m_log)
-                m_log("capture device " + m_path + " stopped delivering");
+            lose();
             return;
         }
         if (got == 0)
             continue;
-        // Frames that queued up while the consumer slept are stale: pass on the newest.
-        while (m_device->readFrame(newer, 0) == 1)
-            frame.swap(newer);
-        push(sink, frame);
+        // Frames that queued up while the consumer was busy are stale: decide on the newest.
+        V4l2Buffer newer;
+        while (m_device->dequeue(newer, 0) == 1) {
+            if (!m_device->requeue(buffer)) {
+                lose();
+                return;
+            }
+            buffer = newer;
+        }
+        if (owed || frameWanted())
+            owed = !push(sink, buffer.data, buffer.size) && !owed;
+        if (!m_device->requeue(buffer)) {
+            lose();
+            return;
+        }
     }
 }
 
-void V4l2Camera::push(const FrameSink& sink, const std::vector<uint8_t>& data)
+bool V4l2Camera::push(const FrameSink& sink, const uint8_t* data, size_t size)
 {
+    const JpegTarget& target = m_decoding.target;
     if (m_format.pixelFormat == kFourccYuyv) {
-        sink(m_format.width, m_format.height, kFourccYuyv, data.data(), data.size());
-        return;
+        sink(m_format.width, m_format.height, kFourccYuyv, data, size);
+        return true;
     }
-    cv::Mat bgr;
-    try {
-        bgr = cv::imdecode(
-            cv::Mat(1, static_cast<int>(data.size()), CV_8UC1, const_cast<uint8_t*>(data.data())),
-            cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
-        // A JPEG header promising more than OpenCV decodes; dropped like a torn frame.
+    // A header may claim any size; a camera's frames are never much larger than negotiated.
+    const size_t maxPixels = size_t(m_format.width) * size_t(m_format.height) * 4;
+    int width = 0, height = 0;
+    std::string error;
+    ++m_decodes;
+    if (!m_decoder.decode(data, size, target, maxPixels, m_pixels, width, height, error)) {
+        // One line for the first and then every hundredth, so a failing camera cannot flood the log.
+        if (++m_corrupt == 1 || m_corrupt % 100 == 0) {
+            if (m_log)
+                m_log("dropped a corrupt MJPEG frame from " + m_path + " (" + error + "; " +
+                      std::to_string(m_corrupt) + " so far)");
+        }
+        return false;
     }
-    if (bgr.empty())
-        return; // a torn JPEG; the next one will do
-    cv::Mat bgra;
-    cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
-    sink(bgra.cols, bgra.rows, kFourccAbgr32, bgra.data, bgra.total() * bgra.elemSize());
+    sink(width, height, target.pixelFormat, m_pixels.data(), m_pixels.size());
+    return true;
 }
 
 } // namespace platform

@@ -20,6 +20,16 @@ std::string fourccText(uint32_t code)
     return text;
 }
 
+int V4l2Device::readFrame(std::vector<uint8_t>& data, int timeoutMs)
+{
+    V4l2Buffer buffer;
+    const int got = dequeue(buffer, timeoutMs);
+    if (got != 1)
+        return got;
+    data.assign(buffer.data, buffer.data + buffer.size);
+    return requeue(buffer) ? 1 : -1;
+}
+
 V4l2Backend& currentV4l2Backend()
 {
     // Every open this process makes goes through the device watch's count, so none of them

@@ -14,7 +14,8 @@ constexpr uint32_t fourcc(char a, char b, char c, char d)
 }
 constexpr uint32_t kFourccYuyv = fourcc('Y', 'U', 'Y', 'V');
 constexpr uint32_t kFourccMjpeg = fourcc('M', 'J', 'P', 'G');
-constexpr uint32_t kFourccRgb24 = fourcc('R', 'G', 'B', '3');
+constexpr uint32_t kFourccRgb24 = fourcc('R', 'G', 'B', '3'); // bytes red, green, blue
+constexpr uint32_t kFourccBgr24 = fourcc('B', 'G', 'R', '3'); // bytes blue, green, red
 constexpr uint32_t kFourccRgb555 = fourcc('R', 'G', 'B', 'O');
 constexpr uint32_t kFourccRgb565 = fourcc('R', 'G', 'B', 'P');
 constexpr uint32_t kFourccGrey = fourcc('G', 'R', 'E', 'Y');
@@ -31,6 +32,13 @@ struct V4l2Format {
     double fps = 0;
 };
 
+// A filled capture buffer lent by the device until it is queued again.
+struct V4l2Buffer {
+    int index = -1;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
 // An opened video node; the thin layer over the ioctls.
 class V4l2Device {
 public:
@@ -41,11 +49,17 @@ public:
     // False when the device refuses the format.
     virtual bool setFormat(const V4l2Format& format) = 0;
     virtual bool startStreaming() = 0;
-    // 1: a frame is in data, 0: none within the timeout, -1: the device failed.
-    virtual int readFrame(std::vector<uint8_t>& data, int timeoutMs) = 0;
+    // 1: a filled buffer is lent in `buffer` until requeue, 0: none within the timeout (or
+    // a torn one, already queued again), -1: the device failed.
+    virtual int dequeue(V4l2Buffer& buffer, int timeoutMs) = 0;
+    // Hands the buffer back for the device to fill; false when the device failed.
+    virtual bool requeue(const V4l2Buffer& buffer) = 0;
     virtual void stopStreaming() = 0;
     // The last refusal was EBUSY: another program streams from the node.
     virtual bool deviceBusy() const { return false; }
+
+    // dequeue, a copy into data, requeue: 1 a frame, 0 none within the timeout, -1 failed.
+    int readFrame(std::vector<uint8_t>& data, int timeoutMs);
 };
 
 // Where video nodes come from: /dev on Linux, recorded devices in tests.
