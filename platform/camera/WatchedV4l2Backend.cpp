@@ -21,10 +21,8 @@ public:
     std::vector<V4l2Format> formats() override { return m_inner->formats(); }
     bool setFormat(const V4l2Format& format) override { return m_inner->setFormat(format); }
     bool startStreaming() override { return m_inner->startStreaming(); }
-    int readFrame(std::vector<uint8_t>& data, int timeoutMs) override
-    {
-        return m_inner->readFrame(data, timeoutMs);
-    }
+    int dequeue(V4l2Buffer& buffer, int timeoutMs) override { return m_inner->dequeue(buffer, timeoutMs); }
+    bool requeue(const V4l2Buffer& buffer) override { return m_inner->requeue(buffer); }
     void stopStreaming() override { m_inner->stopStreaming(); }
     bool deviceBusy() const override { return m_inner->deviceBusy(); }
 
