@@ -115,9 +115,10 @@ void FrameAnalyzer::estimatePosture(const cv::Mat& frameBgr, const DetectionBox*
     if (!useBody && head == nullptr)
         return;
 
-    // Only the pose network reads the swapped copy, so it is made only when the pose is due.
-    cv::Mat frameRgb;
-    cv::cvtColor(frameBgr, frameRgb, cv::COLOR_BGR2RGB);
+    // Only the pose network reads the swapped copy, so it is made only when the pose is due, into
+    // a buffer kept between frames.
+    cv::cvtColor(frameBgr, m_frameRgb, cv::COLOR_BGR2RGB);
+    const cv::Mat& frameRgb = m_frameRgb;
 
     PostureCodes codes;
     PostureAngles angles;

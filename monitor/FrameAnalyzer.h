@@ -46,6 +46,7 @@ private:
     AnalysisContext& m_context;
     const settings::SettingsModel& m_settings;
     EstimatorApi m_api;
+    cv::Mat m_frameRgb;
 };
 
 // Analysis with the process-wide context, settings and the real estimators.

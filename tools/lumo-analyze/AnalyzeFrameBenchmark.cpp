@@ -1,13 +1,19 @@
 // analyzeFrame on a real 640 x 480 upper-body frame with the real networks, one thread.
+// The pose estimate runs on a session of the benchmark's own, so that the pose with and without
+// its second look at the face is timed side by side in one process on the same (shared, busy)
+// machine.
 
 #include "FrameAnalyzer.h"
+#include "InferenceSession.h"
 #include "ModelInitializeThread.h"
 #include "SettingsModel.h"
+#include "UpperBodyPoseEstimate.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgcodecs.hpp>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace tools {
@@ -20,6 +26,8 @@ struct Setup {
     bool ready = false;
     cv::Mat frame;
     settings::SettingsModel settings;
+    std::unique_ptr<estimators::InferenceSession> pose;
+    estimators::upper_body::PoseScratch scratch;
 
     Setup()
     {
@@ -28,9 +36,17 @@ struct Setup {
         std::fflush(stdout);
         dup2(STDERR_FILENO, STDOUT_FILENO);
         ready = ModelInitializeThread::initializeModels(analysisContext(), LUMO_APP_DIR);
+        static const estimators::SessionProfile profile{
+            "pose", "", {},    estimators::upper_body::kInputHeight, estimators::upper_body::kInputWidth, 1,
+            1,      1,  false, &estimators::upper_body::outputsFit};
+        const std::string dir = std::string(LUMO_APP_DIR) + "/model/";
+        int32_t code = 0;
+        pose = estimators::createInferenceSession(profile, &code, (dir + "model2.binen").c_str(),
+                                                  (dir + "model2.xmlen").c_str(), "CPU");
         std::fflush(stdout);
         dup2(saved, STDOUT_FILENO);
         close(saved);
+        ready = ready && pose != nullptr;
         frame = cv::imread(std::string(LUMO_APP_DIR) + "/samples/sample.png", cv::IMREAD_COLOR);
         settings.active.distanceCalculateEnabled = true;
         settings.active.postureCalculateEnabled = true;
@@ -45,7 +61,21 @@ Setup& setup()
     return s;
 }
 
-// Arg 0: pose on every second frame (normal use); 1: on every frame (posture guide); 2: never.
+// The pose export as the library runs it, with the look at the face chosen here.
+EstimatorApi apiWithFaceLook(Setup& s, bool lookAtFace)
+{
+    EstimatorApi api = EstimatorApi::libraries();
+    api.estimatePose = [&s, lookAtFace](EstimatorHandle, const cv::Mat& frameRgb, const DetectionBox* box,
+                                        PostureCodes* codes, PostureAngles* angles, UpperBodyPose* pose,
+                                        const int32_t* boxIsHeadShoulder) {
+        return estimators::upper_body::estimatePose(
+            *s.pose, s.scratch, frameRgb, *box, *boxIsHeadShoulder != 0, lookAtFace, *codes, *angles, *pose);
+    };
+    return api;
+}
+
+// First arg, 0: pose on every second frame (normal use); 1: on every frame (posture guide); 2: never.
+// Second arg: 0 the pose from the whole frame only, 1 with the second look at the face (as shipped).
 void BM_AnalyzeFrame(benchmark::State& state)
 {
     Setup& s = setup();
@@ -57,14 +87,15 @@ void BM_AnalyzeFrame(benchmark::State& state)
     s.settings.active.postureCalculateEnabled = mode != 2;
     s.settings.publishAnalysisSwitches();
     analysisContext().postureGuideMode = mode == 1;
-    FrameAnalyzer analyzer(analysisContext(), s.settings, EstimatorApi::libraries());
+    analysisContext().postureFrameToggle = false;
+    FrameAnalyzer analyzer(analysisContext(), s.settings, apiWithFaceLook(s, state.range(1) == 1));
     for (auto _ : state) {
         FrameResult result;
         analyzer.analyzeFrame(s.frame, result);
         benchmark::DoNotOptimize(result.headBoxes.data());
     }
 }
-BENCHMARK(BM_AnalyzeFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzeFrame)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -35,8 +35,11 @@ Network g_networks[] = {
     {"model3", {"headpose", "", {}, 64, 64, 3, 1, 1, false, nullptr}, 1.0},
 };
 
+// The built networks, and with LUMO_BENCH_MODEL_DIR another converter's output beside them, so
+// that both are timed in one process on the same (shared, busy) machine.
 struct Sessions {
-    std::unique_ptr<InferenceSession> session[3];
+    std::unique_ptr<InferenceSession> session[2][3];
+    std::string dirs[2];
     bool ready = false;
 
     Sessions()
@@ -45,25 +48,29 @@ struct Sessions {
         const int saved = dup(STDOUT_FILENO);
         std::fflush(stdout);
         dup2(STDERR_FILENO, STDOUT_FILENO);
-        // LUMO_BENCH_MODEL_DIR compares another converter's output against the built one.
+        dirs[0] = std::string(LUMO_APP_DIR) + "/model/";
         const char* otherDir = std::getenv("LUMO_BENCH_MODEL_DIR");
-        const std::string dir =
-            (otherDir != nullptr ? std::string(otherDir) : std::string(LUMO_APP_DIR) + "/model") + "/";
+        if (otherDir != nullptr)
+            dirs[1] = std::string(otherDir) + "/";
         const cv::Mat photo = cv::imread(kPhoto, cv::IMREAD_COLOR);
         ready = !photo.empty();
-        for (int i = 0; i < 3 && ready; ++i) {
-            const Network& n = g_networks[i];
-            int32_t code = 0;
-            session[i] = createInferenceSession(n.profile, &code, (dir + n.name + ".binen").c_str(),
-                                                (dir + n.name + ".xmlen").c_str(), "CPU");
-            if (!session[i]) {
-                ready = false;
-                break;
+        for (int set = 0; set < 2 && ready && !dirs[set].empty(); ++set) {
+            for (int i = 0; i < 3 && ready; ++i) {
+                const Network& n = g_networks[i];
+                int32_t code = 0;
+                const std::string base = dirs[set] + n.name;
+                auto& session = this->session[set][i];
+                session = createInferenceSession(n.profile, &code, (base + ".binen").c_str(),
+                                                 (base + ".xmlen").c_str(), "CPU");
+                if (!session) {
+                    ready = false;
+                    break;
+                }
+                // A real picture rather than a constant, resized straight into the input blob.
+                cv::Mat resized;
+                cv::resize(photo, resized, session->inputImage().size(), 0, 0, cv::INTER_AREA);
+                resized.convertTo(session->inputImage(), CV_32F, n.scale);
             }
-            // A real picture rather than a constant, resized straight into the input blob.
-            cv::Mat resized;
-            cv::resize(photo, resized, session[i]->inputImage().size(), 0, 0, cv::INTER_AREA);
-            resized.convertTo(session[i]->inputImage(), CV_32F, n.scale);
         }
         std::fflush(stdout);
         dup2(saved, STDOUT_FILENO);
@@ -77,6 +84,7 @@ Sessions& sessions()
     return s;
 }
 
+// Args: the network (0 to 2), the set (0 built, 1 LUMO_BENCH_MODEL_DIR).
 void BM_Network(benchmark::State& state)
 {
     Sessions& s = sessions();
@@ -85,14 +93,19 @@ void BM_Network(benchmark::State& state)
             "networks missing in the model folder (build lumo_models) or the photo is missing");
         return;
     }
-    InferenceSession& session = *s.session[state.range(0)];
-    state.SetLabel(g_networks[state.range(0)].name);
+    const int set = static_cast<int>(state.range(1));
+    if (!s.session[set][0]) {
+        state.SkipWithError("no second set: LUMO_BENCH_MODEL_DIR is not set");
+        return;
+    }
+    InferenceSession& session = *s.session[set][state.range(0)];
+    state.SetLabel(std::string(g_networks[state.range(0)].name) + (set == 0 ? " built" : " other"));
     for (auto _ : state) {
         session.run();
         benchmark::DoNotOptimize(session.outputs().front().data);
     }
 }
-BENCHMARK(BM_Network)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Network)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // Each iteration is one analysed frame; the pose network runs on every second one.
 void BM_FrameNetworks(benchmark::State& state)
@@ -103,17 +116,23 @@ void BM_FrameNetworks(benchmark::State& state)
             "networks missing in the model folder (build lumo_models) or the photo is missing");
         return;
     }
+    const int set = static_cast<int>(state.range(0));
+    if (!s.session[set][0]) {
+        state.SkipWithError("no second set: LUMO_BENCH_MODEL_DIR is not set");
+        return;
+    }
+    auto& session = s.session[set];
     bool withPose = true;
     for (auto _ : state) {
-        s.session[0]->run();
-        s.session[2]->run();
+        session[0]->run();
+        session[2]->run();
         if (withPose)
-            s.session[1]->run();
+            session[1]->run();
         withPose = !withPose;
-        benchmark::DoNotOptimize(s.session[0]->outputs().front().data);
+        benchmark::DoNotOptimize(session[0]->outputs().front().data);
     }
 }
-BENCHMARK(BM_FrameNetworks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameNetworks)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -106,7 +106,7 @@ def converted_networks(cache_dir):
 
     import tfjs
     from networks import NETWORKS
-    from onnx_export import clip_bounds_as_attributes
+    from onnx_export import clip_bounds_as_attributes, fold_input_scaling
 
     folder = os.path.join(cache_dir, "onnx-" + converter_hash())
     paths = {key: os.path.join(folder, key + ".onnx") for key in NETWORKS}
@@ -117,7 +117,7 @@ def converted_networks(cache_dir):
     for key, (json_name, build, _) in NETWORKS.items():
         model = build(tfjs.GraphModel(os.path.join(src, json_name)))
         onnx.checker.check_model(model)
-        model = clip_bounds_as_attributes(model)
+        model = fold_input_scaling(clip_bounds_as_attributes(model))
         with open(paths[key] + ".part", "wb") as f:
             f.write(model.SerializeToString())
         os.replace(paths[key] + ".part", paths[key])

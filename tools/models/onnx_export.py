@@ -209,3 +209,85 @@ class Translator:
         if op == "Identity":
             return self.get(args[0])
         raise ValueError(f"{name}: unsupported op {op}")
+
+
+def fold_input_scaling(model):
+    """Folds a 1x1 convolution that only rescales the input's samples into the convolution after it.
+
+    The adapters turn the libraries' samples into what the source network expects with a 1x1
+    convolution (channel order, range); on the full-size input that costs as much as a real layer.
+    A per-sample affine map commutes with the zero padding that follows it only where the padding
+    is the sample value the map sends to 0, so the Pads in between get that value and the next
+    convolution takes the map into its weights: the same numbers, one layer less.
+    """
+    consts = {t.name: t for t in model.graph.initializer}
+    consumers = {}
+    for node in model.graph.node:
+        for name in node.input:
+            consumers.setdefault(name, []).append(node)
+
+    def array(name):
+        return numpy_helper.to_array(consts[name]) if name in consts else None
+
+    def attrs(node):
+        return {a.name: helper.get_attribute_value(a) for a in node.attribute}
+
+    removed = set()
+    for scale in list(model.graph.node):
+        if scale.op_type != "Conv" or len(consumers.get(scale.output[0], [])) != 1:
+            continue
+        a = attrs(scale)
+        w = array(scale.input[1])
+        if w is None or w.shape[2:] != (1, 1) or a.get("group", 1) != 1 or any(a.get("pads", [0])):
+            continue
+        if any(s != 1 for s in a.get("strides", [1])):
+            continue
+        bias = array(scale.input[2]) if len(scale.input) > 2 else np.zeros(w.shape[0], np.float32)
+        if bias is None:
+            continue
+        # Pads between the scaling and the convolution it folds into.
+        pads, node = [], consumers[scale.output[0]][0]
+        while node.op_type == "Pad" and len(consumers.get(node.output[0], [])) == 1:
+            if len(node.input) > 2 or attrs(node).get("mode", b"constant") not in (b"constant", "constant"):
+                break
+            pads.append(node)
+            node = consumers[node.output[0]][0]
+        conv = node
+        if conv.op_type != "Conv" or attrs(conv).get("group", 1) != 1:
+            continue
+        conv_w = array(conv.input[1])
+        if conv_w is None or conv_w.shape[1] != w.shape[0]:
+            continue
+        if any(attrs(conv).get("pads", [0])):
+            continue
+        m = w[:, :, 0, 0].astype(np.float64)  # out x in
+        # The one sample value (equal in every channel) the map sends to 0, if there is one.
+        value = float(np.linalg.lstsq(m.sum(axis=1, keepdims=True), -bias.astype(np.float64), rcond=None)[0][0])
+        if not np.allclose(m.sum(axis=1) * value + bias, 0.0, atol=1e-6):
+            continue
+        wide = conv_w.astype(np.float64)
+        folded_w = np.einsum("oakl,ai->oikl", wide, m).astype(np.float32)
+        conv_b = array(conv.input[2]) if len(conv.input) > 2 else np.zeros(conv_w.shape[0], np.float32)
+        if conv_b is None:
+            continue
+        folded_b = (conv_b + np.einsum("oakl,a->o", wide, bias)).astype(np.float32)
+        consts[conv.input[1]].CopyFrom(numpy_helper.from_array(folded_w, conv.input[1]))
+        if len(conv.input) > 2:
+            consts[conv.input[2]].CopyFrom(numpy_helper.from_array(folded_b, conv.input[2]))
+        else:
+            model.graph.initializer.append(numpy_helper.from_array(folded_b, conv.input[1] + "_b"))
+            conv.input.append(conv.input[1] + "_b")
+        for pad in pads:
+            name = pad.output[0] + "_value"
+            model.graph.initializer.append(numpy_helper.from_array(np.array(value, np.float32), name))
+            pad.input.append(name)
+        (pads[0] if pads else conv).input[0] = scale.input[0]
+        removed.add(scale.output[0])
+    kept = [n for n in model.graph.node if n.output[0] not in removed]
+    del model.graph.node[:]
+    model.graph.node.extend(kept)
+    used = {name for node in model.graph.node for name in node.input}
+    initializers = [t for t in model.graph.initializer if t.name in used]
+    del model.graph.initializer[:]
+    model.graph.initializer.extend(initializers)
+    return model

@@ -242,6 +242,47 @@ class AgainstSourceModels(unittest.TestCase):
         np.testing.assert_allclose(angles, [12.5, -30.0, 4.0], atol=1e-4)
 
 
+class InputScalingFold(unittest.TestCase):
+    """The 1x1 convolution that rescales the input goes into the next convolution only where the
+    padding between them can carry it."""
+
+    @staticmethod
+    def graph(conv_pads, pad_between):
+        from onnx_export import Builder, tensor_info
+
+        rng = np.random.default_rng(7)
+        b = Builder()
+        swap = np.zeros((3, 3, 1, 1), np.float32)
+        for o in range(3):
+            swap[o, 2 - o] = 2.0
+        x = b.conv("in", swap, [-1.0] * 3, hint="to_rgb")
+        if pad_between:
+            x = b.add("Pad", [x, b.const(np.array([0, 0, 0, 0, 0, 0, 1, 1], np.int64), "pads", np.int64)],
+                      mode="constant")
+        side = 9 if pad_between else 8
+        out = (side + 2 * conv_pads - 3) // 2 + 1
+        b.conv(x, rng.normal(size=(4, 3, 3, 3)), rng.normal(size=4), strides=(2, 2), pads=[conv_pads] * 4,
+               output="out")
+        return b.model([tensor_info("in", [1, 3, 8, 8])], [tensor_info("out", [1, 4, out, out])], "fold")
+
+    def test_folds_only_across_padding_it_can_fill(self):
+        from onnx_export import fold_input_scaling
+
+        image = np.random.default_rng(3).uniform(0.0, 1.0, (1, 3, 8, 8)).astype(np.float32)
+        for name, conv_pads, pad_between, folds in (("explicit pad", 0, True, True),
+                                                    ("no padding", 0, False, True),
+                                                    ("padding inside the convolution", 1, False, False)):
+            with self.subTest(name):
+                model = self.graph(conv_pads, pad_between)
+                runs = []
+                for m in (model, fold_input_scaling(self.graph(conv_pads, pad_between))):
+                    net = cv2.dnn.readNetFromONNX(np.frombuffer(m.SerializeToString(), np.uint8))
+                    net.setInput(image)
+                    runs.append((len(m.graph.node), net.forward()))
+                self.assertEqual(runs[1][0], runs[0][0] - (1 if folds else 0))
+                np.testing.assert_allclose(runs[1][1], runs[0][1], atol=1e-5)
+
+
 if __name__ == "__main__":
     if not MODEL_DIR:
         sys.exit("LUMO_MODEL_DIR is not set")
