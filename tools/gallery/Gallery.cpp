@@ -1,5 +1,7 @@
 #include "Gallery.h"
 
+#include "AppResources.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -46,6 +48,13 @@ QImage render(QWidget& window)
     QPainter painter(&image);
     painter.drawPixmap(image.rect(), painted);
     return image;
+}
+
+void prepareApplication()
+{
+    resources::initResources();
+    resources::installTranslationAndFonts(QStringLiteral(LUMO_APP_DIR));
+    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
 }
 
 } // namespace tools::gallery

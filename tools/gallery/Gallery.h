@@ -35,4 +35,8 @@ struct Registration {
 // translucent corners and shadows look as they would on a desktop. The image has the window's size.
 QImage render(QWidget& window);
 
+// Pictures, fonts and the Chinese translation as the program sets them up, so every shot
+// lays out exactly as it does there. Call once after the application object exists.
+void prepareApplication();
+
 } // namespace tools::gallery

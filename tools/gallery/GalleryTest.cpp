@@ -35,6 +35,7 @@ TEST(Gallery, EveryShotBecomesAPictureOfItsWindow)
     char* argv[] = {name, nullptr};
     platform::test::ScopedRuntimeDir runtimeDir; // for the gallery and this test alike
     QApplication app(argc, argv);
+    prepareApplication();
     platform::test::TempDir out("lumo-gallery");
 
     QProcess gallery;

@@ -2,7 +2,6 @@
 //   gallery [output-dir]   (default: the build tree's gallery/)
 //   gallery --list         names the files it would write
 
-#include "AppResources.h"
 #include "Gallery.h"
 
 #include <QApplication>
@@ -19,10 +18,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    // Pictures, fonts and the Chinese translation exactly as the program sets them up.
-    resources::initResources();
-    resources::installTranslationAndFonts(QStringLiteral(LUMO_APP_DIR));
-    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+    tools::gallery::prepareApplication();
 
     if (!QFile::exists(QStringLiteral(":/TavrinLumo/Resources/Img/remindFrame.png"))) {
         std::fprintf(stderr, "gallery: pictures not compiled in; windows show their plain fallback\n");
