@@ -144,6 +144,16 @@ protected:
         ASSERT_TRUE(m_xvfb->waitForStarted(10000)) << "Xvfb is not installed";
         ASSERT_TRUE(waitUntil([&] { return m_xvfb->canReadLine() || m_xvfb->waitForReadyRead(100); }, 30s));
         m_display = ":" + m_xvfb->readLine().trimmed().toStdString();
+        // The program must find the server taking connections, or it cannot start at all.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                Display* display = XOpenDisplay(m_display.c_str());
+                if (display)
+                    XCloseDisplay(display);
+                return display != nullptr;
+            },
+            30s))
+            << "Xvfb does not answer on " << m_display;
 
         writeFile(m_config.file("Tavrin/TavrinLumo.conf"),
                   "[General]\neverLaunched=true\ncameraEnabled=true\nadultMode=true\n");
@@ -348,7 +358,12 @@ TEST_F(TavrinLumoProgramTest, AFaceTooCloseBringsUpTheDistanceReminderOnScreen)
                 return true;
         return false;
     };
-    EXPECT_TRUE(waitUntil(reminderShown, 180s)) << program.process().readAllStandardOutput().toStdString();
+    const bool shown = waitUntil(reminderShown, 180s);
+    program.process().waitForFinished(100); // collects what it wrote
+    EXPECT_TRUE(shown) << "state " << program.process().state() << ", exit code "
+                       << program.process().exitCode() << "\n"
+                       << program.process().readAllStandardOutput().toStdString()
+                       << program.process().readAllStandardError().toStdString();
     ASSERT_EQ(0, ::kill(program.pid(), SIGTERM));
     EXPECT_TRUE(program.waitForExit());
 }

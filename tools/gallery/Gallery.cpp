@@ -1,6 +1,9 @@
 #include "Gallery.h"
 
+#include "AppResources.h"
+
 #include <QApplication>
+#include <QFont>
 #include <QPainter>
 #include <QPixmap>
 
@@ -29,6 +32,13 @@ const std::vector<Shot>& shots()
 Registration::Registration(const char* name, const char* state, BuildWindow build)
 {
     registry().push_back({QString::fromUtf8(name), QString::fromUtf8(state), std::move(build)});
+}
+
+void setUpApplication()
+{
+    resources::initResources();
+    resources::installTranslationAndFonts(QStringLiteral(LUMO_APP_DIR));
+    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
 }
 
 QImage render(QWidget& window)

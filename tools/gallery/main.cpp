@@ -2,13 +2,11 @@
 //   gallery [output-dir]   (default: the build tree's gallery/)
 //   gallery --list         names the files it would write
 
-#include "AppResources.h"
 #include "Gallery.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFont>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -33,10 +31,7 @@ int main(int argc, char* argv[])
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + nowhere);
     qputenv("PULSE_SERVER", "unix:" + nowhere);
     QApplication app(argc, argv);
-    // Pictures, fonts and the Chinese translation exactly as the program sets them up.
-    resources::initResources();
-    resources::installTranslationAndFonts(QStringLiteral(LUMO_APP_DIR));
-    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+    tools::gallery::setUpApplication();
 
     if (!QFile::exists(QStringLiteral(":/TavrinLumo/Resources/Img/remindFrame.png"))) {
         std::fprintf(stderr, "gallery: pictures not compiled in; windows show their plain fallback\n");
