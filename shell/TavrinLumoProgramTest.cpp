@@ -124,6 +124,12 @@ public:
         m_process.waitForFinished(10000);
     }
     pid_t pid() const { return static_cast<pid_t>(m_process.processId()); }
+    // SIGTERM while it runs; never kill(0), which would hit the test's whole process group.
+    bool terminate()
+    {
+        const pid_t running = pid();
+        return m_process.state() == QProcess::Running && running > 0 && ::kill(running, SIGTERM) == 0;
+    }
     bool waitForExit(int ms = 60000) { return m_process.waitForFinished(ms); }
     QProcess& process() { return m_process; }
 
@@ -364,7 +370,7 @@ TEST_F(TavrinLumoProgramTest, AFaceTooCloseBringsUpTheDistanceReminderOnScreen)
                        << program.process().exitCode() << "\n"
                        << program.process().readAllStandardOutput().toStdString()
                        << program.process().readAllStandardError().toStdString();
-    ASSERT_EQ(0, ::kill(program.pid(), SIGTERM));
+    ASSERT_TRUE(program.terminate());
     EXPECT_TRUE(program.waitForExit());
 }
 
@@ -411,7 +417,7 @@ TEST_F(TavrinLumoProgramTest, LumoctlReadsAndSwitchesTheRemindersAndARefusedCame
     EXPECT_EQ("rest: off\ndistance: off\nposture: on\nattention: off\n",
               lumoctl({QStringLiteral("status")}).output);
 
-    ASSERT_EQ(0, ::kill(program.pid(), SIGTERM));
+    ASSERT_TRUE(program.terminate());
     EXPECT_TRUE(program.waitForExit());
 }
 
