@@ -12,12 +12,14 @@
 #include "SoundActivity.h"
 #include "SoundEffectVoicePlayer.h"
 
+#include <QWidget>
+
 namespace shell {
 
-EngineHost::EngineHost(const QString& applicationDirectory, const QString& recordPath, QObject* parent)
-    : QObject(parent), m_applicationDirectory(applicationDirectory),
+EngineHost::EngineHost(const QString& applicationDirectory, const QString& recordPath, QWidget* window)
+    : QObject(window), m_applicationDirectory(applicationDirectory),
       m_sessionLock(platform::createSessionLock()), m_soundProbe(platform::createSoundActivityProbe()),
-      m_popups(views::createReminderPopups(*m_sessionLock))
+      m_popups(views::createReminderPopups(*m_sessionLock, window))
 {
     m_voice = new monitor::SoundEffectVoicePlayer(applicationDirectory, this);
     platform::SessionLock* lock = m_sessionLock.get();

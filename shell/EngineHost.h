@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 #include <memory>
 
 namespace platform {
@@ -31,8 +33,9 @@ namespace shell {
 class EngineHost : public QObject {
     Q_OBJECT
 public:
-    // `recordPath` empty keeps no records.
-    EngineHost(const QString& applicationDirectory, const QString& recordPath, QObject* parent = nullptr);
+    // `recordPath` empty keeps no records. The picture-quality notice belongs to `window` (the main
+    // window) when one is given, which is also the parent.
+    EngineHost(const QString& applicationDirectory, const QString& recordPath, QWidget* window = nullptr);
     ~EngineHost() override;
 
     // Starts the model initialisation thread; SigModelInit reports its outcome.

@@ -1,6 +1,7 @@
 #include "RunningMessageBox.h"
 
 #include "AnalysisContext.h"
+#include "PopupWindow.h"
 #include "SettingsModel.h"
 
 #include <QGuiApplication>
@@ -20,51 +21,46 @@ RunningMessageBox::RunningMessageBox(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(354, 195);
 
+    // The look of the other pop-ups: frame picture, title and cross, message, buttons at the right.
     auto* frame = new QWidget(this);
     frame->setObjectName(QStringLiteral("widgetInner"));
+    frame->setAttribute(Qt::WA_StyledBackground);
     frame->setGeometry(rect());
-    frame->setStyleSheet(QStringLiteral(
-        "QWidget#widgetInner{background:white;border:1px solid rgb(220, 236, 240);border-radius:10px;"
-        "border-image:url(:/TavrinLumo/Resources/Img/remindFrame.png);}"
-        "QLabel#labelText{font-size:15px;color:rgb(48, 49, 51);}"
-        "QPushButton#btnKnow{background:rgb(75, 209, 235);color:white;border:none;border-radius:15px;"
-        "min-width:96px;min-height:30px;font-size:14px;}"
-        "QPushButton#btnNotShowAgain{background:white;color:rgb(0, 145, 173);border:1px solid rgb(75, 209, "
-        "235);"
-        "border-radius:15px;min-width:96px;min-height:30px;font-size:14px;}"
-        "QPushButton#btnClose{border:none;color:rgb(144, 147, 153);font-size:16px;}"));
+    frame->setStyleSheet(
+        views::frameStyle(frame->objectName(), views::imagePath(QStringLiteral("remindFrame"))));
 
     auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(20, 10, 14, 18);
+    layout->setContentsMargins(26, 18, 24, 24);
     auto* top = new QHBoxLayout;
-    m_cameraIcon = new QLabel(frame);
-    m_cameraIcon->setObjectName(QStringLiteral("labelCamera"));
-    const QPixmap camera(QStringLiteral(":/TavrinLumo/Resources/Img/camera.png"));
-    if (camera.isNull())
-        m_cameraIcon->setText(QString::fromUtf8("●"));
-    else
-        m_cameraIcon->setPixmap(camera);
-    m_cameraIcon->setStyleSheet(QStringLiteral("color:rgb(255, 130, 50);"));
-    auto* close = new QPushButton(QString::fromUtf8("✕"), frame);
-    close->setObjectName(QStringLiteral("btnClose"));
-    top->addWidget(m_cameraIcon);
+    top->addWidget(views::makeTitleLabel(frame));
     top->addStretch();
+    QPushButton* close = views::makeCloseButton(frame);
     top->addWidget(close);
     layout->addLayout(top);
 
+    auto* message = new QHBoxLayout;
+    message->setSpacing(10);
+    m_cameraIcon = new QLabel(frame);
+    m_cameraIcon->setObjectName(QStringLiteral("labelCamera"));
+    m_cameraIcon->setPixmap(QPixmap(views::imagePath(QStringLiteral("camera"))));
+    m_cameraIcon->setAlignment(Qt::AlignCenter);
     m_text = new QLabel(frame);
     m_text->setObjectName(QStringLiteral("labelText"));
     m_text->setWordWrap(true);
-    layout->addWidget(m_text, 1);
+    m_text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_text->setStyleSheet(
+        QStringLiteral("font-size:15px;font-family:FZLanTingHeiS-R-GB;color:rgb(48, 49, 51);"));
+    message->addWidget(m_cameraIcon);
+    message->addWidget(m_text, 1);
+    layout->addLayout(message, 1);
 
     auto* buttons = new QHBoxLayout;
-    auto* know = new QPushButton(QString::fromUtf8("知道了"), frame);
-    know->setObjectName(QStringLiteral("btnKnow"));
-    auto* notAgain = new QPushButton(QString::fromUtf8("不再提醒"), frame);
-    notAgain->setObjectName(QStringLiteral("btnNotShowAgain"));
+    buttons->setSpacing(12);
+    QPushButton* notAgain =
+        views::makeButton(QStringLiteral("btnNotShowAgain"), QString::fromUtf8("不再提醒"), frame);
+    QPushButton* know = views::makeButton(QStringLiteral("btnKnow"), QString::fromUtf8("知道了"), frame);
     buttons->addStretch();
     buttons->addWidget(notAgain);
-    buttons->addSpacing(10);
     buttons->addWidget(know);
     layout->addLayout(buttons);
 

@@ -1,5 +1,6 @@
 #include "SettingPage.h"
 
+#include "AppSettings.h"
 #include "SettingsModel.h"
 
 #include <QCheckBox>
@@ -60,18 +61,23 @@ SettingPage::SettingPage(QWidget* parent) : QWidget(parent), m_askCamera(askWith
 {
     setObjectName(QStringLiteral("SettingPage"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(32, 20, 32, 24);
-    layout->setSpacing(14);
+    layout->setContentsMargins(32, 8, 32, 10);
+    layout->setSpacing(8);
 
     auto* header = new QHBoxLayout;
-    auto* back = new QPushButton(QString::fromUtf8("‹  返回"), this);
+    auto* back = new QPushButton(this);
     back->setObjectName(QStringLiteral("btnBack"));
+    back->setToolTip(QString::fromUtf8("返回"));
+    back->setFixedSize(24, 24);
+    back->setStyleSheet(QStringLiteral(
+        "QPushButton#btnBack{border:none;border-image:url(:/TavrinLumo/Resources/Img/back.png);}"
+        "QPushButton#btnBack:hover{border-image:url(:/TavrinLumo/Resources/Img/backHover.png);}"));
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QPushButton::clicked, this, &SettingPage::onBtnBackClicked);
     auto* title = new QLabel(QString::fromUtf8("设置"), this);
     title->setObjectName(QStringLiteral("labelSettingsTitle"));
     header->addWidget(back);
-    header->addSpacing(12);
+    header->addSpacing(8);
     header->addWidget(title);
     header->addStretch();
     m_cameraState = new QLabel(this);
@@ -87,12 +93,19 @@ SettingPage::SettingPage(QWidget* parent) : QWidget(parent), m_askCamera(askWith
                           QString::fromUtf8("头部或肩膀倾斜时提醒（需要摄像头）"));
     m_attention = addSwitch(QStringLiteral("switchAttention"), QString::fromUtf8("专注提醒"),
                             QString::fromUtf8("视线离开屏幕太久时提醒（需要摄像头）"));
+    m_snoozeUnplugin = addSwitch(QStringLiteral("switchSnoozeUnplugin"), QString::fromUtf8("使用电池时暂停"),
+                                 QString::fromUtf8("未接电源时暂停距离、坐姿和专注提醒，节省电量"));
+    m_snoozeExMonitor =
+        addSwitch(QStringLiteral("switchSnoozeExMonitor"), QString::fromUtf8("连接外接显示器时暂停"),
+                  QString::fromUtf8("看向外接显示器时摄像头无法准确判断，暂停距离、坐姿和专注提醒"));
     layout->addStretch();
 
     connect(m_rest, &QCheckBox::toggled, this, &SettingPage::onSwitchRestToggled);
     connect(m_distance, &QCheckBox::toggled, this, &SettingPage::onSwitchDistanceToggled);
     connect(m_posture, &QCheckBox::toggled, this, &SettingPage::onSwitchPostureToggled);
     connect(m_attention, &QCheckBox::toggled, this, &SettingPage::onSwitchAttentionToggled);
+    connect(m_snoozeUnplugin, &QCheckBox::toggled, this, &SettingPage::onSwitchSnoozeUnpluginToggled);
+    connect(m_snoozeExMonitor, &QCheckBox::toggled, this, &SettingPage::onSwitchSnoozeExMonitorToggled);
     setCameraAvailable(false);
 }
 
@@ -101,7 +114,7 @@ QCheckBox* SettingPage::addSwitch(const QString& objectName, const QString& titl
     auto* card = new QWidget(this);
     card->setProperty("card", true);
     auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(20, 12, 20, 12);
+    row->setContentsMargins(20, 7, 20, 7);
     auto* texts = new QVBoxLayout;
     auto* titleLabel = new QLabel(title, card);
     titleLabel->setProperty("cardTitle", true);
@@ -133,11 +146,12 @@ bool SettingPage::cameraNeeded()
 
 void SettingPage::refresh()
 {
-    const settings::ModeProfile& active = settings::settingsModel().active;
-    const std::pair<QCheckBox*, bool> states[] = {{m_rest, active.restCalculateEnabled},
-                                                  {m_distance, active.distanceCalculateEnabled},
-                                                  {m_posture, active.postureCalculateEnabled},
-                                                  {m_attention, active.attentionCalculateEnabled}};
+    const settings::SettingsModel& model = settings::settingsModel();
+    const settings::ModeProfile& active = model.active;
+    const std::pair<QCheckBox*, bool> states[] = {
+        {m_rest, active.restCalculateEnabled},       {m_distance, active.distanceCalculateEnabled},
+        {m_posture, active.postureCalculateEnabled}, {m_attention, active.attentionCalculateEnabled},
+        {m_snoozeUnplugin, model.snoozeUnplugin},    {m_snoozeExMonitor, model.snoozeExMonitor}};
     for (const auto& [box, on] : states) {
         const QSignalBlocker blocker(box);
         box->setChecked(on);
@@ -145,6 +159,11 @@ void SettingPage::refresh()
     emit sigTimeCalculateEnableChanged(active.restCalculateEnabled);
     emit sigDistanceCalculateEnableChanged(active.distanceCalculateEnabled);
     emit sigPostureCalculateEnableChanged(active.postureCalculateEnabled);
+}
+
+void SettingPage::onSigEnableRest(bool enable)
+{
+    m_rest->setChecked(enable);
 }
 
 void SettingPage::onSigEnableDistance(bool enable)
@@ -258,6 +277,42 @@ void SettingPage::onSwitchPostureToggled(bool on)
 void SettingPage::onSwitchAttentionToggled(bool on)
 {
     toggleCameraFeature(Feature::Attention, m_attention, on);
+}
+
+void SettingPage::onSwitchSnoozeUnpluginToggled(bool on)
+{
+    settings::settingsModel().snoozeUnplugin = on;
+    QSettings(QStringLiteral("Tavrin"), QStringLiteral("TavrinLumo"))
+        .setValue(QStringLiteral("snoozeUnplugin"), on);
+    emit sigSnoozePluginChanged();
+}
+
+void SettingPage::onSwitchSnoozeExMonitorToggled(bool on)
+{
+    settings::settingsModel().snoozeExMonitor = on;
+    QSettings(QStringLiteral("Tavrin"), QStringLiteral("TavrinLumo"))
+        .setValue(QStringLiteral("snoozeExMonitor"), on);
+    emit sigSnoozeExMonitorChanged();
+}
+
+void SettingPage::selectMode(int index)
+{
+    settings::SettingsModel& model = settings::settingsModel();
+    const bool adult = index == 0;
+    if (model.adultMode == adult)
+        return;
+    model.adultMode = adult;
+    QSettings(QStringLiteral("Tavrin"), QStringLiteral("TavrinLumo"))
+        .setValue(QStringLiteral("adultMode"), adult);
+    // During a snooze the snooze profiles stay active; leaving it applies the new mode.
+    if (!model.snoozeActive)
+        settings::AppSettings(model).applyMode();
+    model.publishAnalysisSwitches();
+    refresh();
+    if (!cameraNeeded())
+        emit sigCloseCamera();
+    else if (!m_cameraOpen && model.cameraEnabled)
+        emit sigReOpenCamera();
 }
 
 void SettingPage::onBtnBackClicked()

@@ -39,6 +39,7 @@ public:
 public slots:
     // Loads every switch from the active profile.
     void refresh();
+    void onSigEnableRest(bool enable);
     void onSigEnableDistance(bool enable);
     void onSigEnablePosture(bool enable);
     void onSigEnableAttention(bool enable);
@@ -49,6 +50,10 @@ public slots:
     void onSwitchDistanceToggled(bool on);
     void onSwitchPostureToggled(bool on);
     void onSwitchAttentionToggled(bool on);
+    void onSwitchSnoozeUnpluginToggled(bool on);
+    void onSwitchSnoozeExMonitorToggled(bool on);
+    // The mode selector: 0 adult, 1 child. The stored profile of the mode becomes active.
+    void selectMode(int index);
     void onBtnBackClicked();
 
 signals:
@@ -60,6 +65,9 @@ signals:
     void sigTimeCalculateEnableChanged(bool enabled);
     void sigDistanceCalculateEnableChanged(bool enabled);
     void sigPostureCalculateEnableChanged(bool enabled);
+    // "snoozeUnplugin" and "snoozeExMonitor" changed (already in the model and the store).
+    void sigSnoozePluginChanged();
+    void sigSnoozeExMonitorChanged();
 
 private:
     enum class Feature { Distance, Posture, Attention };
@@ -78,6 +86,8 @@ private:
     QCheckBox* m_distance = nullptr;
     QCheckBox* m_posture = nullptr;
     QCheckBox* m_attention = nullptr;
+    QCheckBox* m_snoozeUnplugin = nullptr;
+    QCheckBox* m_snoozeExMonitor = nullptr;
     QLabel* m_cameraState = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "SnoozeNoticeWgt.h"
 
 #include "AppState.h"
+#include "PopupWindow.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -15,9 +16,7 @@ namespace {
 
 QPushButton* addButton(QWidget* parent, QLayout* layout, const char* objectName, const QString& text)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(objectName));
-    button->setCursor(Qt::PointingHandCursor);
+    QPushButton* button = views::makeButton(QLatin1String(objectName), text, parent);
     layout->addWidget(button);
     return button;
 }
@@ -33,22 +32,30 @@ SnoozeNoticeWgt::SnoozeNoticeWgt(const QString& text, std::optional<SnoozeCause>
 
     auto* inner = new QWidget(this);
     inner->setObjectName(QStringLiteral("widgetInner"));
+    inner->setAttribute(Qt::WA_StyledBackground);
     inner->setStyleSheet(
-        QStringLiteral("QWidget#widgetInner{border-image:url(:/TavrinLumo/Resources/Img/remindFrame.png);}"));
+        views::frameStyle(inner->objectName(), views::imagePath(QStringLiteral("remindFrame"))));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(inner);
 
+    // The layout of the reminder pop-ups: title and cross, the message, buttons at the right.
     auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(26, 18, 24, 24);
     auto* top = new QHBoxLayout;
+    top->addWidget(views::makeTitleLabel(inner));
     top->addStretch();
-    QPushButton* close = addButton(inner, top, "btnClose", QStringLiteral("×"));
+    QPushButton* close = views::makeCloseButton(inner);
+    top->addWidget(close);
     column->addLayout(top);
     m_text = new QLabel(text, inner);
     m_text->setObjectName(QStringLiteral("labelText"));
     m_text->setWordWrap(true);
+    m_text->setStyleSheet(
+        QStringLiteral("font-size:15px;font-family:FZLanTingHeiS-R-GB;color:rgb(48, 49, 51);"));
     column->addWidget(m_text, 1);
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
     buttons->addStretch();
     column->addLayout(buttons);
 

@@ -4,9 +4,7 @@
 #include "AppState.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QSettings>
-#include <QTranslator>
 
 namespace shell {
 
@@ -19,16 +17,6 @@ bool choosePlatformPlugin()
         return true;
     }
     return !qEnvironmentVariableIsEmpty("DISPLAY");
-}
-
-void loadTranslationAndFonts(QApplication& application, QTranslator& translator)
-{
-    if (translator.load(QCoreApplication::applicationDirPath() + QStringLiteral("/languages/zh_CN.qm")))
-        application.installTranslator(&translator);
-    for (const char* font :
-         {":/TavrinLumo/Resources/font/fangzheng.TTF", ":/TavrinLumo/Resources/font/FZLTZCHJW.TTF",
-          ":/TavrinLumo/Resources/font/Gotham-Medium.otf", ":/TavrinLumo/Resources/font/Gotham-Book.otf"})
-        QFontDatabase::addApplicationFont(QLatin1String(font));
 }
 
 void writeConfigGroup()

@@ -4,15 +4,21 @@
 #include "AnalysisContext.h"
 #include "AppSettings.h"
 #include "AppState.h"
+#include "CameraOpenFailedWgt.h"
 #include "DayStatisticWgt.h"
 #include "EngineHost.h"
 #include "MoreDaysWgt.h"
+#include "PowerProcessor.h"
+#include "PowerSource.h"
+#include "QuikoraMessages.h"
 #include "QuitSignals.h"
 #include "RunningMessageBox.h"
+#include "ScreenManager.h"
 #include "SettingPage.h"
 #include "SettingsModel.h"
 #include "SingleInstance.h"
 #include "StartPageWgt.h"
+#include "SuspendWatcher.h"
 #include "WindowMessages.h"
 #include "WindowPort.h"
 
@@ -25,7 +31,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -44,56 +49,57 @@ namespace {
 constexpr int kSwitchCommandDelayMs = 300;
 constexpr int kSplashMs = 1000;
 
+// The window face (backgroud.png) is a white card inside a 12 px shadow margin with a pale band
+// on top that carries the title bar; pictures are used at the size they are drawn.
+constexpr int kShadowMargin = 12;
+constexpr QSize kWindowSize(867, 582);
+constexpr int kTitleBarHeight = 56;
+
 const char* const kStyleSheet = R"(
-QWidget#widgetInner { background: rgb(246, 250, 251); border-radius: 12px;
-    border-image: url(:/TavrinLumo/Resources/Img/backgroud.png); }
-QWidget#widgetTitleBar { background: qlineargradient(x1:0, y1:0, x2:1, y2:0,
-    stop:0 rgb(75, 209, 235), stop:1 rgb(0, 145, 173));
-    border-top-left-radius: 12px; border-top-right-radius: 12px; }
-QWidget#widgetTitleBar QLabel { color: white; }
-QLabel#labelEnglishName { font-size: 20px; font-weight: bold; }
-QLabel#labelIcon { font-size: 22px; }
-QWidget#widgetTitleBar QPushButton { background: transparent; color: white; border: none;
-    font-size: 17px; min-width: 36px; min-height: 32px; border-radius: 6px; }
-QWidget#widgetTitleBar QPushButton:hover { background: rgba(255, 255, 255, 50); }
-QPushButton#btnPostureGuide { font-size: 14px; border: 1px solid rgba(255, 255, 255, 160);
-    padding: 0 12px; border-radius: 16px; }
-QWidget#leftWidget { background: white; border-right: 1px solid rgb(226, 238, 241);
-    border-bottom-left-radius: 12px; }
-QWidget#leftWidget QPushButton { background: transparent; border: none; color: rgb(96, 98, 102);
-    font-size: 16px; text-align: left; padding-left: 28px; min-height: 46px; border-radius: 0; }
-QWidget#leftWidget QPushButton:hover { color: rgb(0, 145, 173); }
-QWidget#leftWidget QPushButton:checked { color: rgb(0, 145, 173); font-weight: bold;
-    background: rgb(232, 248, 252); border-left: 4px solid rgb(75, 209, 235); padding-left: 24px; }
+QWidget#widgetInner { border-image: url(:/TavrinLumo/Resources/Img/backgroud.png); }
+QWidget#widgetTitleBar, QWidget#pageHome, QWidget#rightWidget, QStackedWidget { background: transparent; }
+QWidget#widgetTitleBar QPushButton { border: none; min-width: 24px; max-width: 24px;
+    min-height: 24px; max-height: 24px; }
+QPushButton#btnPostureGuide { border-image: url(:/TavrinLumo/Resources/Img/guideIcon.png); }
+QPushButton#btnPostureGuide:hover { border-image: url(:/TavrinLumo/Resources/Img/guideIconHover.png); }
+QPushButton#btnSettings { border-image: url(:/TavrinLumo/Resources/Img/setting.png); }
+QPushButton#btnSettings:hover { border-image: url(:/TavrinLumo/Resources/Img/settingHover.png); }
+QPushButton#btnMini { border-image: url(:/TavrinLumo/Resources/Img/minimize.png); }
+QPushButton#btnMini:hover { border-image: url(:/TavrinLumo/Resources/Img/minimizeHover.png); }
+QPushButton#btnClose { border-image: url(:/TavrinLumo/Resources/Img/close.png); }
+QPushButton#btnClose:hover { border-image: url(:/TavrinLumo/Resources/Img/closeHover.png); }
+QWidget#leftWidget { background: transparent; border-right: 1px solid rgb(226, 238, 241); }
+QWidget#leftWidget QPushButton { min-width: 96px; max-width: 96px; min-height: 32px; max-height: 32px;
+    border: none; color: rgb(96, 98, 102); font-size: 14px;
+    border-image: url(:/TavrinLumo/Resources/Img/tabNormal.png); }
+QWidget#leftWidget QPushButton:hover { color: rgb(0, 145, 173);
+    border-image: url(:/TavrinLumo/Resources/Img/tabHover.png); }
+QWidget#leftWidget QPushButton:checked { color: white; font-weight: bold;
+    border-image: url(:/TavrinLumo/Resources/Img/tabChecked.png); }
 QWidget[card="true"] { background: white; border: 1px solid rgb(226, 238, 241); border-radius: 10px; }
-QLabel[caption="true"] { color: rgb(144, 147, 153); font-size: 14px; }
-QLabel[cardTitle="true"] { color: rgb(48, 49, 51); font-size: 16px; }
+QLabel[caption="true"] { color: rgb(144, 147, 153); font-size: 13px; }
+QLabel[cardTitle="true"] { color: rgb(48, 49, 51); font-size: 15px; }
 QLabel[bigNumber="true"] { color: rgb(0, 145, 173); font-size: 34px; font-weight: bold; }
 QLabel#labelHeadline { color: rgb(48, 49, 51); font-size: 15px; }
 QPushButton[accent="true"] { background: rgb(255, 130, 50); color: white; border: none;
     border-radius: 14px; padding: 6px 18px; font-size: 14px; }
-QPushButton#btnBack { background: white; color: rgb(0, 145, 173); border: 1px solid rgb(75, 209, 235);
-    border-radius: 15px; padding: 5px 16px; font-size: 14px; }
 QLabel#labelSettingsTitle { color: rgb(48, 49, 51); font-size: 20px; font-weight: bold; }
 QLabel#labelCameraState { color: rgb(144, 147, 153); font-size: 13px; }
 )";
 
-QLabel* pictureLabel(const QString& objectName, const QString& picture, const QString& fallback,
-                     QWidget* parent)
+QLabel* pictureLabel(const QString& objectName, const QString& picture, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(objectName);
     const QPixmap pixmap(picture);
-    if (pixmap.isNull())
-        label->setText(fallback);
-    else
-        label->setPixmap(pixmap);
+    label->setPixmap(pixmap);
+    label->setFixedSize(pixmap.size() / pixmap.devicePixelRatio());
     return label;
 }
 
-QPushButton* titleButton(const QString& objectName, const QString& text, const QString& tip, QWidget* parent)
+QPushButton* titleButton(const QString& objectName, const QString& tip, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new QPushButton(parent);
     button->setObjectName(objectName);
     button->setToolTip(tip);
     button->setCursor(Qt::PointingHandCursor);
@@ -101,24 +107,9 @@ QPushButton* titleButton(const QString& objectName, const QString& text, const Q
     return button;
 }
 
-// The tray needs some icon; until the pictures are installed a drawn one stands in.
 QIcon appIcon()
 {
-    const QIcon icon(QStringLiteral(":/TavrinLumo/Resources/Img/appIcon.png"));
-    if (!icon.availableSizes().isEmpty())
-        return icon;
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 145, 173));
-    painter.drawEllipse(4, 4, 56, 56);
-    painter.setBrush(QColor(75, 209, 235));
-    painter.drawEllipse(16, 16, 32, 32);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(26, 26, 12, 12);
-    return QIcon(pixmap);
+    return QIcon(QStringLiteral(":/TavrinLumo/Resources/Img/appIcon.png"));
 }
 
 bool anyCameraFeature()
@@ -200,7 +191,7 @@ TavrinLumo::TavrinLumo(StartPageWgt* startPage, bool showWindow, QWidget* parent
             connect(m_hideWinTimer, &QTimer::timeout, this, &TavrinLumo::onTimerHideWinFeature);
             m_hideWinTimer->start(kSwitchCommandDelayMs);
         } else {
-            postQuikoraResult(2);
+            m_quikora.postResult(quikora::kResultCameraRefused);
         }
     }
 
@@ -244,7 +235,7 @@ void TavrinLumo::setupUi()
     auto* inner = new QWidget(this);
     inner->setObjectName(QStringLiteral("widgetInner"));
     auto* layout = new QVBoxLayout(inner);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin);
     layout->setSpacing(0);
     layout->addWidget(createTitleBar());
 
@@ -258,24 +249,22 @@ void TavrinLumo::setupUi()
     m_stackedWidgetMain->setCurrentWidget(m_pageHome);
     layout->addWidget(m_stackedWidgetMain, 1);
     setCentralWidget(inner);
-    resize(980, 640);
+    // The face is drawn for this size.
+    resize(kWindowSize);
 }
 
 QWidget* TavrinLumo::createTitleBar()
 {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("widgetTitleBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setFixedHeight(58);
+    bar->setFixedHeight(kTitleBarHeight);
     auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(18, 0, 12, 0);
-    layout->setSpacing(6);
+    layout->setContentsMargins(20, 0, 18, 0);
+    layout->setSpacing(8);
     layout->addWidget(pictureLabel(QStringLiteral("labelIcon"),
-                                   QStringLiteral(":/TavrinLumo/Resources/Img/windowIcon.png"),
-                                   QString::fromUtf8("◉"), bar));
+                                   QStringLiteral(":/TavrinLumo/Resources/Img/windowIcon.png"), bar));
     layout->addWidget(pictureLabel(QStringLiteral("labelEnglishName"),
-                                   QStringLiteral(":/TavrinLumo/Resources/Img/englishName.png"),
-                                   QStringLiteral("Tavrin Lumo"), bar));
+                                   QStringLiteral(":/TavrinLumo/Resources/Img/englishName.png"), bar));
     m_labelTitle = new QLabel(bar);
     m_labelTitle->setObjectName(QStringLiteral("labelTitle"));
     m_labelTitle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -283,18 +272,16 @@ QWidget* TavrinLumo::createTitleBar()
     m_labelTitle->installEventFilter(this);
     layout->addWidget(m_labelTitle, 1);
 
-    auto* qr = titleButton(QStringLiteral("btnQR"), QString(), QString(), bar);
+    auto* qr = titleButton(QStringLiteral("btnQR"), QString(), bar);
     qr->hide();
-    auto* guide = titleButton(QStringLiteral("btnPostureGuide"), QString::fromUtf8("坐姿引导"),
-                              QString::fromUtf8("正确坐姿引导"), bar);
-    m_btnSettings = titleButton(QStringLiteral("btnSettings"), QString::fromUtf8("⚙"),
-                                QString::fromUtf8("设置开启更多功能"), bar);
-    auto* mini =
-        titleButton(QStringLiteral("btnMini"), QString::fromUtf8("—"), QString::fromUtf8("最小化"), bar);
-    auto* close =
-        titleButton(QStringLiteral("btnClose"), QString::fromUtf8("✕"), QString::fromUtf8("后台运行"), bar);
-    for (QPushButton* button : {qr, guide, m_btnSettings, mini, close})
+    auto* guide = titleButton(QStringLiteral("btnPostureGuide"), QString::fromUtf8("正确坐姿引导"), bar);
+    m_btnSettings = titleButton(QStringLiteral("btnSettings"), QString::fromUtf8("设置开启更多功能"), bar);
+    auto* mini = titleButton(QStringLiteral("btnMini"), QString::fromUtf8("最小化"), bar);
+    auto* close = titleButton(QStringLiteral("btnClose"), QString::fromUtf8("后台运行"), bar);
+    for (QPushButton* button : {qr, guide, m_btnSettings, mini, close}) {
+        layout->addSpacing(6);
         layout->addWidget(button);
+    }
     connect(guide, &QPushButton::clicked, this, &TavrinLumo::onBtnPostureGuideClicked);
     connect(m_btnSettings, &QPushButton::clicked, this, &TavrinLumo::onBtnSettingsClicked);
     connect(mini, &QPushButton::clicked, this, &TavrinLumo::onBtnMiniClicked);
@@ -307,16 +294,17 @@ QWidget* TavrinLumo::createHomePage()
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("pageHome"));
     auto* layout = new QHBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Clear of the card's rounded bottom corners.
+    layout->setContentsMargins(0, 0, 0, 14);
     layout->setSpacing(0);
 
     auto* left = new QWidget(page);
     left->setObjectName(QStringLiteral("leftWidget"));
     left->setAttribute(Qt::WA_StyledBackground);
-    left->setFixedWidth(180);
+    left->setFixedWidth(128);
     auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 24, 0, 24);
-    leftLayout->setSpacing(4);
+    leftLayout->setContentsMargins(16, 20, 16, 20);
+    leftLayout->setSpacing(14);
     m_dayButtons = new QButtonGroup(this);
     m_dayButtons->setExclusive(true);
     const std::pair<const char*, const char*> tabs[] = {{"btnToday", "今天"},
@@ -659,6 +647,7 @@ void TavrinLumo::quitRoutine()
             timer->stop();
     delete m_runningMessageBox;
     m_runningMessageBox = nullptr;
+    delete m_cameraOpenFailed.data();
     if (m_postureGuide)
         m_postureGuide->hide();
 }
@@ -811,7 +800,7 @@ void TavrinLumo::onPortMessage(const platform::PortMessage& message)
     if (message.message == kShowTavrinLumoWindow)
         onShowMainAction();
     else
-        handleQuikoraMessage(message);
+        m_quikora.handleMessage(message.message, message.wParam);
 }
 
 void TavrinLumo::onTimerOpenSetUIFirstRun()
@@ -820,48 +809,104 @@ void TavrinLumo::onTimerOpenSetUIFirstRun()
     if (command != 1 && command != 2 && command != 16 && command != 32)
         return;
     showSettingsPage();
-    postQuikoraResult(1);
+    m_quikora.postResult(quikora::kResultDone);
 }
 
 void TavrinLumo::onTimerHideWinFeature()
 {
-    platform::PortMessage message;
-    message.message = 0x1411; // the hot-key utility's feature command, run through the same path
-    message.wParam = static_cast<std::uint64_t>(appState().hideWinCommand);
-    message.lParam = appState().hideWinCommand;
-    handleQuikoraMessage(message);
+    // The command line's feature command runs the path of the hot-key utility's.
+    m_quikora.handleMessage(quikora::kMsgFeatureCommand,
+                            static_cast<std::uint64_t>(appState().hideWinCommand));
 }
 
 void TavrinLumo::onQuikoraGetAllSettings()
 {
-    postQuikoraStatus();
+    m_quikora.postStatus();
+}
+
+// What the hot-key utility's commands act on.
+
+bool TavrinLumo::askCameraPermission()
+{
+    const bool allowed = SettingPage::askWithMessageBox(this);
+    SettingPage::storeCameraEnabled(allowed);
+    return allowed;
+}
+
+void TavrinLumo::setSettingsSwitch(QuikoraFeature feature, bool on)
+{
+    switch (feature) {
+    case QuikoraFeature::Rest:
+        m_settingPage->onSigEnableRest(on);
+        break;
+    case QuikoraFeature::Distance:
+        m_settingPage->onSigEnableDistance(on);
+        break;
+    case QuikoraFeature::Posture:
+        m_settingPage->onSigEnablePosture(on);
+        break;
+    case QuikoraFeature::Attention:
+        m_settingPage->onSigEnableAttention(on);
+        break;
+    }
+}
+
+void TavrinLumo::tellTodayPage(QuikoraFeature feature, bool on)
+{
+    if (feature == QuikoraFeature::Distance)
+        m_todayPage->onDistanceCalculateEnableChanged(on);
+    else if (feature == QuikoraFeature::Posture)
+        m_todayPage->onPostureCalculateEnableChanged(on);
+}
+
+void TavrinLumo::clearPostureHistory()
+{
+    m_engine->controller().resetPostureWindow();
+}
+
+void TavrinLumo::selectModeItem(int index)
+{
+    m_settingPage->selectMode(index);
+}
+
+void TavrinLumo::openSettingsPage()
+{
+    showSettingsPage();
 }
 
 // Pieces that arrive with the rest of the program.
 
 void TavrinLumo::createSnoozeWatchers()
 {
-    // ScreenManager (external monitor) and PowerProcessor (battery) are connected here.
+    SettingPage* page = m_settingPage;
+    m_screenManager = std::make_unique<ScreenManager>(m_snoozeNotices);
+    m_powerSource = platform::createPowerSource();
+    m_powerProcessor = std::make_unique<PowerProcessor>(*m_powerSource, m_snoozeNotices);
+    for (SnoozeWatcher* watcher :
+         std::initializer_list<SnoozeWatcher*>{m_screenManager.get(), m_powerProcessor.get()}) {
+        connect(watcher, &SnoozeWatcher::sigEnableDistance, page, &SettingPage::onSigEnableDistance);
+        connect(watcher, &SnoozeWatcher::sigEnablePosture, page, &SettingPage::onSigEnablePosture);
+        connect(watcher, &SnoozeWatcher::sigEnableAttention, page, &SettingPage::onSigEnableAttention);
+        connect(watcher, &SnoozeWatcher::sigSwitchStatusChanged, this, &TavrinLumo::onQuikoraGetAllSettings);
+    }
+    connect(m_powerProcessor.get(), &PowerProcessor::sigRestorePowerPluginStatus, page,
+            &SettingPage::onSigRestorePowerPluginStatus);
+    connect(m_screenManager.get(), &ScreenManager::sigRestoreNoExMonitorStatus, page,
+            &SettingPage::onSigRestorePowerPluginStatus);
+    connect(m_screenManager.get(), &ScreenManager::sigScreenCountChanged, this,
+            &TavrinLumo::onScreenCountChanged);
+    connect(page, &SettingPage::sigSnoozePluginChanged, m_powerProcessor.get(),
+            &PowerProcessor::onSigSnoozePluginChanged);
+    connect(page, &SettingPage::sigSnoozeExMonitorChanged, m_screenManager.get(),
+            &ScreenManager::onSigSnoozeExMonitorChanged);
+    m_powerProcessor->checkPower();
+    m_screenManager->onCheckScreen();
 }
 
 void TavrinLumo::restoreCameraSwitchesOnQuit()
 {
-    // ScreenManager puts back the camera switches it turned off for an external monitor.
-}
-
-void TavrinLumo::handleQuikoraMessage(const platform::PortMessage&)
-{
-    // The hot-key utility's status request, feature commands and settings-page requests.
-}
-
-void TavrinLumo::postQuikoraStatus()
-{
-    // Posts the four reminder switches to the hot-key utility's window, when it runs.
-}
-
-void TavrinLumo::postQuikoraResult(int)
-{
-    // Posts a command's outcome to the hot-key utility's window, when it runs.
+    if (m_screenManager)
+        m_screenManager->restoreCameraSwitchesAtQuit();
 }
 
 void TavrinLumo::createVersionManager()
@@ -886,7 +931,9 @@ void TavrinLumo::sendUsageEvent(const QString&)
 
 void TavrinLumo::showCameraOpenFailedNotice()
 {
-    // The camera-open-failed pop-up of the views.
+    if (!m_cameraOpenFailed)
+        m_cameraOpenFailed = new views::CameraOpenFailedWgt;
+    m_cameraOpenFailed->showNotice();
 }
 
 void TavrinLumo::runFirstRunGuides()
@@ -896,7 +943,9 @@ void TavrinLumo::runFirstRunGuides()
 
 void TavrinLumo::connectSleepNotifications()
 {
-    // The session layer's PrepareForSleep goes to onPrepareForSleep(bool).
+    m_suspendWatcher = platform::createSuspendWatcher();
+    connect(m_suspendWatcher.get(), &platform::SuspendWatcher::sigPrepareForSleep, m_engine,
+            &EngineHost::onPrepareForSleep);
 }
 
 } // namespace shell

@@ -1,10 +1,15 @@
 #pragma once
 
 #include "MessagePort.h"
+#include "QuikoraCommands.h"
+#include "SnoozeNoticeWindows.h"
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QSystemTrayIcon>
+
+#include <memory>
 
 class QAction;
 class QButtonGroup;
@@ -16,8 +21,14 @@ class QScreen;
 class QStackedWidget;
 class QTimer;
 
+namespace platform {
+class PowerSource;
+class SuspendWatcher;
+} // namespace platform
+
 namespace views {
 class AdultPostureGuide;
+class CameraOpenFailedWgt;
 class DayStatisticWgt;
 class MoreDaysWgt;
 } // namespace views
@@ -25,7 +36,9 @@ class MoreDaysWgt;
 namespace shell {
 
 class EngineHost;
+class PowerProcessor;
 class RunningMessageBox;
+class ScreenManager;
 class SettingPage;
 class SingleInstance;
 class StartPageWgt;
@@ -33,8 +46,9 @@ class WindowPort;
 
 // The main window: the home page with the statistics pages, the settings page, the tray icon,
 // and the message port through which a second start and the hot-key utility reach the program.
-// The monitoring engine lives in EngineHost; this class forwards user actions to it.
-class TavrinLumo : public QMainWindow {
+// The monitoring engine lives in EngineHost; this class forwards user actions to it. The hot-key
+// utility's commands act on it through QuikoraTarget.
+class TavrinLumo : public QMainWindow, public QuikoraTarget {
     Q_OBJECT
 public:
     // `startPage` is the page shown during start-up (not owned); `showWindow` false: hidden start.
@@ -48,6 +62,16 @@ public:
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
     RunningMessageBox* runningMessageBox() const { return m_runningMessageBox; }
     SettingPage* settingPage() const { return m_settingPage; }
+    PowerProcessor* powerProcessor() const { return m_powerProcessor.get(); }
+    ScreenManager* screenManager() const { return m_screenManager.get(); }
+
+    // QuikoraTarget
+    bool askCameraPermission() override;
+    void setSettingsSwitch(QuikoraFeature feature, bool on) override;
+    void tellTodayPage(QuikoraFeature feature, bool on) override;
+    void clearPostureHistory() override;
+    void selectModeItem(int index) override;
+    void openSettingsPage() override;
 
 public slots:
     void onBtnMiniClicked();
@@ -102,18 +126,15 @@ private:
     void restartProgram();
 
     // Pieces that other parts of the program bring; wired here when they arrive.
-    void createSnoozeWatchers();                                     // ScreenManager and PowerProcessor
-    void restoreCameraSwitchesOnQuit();                              // ScreenManager's camera switches
-    void handleQuikoraMessage(const platform::PortMessage& message); // hot-key commands and status requests
-    void postQuikoraStatus();                                        // 0x1422 to the hot-key utility
-    void postQuikoraResult(int result);                              // 0x1445 to the hot-key utility
-    void createVersionManager();                                     // the update client
-    void startUpdateCheck();                                         // the start-up update check
-    void cleanUpVersionManager();                                    // ends the updater at quit
-    void sendUsageEvent(const QString& event);                       // the usage-event library
-    void showCameraOpenFailedNotice();                               // the camera-open-failed pop-up
-    void runFirstRunGuides();                                        // first-run posture and new-user guides
-    void connectSleepNotifications();                                // logind PrepareForSleep
+    void createSnoozeWatchers();               // ScreenManager and PowerProcessor
+    void restoreCameraSwitchesOnQuit();        // ScreenManager's camera switches
+    void createVersionManager();               // the update client
+    void startUpdateCheck();                   // the start-up update check
+    void cleanUpVersionManager();              // ends the updater at quit
+    void sendUsageEvent(const QString& event); // the usage-event library
+    void showCameraOpenFailedNotice();         // the camera-open-failed pop-up
+    void runFirstRunGuides();                  // first-run posture and new-user guides
+    void connectSleepNotifications();          // logind PrepareForSleep
 
     EngineHost* m_engine = nullptr;
     StartPageWgt* m_startPage = nullptr;
@@ -154,6 +175,15 @@ private:
     bool m_firstTrayClick = true;
     // After a hidden start with camera features on, each opening of the camera shows the hint.
     bool m_hintOnCameraOpen = false;
+
+    QuikoraCommands m_quikora{*this};
+    // Declared in the order they depend on each other: the watchers go first at destruction.
+    SnoozeNoticeWindows m_snoozeNotices;
+    std::unique_ptr<platform::PowerSource> m_powerSource;
+    std::unique_ptr<PowerProcessor> m_powerProcessor;
+    std::unique_ptr<ScreenManager> m_screenManager;
+    std::unique_ptr<platform::SuspendWatcher> m_suspendWatcher;
+    QPointer<views::CameraOpenFailedWgt> m_cameraOpenFailed;
 };
 
 } // namespace shell

@@ -1,5 +1,6 @@
 // The desktop program as a user runs it: on a real X server (Xvfb), with the camera service
-// playing the demo clip, in private configuration and runtime directories.
+// playing the demo clip or a picture, in private configuration and runtime directories, driven
+// by lumoctl as the hot-key utility would.
 
 #include "ServiceProcess.h"
 #include "TestSupport.h"
@@ -12,8 +13,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/videoio.hpp>
 #include <sys/types.h>
 
 #include <X11/Xlib.h>
@@ -26,6 +30,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace shell {
 namespace {
@@ -75,6 +80,33 @@ bool processAlive(pid_t pid)
     return stat >> pidText >> name >> state && state != 'Z';
 }
 
+// A frame of the demo clip's "leaning in" part (8 s to 16 s at 5 frames a second) as a picture:
+// a face far too close to the screen, for the file camera to show.
+bool writeCloseFace(const std::string& path)
+{
+    cv::VideoCapture clip(LUMO_APP_DIR "/samples/demo-clip.avi");
+    cv::Mat frame;
+    return clip.set(cv::CAP_PROP_POS_FRAMES, 70) && clip.read(frame) && cv::imwrite(path, frame);
+}
+
+// Settings of a returning user in adult mode: the switches given, every pop-up allowed.
+std::string settingsWith(bool camera, bool rest, bool distance, bool posture, bool attention)
+{
+    auto flag = [](bool on) { return on ? "true\n" : "false\n"; };
+    return std::string("[General]\neverLaunched=true\nadultMode=true\ncanAutoRunHintShow=false\n") +
+           "cameraEnabled=" + flag(camera) + "restCalculateEnabled_Adult=" + flag(rest) +
+           "distanceCalculateEnabled_Adult=" + flag(distance) + "distancePopEnabled_Adult=true\n" +
+           "postureCalculateEnabled_Adult=" + flag(posture) +
+           "attentionCalculateEnabled_Adult=" + flag(attention);
+}
+
+struct TopLevel {
+    std::string title;
+    int width = 0;
+    int height = 0;
+    bool viewable = false;
+};
+
 // A program the test runs; whatever still runs at the end is killed.
 class Program {
 public:
@@ -92,6 +124,12 @@ public:
         m_process.waitForFinished(10000);
     }
     pid_t pid() const { return static_cast<pid_t>(m_process.processId()); }
+    // SIGTERM while it runs; never kill(0), which would hit the test's whole process group.
+    bool terminate()
+    {
+        const pid_t running = pid();
+        return m_process.state() == QProcess::Running && running > 0 && ::kill(running, SIGTERM) == 0;
+    }
     bool waitForExit(int ms = 60000) { return m_process.waitForFinished(ms); }
     QProcess& process() { return m_process; }
 
@@ -112,6 +150,16 @@ protected:
         ASSERT_TRUE(m_xvfb->waitForStarted(10000)) << "Xvfb is not installed";
         ASSERT_TRUE(waitUntil([&] { return m_xvfb->canReadLine() || m_xvfb->waitForReadyRead(100); }, 30s));
         m_display = ":" + m_xvfb->readLine().trimmed().toStdString();
+        // The program must find the server taking connections, or it cannot start at all.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                Display* display = XOpenDisplay(m_display.c_str());
+                if (display)
+                    XCloseDisplay(display);
+                return display != nullptr;
+            },
+            30s))
+            << "Xvfb does not answer on " << m_display;
 
         writeFile(m_config.file("Tavrin/TavrinLumo.conf"),
                   "[General]\neverLaunched=true\ncameraEnabled=true\nadultMode=true\n");
@@ -144,31 +192,74 @@ protected:
         return env;
     }
 
-    // Whether the top-level window titled `title` is mapped on our X server.
-    bool windowViewable(const char* title) const
+    // The top-level windows of our X server (there is no window manager to reparent them).
+    std::vector<TopLevel> topLevels() const
     {
+        std::vector<TopLevel> windows;
         Display* display = XOpenDisplay(m_display.c_str());
         if (!display)
-            return false;
+            return windows;
         Window root = 0, parent = 0;
         Window* children = nullptr;
         unsigned int count = 0;
-        bool viewable = false;
         if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-            for (unsigned int i = 0; i < count && !viewable; ++i) {
+            for (unsigned int i = 0; i < count; ++i) {
+                XWindowAttributes attributes;
+                if (!XGetWindowAttributes(display, children[i], &attributes))
+                    continue;
+                TopLevel window;
                 char* name = nullptr;
                 if (XFetchName(display, children[i], &name) && name) {
-                    XWindowAttributes attributes;
-                    viewable = std::string(name) == title &&
-                               XGetWindowAttributes(display, children[i], &attributes) &&
-                               attributes.map_state == IsViewable;
+                    window.title = name;
                     XFree(name);
                 }
+                window.width = attributes.width;
+                window.height = attributes.height;
+                window.viewable = attributes.map_state == IsViewable;
+                windows.push_back(window);
             }
             XFree(children);
         }
         XCloseDisplay(display);
-        return viewable;
+        return windows;
+    }
+
+    // Whether the top-level window titled `title` is mapped on our X server.
+    bool windowViewable(const char* title) const
+    {
+        for (const TopLevel& window : topLevels())
+            if (window.viewable && window.title == title)
+                return true;
+        return false;
+    }
+
+    // Runs lumoctl to its end; its exit code, standard output and standard error.
+    struct Answer {
+        int exitCode = -1;
+        std::string output;
+        std::string error;
+    };
+    Answer lumoctl(const QStringList& arguments) const
+    {
+        QProcess process;
+        startLumoctl(process, arguments);
+        process.waitForFinished(90000);
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+    }
+    void startLumoctl(QProcess& process, const QStringList& arguments) const
+    {
+        process.setProcessEnvironment(environment());
+        process.start(QStringLiteral(LUMO_APP_DIR "/lumoctl"),
+                      QStringList{QStringLiteral("--timeout"), QStringLiteral("60")} + arguments);
+        process.waitForStarted(10000);
+    }
+
+    std::string settingsPath() const { return m_config.file("Tavrin/TavrinLumo.conf"); }
+    QVariant storedSetting(const char* key) const
+    {
+        return QSettings(QString::fromStdString(settingsPath()), QSettings::IniFormat)
+            .value(QLatin1String(key));
     }
 
     std::string recordPath() const { return m_config.file("Tavrin/TavrinLumo/record.json"); }
@@ -255,6 +346,79 @@ TEST_F(TavrinLumoProgramTest, ANewScaleFactorIsStoredAndTheProgramRestartsOnceIn
     ASSERT_GT(replacement, 0);
     ASSERT_EQ(0, ::kill(replacement, SIGTERM));
     EXPECT_TRUE(waitUntil([&] { return !processAlive(replacement); }, 30s));
+}
+
+TEST_F(TavrinLumoProgramTest, AFaceTooCloseBringsUpTheDistanceReminderOnScreen)
+{
+    const std::string picture = m_config.file("close-face.png");
+    ASSERT_TRUE(writeCloseFace(picture));
+    writeFile(settingsPath(), settingsWith(true, false, true, false, false));
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("TAVRIN_CAMERA"), QStringLiteral("file:") + QString::fromStdString(picture));
+    Program program(env, {QStringLiteral("-s")});
+
+    // The reminder pop-ups are 380 x 200; with posture and attention off only distance can pop up.
+    auto reminderShown = [&] {
+        for (const TopLevel& window : topLevels())
+            if (window.viewable && window.width == 380 && window.height == 200)
+                return true;
+        return false;
+    };
+    const bool shown = waitUntil(reminderShown, 180s);
+    program.process().waitForFinished(100); // collects what it wrote
+    EXPECT_TRUE(shown) << "state " << program.process().state() << ", exit code "
+                       << program.process().exitCode() << "\n"
+                       << program.process().readAllStandardOutput().toStdString()
+                       << program.process().readAllStandardError().toStdString();
+    ASSERT_TRUE(program.terminate());
+    EXPECT_TRUE(program.waitForExit());
+}
+
+TEST_F(TavrinLumoProgramTest, LumoctlReadsAndSwitchesTheRemindersAndARefusedCameraChangesNothing)
+{
+    writeFile(settingsPath(), settingsWith(false, true, false, true, false));
+    Program program(environment(), {QStringLiteral("-s")});
+    ASSERT_TRUE(waitUntil([] { return platform::findWindow("Tavrin Lumo") != 0; }, 60s))
+        << program.process().readAllStandardError().toStdString();
+    const std::string initial = "rest: on\ndistance: off\nposture: on\nattention: off\n"; // 0x2121
+
+    Answer status = lumoctl({QStringLiteral("status")});
+    EXPECT_EQ(0, status.exitCode) << status.error;
+    EXPECT_EQ(initial, status.output);
+
+    // Distance needs the camera, which is not allowed: the program asks, and Escape refuses.
+    QProcess distanceOn;
+    startLumoctl(distanceOn, {QStringLiteral("distance"), QStringLiteral("on")});
+    QProcess refuse;
+    refuse.setProcessEnvironment(environment());
+    refuse.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                  QStringLiteral("--name"), QString::fromUtf8("^(Camera|摄像头)$"),
+                  QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("key"),
+                  QStringLiteral("Escape")});
+    ASSERT_TRUE(refuse.waitForStarted(10000)) << "xdotool is not installed";
+    const bool refused = refuse.waitForFinished(60000);
+    if (!refused)
+        refuse.kill();
+    refuse.waitForFinished(10000);
+    ASSERT_TRUE(refused) << "no camera question came up";
+    ASSERT_TRUE(distanceOn.waitForFinished(90000));
+    EXPECT_EQ(3, distanceOn.exitCode());
+    EXPECT_NE(std::string::npos, distanceOn.readAllStandardError().toStdString().find("refused"));
+    status = lumoctl({QStringLiteral("status")});
+    EXPECT_EQ(initial, status.output);
+    EXPECT_EQ(false, storedSetting("cameraEnabled").toBool());
+    EXPECT_EQ(false, storedSetting("distanceCalculateEnabled_Adult").toBool());
+
+    const Answer restOff = lumoctl({QStringLiteral("rest"), QStringLiteral("off")});
+    EXPECT_EQ(0, restOff.exitCode) << restOff.error;
+    EXPECT_EQ("done\n", restOff.output);
+    EXPECT_EQ(false, storedSetting("restCalculateEnabled_Adult").toBool());
+    EXPECT_EQ("rest: off\ndistance: off\nposture: on\nattention: off\n",
+              lumoctl({QStringLiteral("status")}).output);
+
+    ASSERT_TRUE(program.terminate());
+    EXPECT_TRUE(program.waitForExit());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // TavrinLumo: the desktop program.
 
+#include "AppResources.h"
 #include "AppSettings.h"
 #include "AppState.h"
 #include "LaunchOptions.h"
@@ -14,7 +15,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
-#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -42,8 +42,8 @@ int main(int argc, char** argv)
     AppState& state = appState();
     state.dataDirectory = monitor::RecordStore::dataDirectory();
     state.uiLanguageChinese = true;
-    QTranslator translator;
-    loadTranslationAndFonts(application, translator);
+    resources::initResources();
+    resources::installTranslationAndFonts(QCoreApplication::applicationDirPath());
 
     SingleInstance instance;
     if (!instance.acquire()) {

@@ -3,6 +3,7 @@
 #include "AppResources.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QPainter>
 #include <QPixmap>
 
@@ -33,6 +34,13 @@ Registration::Registration(const char* name, const char* state, BuildWindow buil
     registry().push_back({QString::fromUtf8(name), QString::fromUtf8(state), std::move(build)});
 }
 
+void setUpApplication()
+{
+    resources::initResources();
+    resources::installTranslationAndFonts(QStringLiteral(LUMO_APP_DIR));
+    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+}
+
 QImage render(QWidget& window)
 {
     if (!window.isVisible()) {
@@ -48,13 +56,6 @@ QImage render(QWidget& window)
     QPainter painter(&image);
     painter.drawPixmap(image.rect(), painted);
     return image;
-}
-
-void prepareApplication()
-{
-    resources::initResources();
-    resources::installTranslationAndFonts(QStringLiteral(LUMO_APP_DIR));
-    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
 }
 
 } // namespace tools::gallery

@@ -31,12 +31,12 @@ struct Registration {
     Registration(const char* name, const char* state, BuildWindow build);
 };
 
+// Pictures, fonts and the Chinese translation exactly as the program sets them up; after the
+// QApplication exists.
+void setUpApplication();
+
 // The window as it shows on screen, laid out and painted, over a plain desktop colour so
 // translucent corners and shadows look as they would on a desktop. The image has the window's size.
 QImage render(QWidget& window);
-
-// Pictures, fonts and the Chinese translation as the program sets them up, so every shot
-// lays out exactly as it does there. Call once after the application object exists.
-void prepareApplication();
 
 } // namespace tools::gallery

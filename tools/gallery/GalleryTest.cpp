@@ -34,8 +34,14 @@ TEST(Gallery, EveryShotBecomesAPictureOfItsWindow)
     char name[] = "GalleryTest";
     char* argv[] = {name, nullptr};
     platform::test::ScopedRuntimeDir runtimeDir; // for the gallery and this test alike
+    // The main window's shots read and write settings: never the user's.
+    platform::test::TempDir home("lumo-gallery-home");
+    platform::test::ScopedEnv configHome("XDG_CONFIG_HOME", home.path());
+    platform::test::ScopedEnv sessionBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.file("none"));
+    platform::test::ScopedEnv systemBus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + home.file("none"));
+    platform::test::ScopedEnv pulse("PULSE_SERVER", "unix:" + home.file("none"));
     QApplication app(argc, argv);
-    prepareApplication();
+    setUpApplication();
     platform::test::TempDir out("lumo-gallery");
 
     QProcess gallery;

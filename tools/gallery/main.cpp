@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFont>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -17,8 +17,21 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // The main window reads and writes settings, publishes its message port and looks for buses:
+    // all of that goes to a folder of our own, never the user's.
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        std::fprintf(stderr, "gallery: no temporary folder\n");
+        return 1;
+    }
+    const QByteArray nowhere = home.filePath(QStringLiteral("none")).toUtf8();
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + nowhere);
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + nowhere);
+    qputenv("PULSE_SERVER", "unix:" + nowhere);
     QApplication app(argc, argv);
-    tools::gallery::prepareApplication();
+    tools::gallery::setUpApplication();
 
     if (!QFile::exists(QStringLiteral(":/TavrinLumo/Resources/Img/remindFrame.png"))) {
         std::fprintf(stderr, "gallery: pictures not compiled in; windows show their plain fallback\n");

@@ -1,0 +1,142 @@
+// Shots of the windows in shell/: the main window on each of its pages, the running hint, the
+// snooze notices and the start page.
+
+#include "AnalysisContext.h"
+#include "AppState.h"
+#include "DayRecord.h"
+#include "ExScreenRemindWgt.h"
+#include "ExScreenRemoveRemindWgt.h"
+#include "Gallery.h"
+#include "PowerPluginRemindWgt.h"
+#include "PowerRemindWgt.h"
+#include "RecordStore.h"
+#include "RunningMessageBox.h"
+#include "StartPageWgt.h"
+#include "TavrinLumo.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QStandardPaths>
+
+namespace tools::gallery {
+
+namespace {
+
+// A user of some weeks: every day worked, distance and posture mostly good.
+monitor::DayRecord sampleDay(const QDate& date, int seed)
+{
+    monitor::DayRecord day;
+    day.date = date;
+    day.workTime = 180 + (seed * 37) % 240;
+    day.distanceGoodTime = day.workTime * 60 * (70 + seed % 25) / 100;
+    day.distanceBadTime = day.workTime * 60 - day.distanceGoodTime;
+    day.postureGoodTime = day.workTime * 60 * (60 + (seed * 7) % 35) / 100;
+    day.postureBadTime = day.workTime * 60 - day.postureGoodTime;
+    day.postureBadHeadLeftTime = day.postureBadTime * 4 / 10;
+    day.postureBadHeadRightTime = day.postureBadTime * 2 / 10;
+    day.postureBadBodyLeftTime = day.postureBadTime * 3 / 10;
+    day.postureBadBodyRightTime = day.postureBadTime / 10;
+    return day;
+}
+
+// Settings of a user who has been here before, with rest, distance and posture on and the camera
+// not allowed, so no camera service starts; the record file holds the sample days.
+void prepareSampleUser()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const QDir config(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    config.mkpath(QStringLiteral("Tavrin/TavrinLumo"));
+    QFile settingsFile(config.filePath(QStringLiteral("Tavrin/TavrinLumo.conf")));
+    if (settingsFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        settingsFile.write("[General]\neverLaunched=true\ncameraEnabled=false\nadultMode=true\n"
+                           "canAutoRunHintShow=false\nrestCalculateEnabled_Adult=true\n"
+                           "distanceCalculateEnabled_Adult=true\npostureCalculateEnabled_Adult=true\n"
+                           "attentionCalculateEnabled_Adult=false\n");
+
+    const QDate today = QDate::currentDate();
+    monitor::RecordStore records;
+    for (int back = 1; back < 60; ++back)
+        records.recordFor(today.addDays(-back)) = sampleDay(today.addDays(-back), back);
+    const monitor::DayRecord partOfToday = sampleDay(today, 0);
+    const QString dataDirectory = config.filePath(QStringLiteral("Tavrin/TavrinLumo"));
+    records.save(dataDirectory + QStringLiteral("/record.json"), partOfToday);
+    shell::appState().dataDirectory = dataDirectory;
+}
+
+std::unique_ptr<QWidget> mainWindow(const char* button)
+{
+    prepareSampleUser();
+    auto window = std::make_unique<shell::TavrinLumo>(nullptr, true);
+    if (button)
+        window->findChild<QPushButton*>(QLatin1String(button))->click();
+    return window;
+}
+
+std::unique_ptr<QWidget> settingsPage()
+{
+    auto window = mainWindow(nullptr);
+    static_cast<shell::TavrinLumo&>(*window).onBtnSettingsClicked();
+    return window;
+}
+
+std::unique_ptr<QWidget> runningHint(int mode, bool cameraOpen)
+{
+    monitor::analysisContext().cameraOpen = cameraOpen;
+    auto hint = std::make_unique<shell::RunningMessageBox>();
+    hint->showMode(mode);
+    monitor::analysisContext().cameraOpen = false;
+    return hint;
+}
+
+template <class Notice> std::unique_ptr<QWidget> notice(bool distance, bool posture, bool attention)
+{
+    shell::SnoozeFeatures features;
+    features.distance = distance;
+    features.posture = posture;
+    features.attention = attention;
+    auto window = std::make_unique<Notice>(features);
+    window->showNotice();
+    return window;
+}
+
+std::unique_ptr<QWidget> startPage(bool firstRun)
+{
+    auto page = std::make_unique<shell::StartPageWgt>();
+    page->setExitOnClose(false);
+    if (firstRun) {
+        page->showFirstRunView();
+    } else {
+        page->setProgress(0);
+    }
+    return page;
+}
+
+const Registration today{"main-window", "today", [] { return mainWindow(nullptr); }};
+const Registration yesterday{"main-window", "yesterday", [] { return mainWindow("btnYesterday"); }};
+const Registration past7{"main-window", "past-7-days", [] { return mainWindow("btnPast7Days"); }};
+const Registration past30{"main-window", "past-30-days", [] { return mainWindow("btnPast30Days"); }};
+const Registration settings{"main-window", "settings", settingsPage};
+const Registration hintRunning{"running-hint", "camera-on", [] { return runningHint(0, true); }};
+const Registration hintNoCamera{"running-hint", "", [] { return runningHint(0, false); }};
+const Registration hintClosed{"running-hint", "closed", [] { return runningHint(1, false); }};
+const Registration battery{"snooze-battery", "",
+                           [] { return notice<shell::PowerRemindWgt>(true, true, false); }};
+const Registration batteryAll{"snooze-battery", "all",
+                              [] { return notice<shell::PowerRemindWgt>(true, true, true); }};
+const Registration powerBack{"snooze-power-back", "",
+                             [] { return notice<shell::PowerPluginRemindWgt>(true, true, false); }};
+const Registration monitorAttached{"snooze-monitor-attached", "",
+                                   [] { return notice<shell::ExScreenRemindWgt>(true, true, false); }};
+const Registration monitorRemoved{"snooze-monitor-removed", "",
+                                  [] { return notice<shell::ExScreenRemoveRemindWgt>(true, false, true); }};
+const Registration startFirstRun{"start-page", "first-run", [] { return startPage(true); }};
+const Registration startSplash{"start-page", "splash", [] { return startPage(false); }};
+
+} // namespace
+
+} // namespace tools::gallery
