@@ -1,6 +1,7 @@
 #include "EngineHost.h"
 
 #include "AnalysisContext.h"
+#include "CallWatch.h"
 #include "Clock.h"
 #include "ConsoleDisplay.h"
 #include "DisplayStateWatcher.h"
@@ -49,6 +50,15 @@ EngineHost::EngineHost(const QString& applicationDirectory, const QString& recor
             Qt::QueuedConnection);
     connect(m_capturer.get(), &monitor::ImageCapturer::sigCameraOpenFailed, this,
             &EngineHost::sigCameraOpenFailed, Qt::QueuedConnection);
+    // Stepping aside for other programs' use of the camera, and for calls.
+    monitor::CameraShareGuard* share = &m_controller->cameraShare();
+    connect(m_capturer.get(), &monitor::ImageCapturer::sigCameraOpened, share,
+            &monitor::CameraShareGuard::onCameraOpened, Qt::QueuedConnection);
+    connect(m_capturer.get(), &monitor::ImageCapturer::sigCameraInUse, share,
+            &monitor::CameraShareGuard::onCameraInUse, Qt::QueuedConnection);
+    connect(m_controller, &monitor::MonitorController::sigCameraInUseNotice, this,
+            &EngineHost::sigCameraInUseNotice);
+    m_callWatch = monitor::watchCalls(*share);
 
     settings::settingsModel().publishAnalysisSwitches();
 }
@@ -153,6 +163,8 @@ void EngineHost::shutdown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    // No call may ask for the camera again while we quit.
+    m_callWatch.reset();
     if (m_displayWatcher)
         m_displayWatcher->stop();
     StopCapture();

@@ -14,6 +14,7 @@ class QWidget;
 namespace platform {
 class ConsoleDisplay;
 class DisplayStateWatcher;
+class RecordingWatch;
 class SessionLock;
 class SoundActivityProbe;
 } // namespace platform
@@ -66,6 +67,8 @@ signals:
     void SigModelInit(bool ok);
     void sigCameraOpened();
     void sigCameraOpenFailed();
+    // Another program took the camera we had; once a day.
+    void sigCameraInUseNotice();
 
 public slots:
     // The settings page asks for the camera.
@@ -87,6 +90,8 @@ private:
     monitor::SoundEffectVoicePlayer* m_voice = nullptr;
     monitor::MonitorController* m_controller = nullptr;
     std::unique_ptr<monitor::ImageCapturer> m_capturer;
+    // Pauses capture while another program records from a microphone; goes before the controller.
+    std::unique_ptr<platform::RecordingWatch> m_callWatch;
     std::unique_ptr<monitor::ModelInitializeThread> m_modelThread;
     std::unique_ptr<platform::ConsoleDisplay> m_display;
     platform::DisplayStateWatcher* m_displayWatcher = nullptr;

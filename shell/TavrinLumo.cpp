@@ -4,6 +4,7 @@
 #include "AnalysisContext.h"
 #include "AppSettings.h"
 #include "AppState.h"
+#include "CameraInUseNotice.h"
 #include "CameraOpenFailedWgt.h"
 #include "DayStatisticWgt.h"
 #include "EngineHost.h"
@@ -158,6 +159,8 @@ TavrinLumo::TavrinLumo(StartPageWgt* startPage, bool showWindow, QWidget* parent
     settings::AppSettings appSettings;
     appSettings.readAll();
     settings::settingsModel().publishAnalysisSwitches();
+    // A stored "do not step aside" must reach the camera service before it first starts.
+    m_engine->controller().cameraShare().onSettingChanged();
     const bool everLaunched = appSettings.everLaunched();
     if (everLaunched) {
         m_engine->startCaptureIfWanted();
@@ -399,6 +402,11 @@ void TavrinLumo::connectEngine()
 {
     connect(m_engine, &EngineHost::sigCameraOpened, this, &TavrinLumo::onCameraOpened);
     connect(m_engine, &EngineHost::sigCameraOpenFailed, this, &TavrinLumo::onCameraOpenFailed);
+    connect(m_engine, &EngineHost::sigCameraInUseNotice, this, [this] {
+        if (!m_cameraInUseNotice)
+            m_cameraInUseNotice = new CameraInUseNotice(this);
+        m_cameraInUseNotice->showNotice();
+    });
     monitor::MonitorController* controller = &m_engine->controller();
     connect(controller, &monitor::MonitorController::sigTodayStatisticsChanged, this, [this] {
         if (m_btnToday->isChecked())

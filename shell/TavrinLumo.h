@@ -35,6 +35,7 @@ class MoreDaysWgt;
 
 namespace shell {
 
+class CameraInUseNotice;
 class EngineHost;
 class PowerProcessor;
 class RunningMessageBox;
@@ -179,6 +180,7 @@ private:
     QuikoraCommands m_quikora{*this};
     // Declared in the order they depend on each other: the watchers go first at destruction.
     SnoozeNoticeWindows m_snoozeNotices;
+    CameraInUseNotice* m_cameraInUseNotice = nullptr;
     std::unique_ptr<platform::PowerSource> m_powerSource;
     std::unique_ptr<PowerProcessor> m_powerProcessor;
     std::unique_ptr<ScreenManager> m_screenManager;

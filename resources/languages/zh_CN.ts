@@ -42,6 +42,13 @@
     </message>
 </context>
 <context>
+    <name>shell::CameraInUseNotice</name>
+    <message>
+        <source>Another program is using the camera. Distance, posture and attention reminders pause until it is free again; work time is still counted.</source>
+        <translation>另一个程序正在使用摄像头。距离、坐姿和注意力提醒将暂停，直到摄像头空闲；工作时间仍会继续统计。</translation>
+    </message>
+</context>
+<context>
     <name>shell::RunningMessageBox</name>
     <message>
         <source>Tavrin Lumo will keep running on the backstage.</source>

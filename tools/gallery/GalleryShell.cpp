@@ -3,6 +3,7 @@
 
 #include "AnalysisContext.h"
 #include "AppState.h"
+#include "CameraInUseNotice.h"
 #include "DayRecord.h"
 #include "ExScreenRemindWgt.h"
 #include "ExScreenRemoveRemindWgt.h"
@@ -134,6 +135,8 @@ const Registration monitorAttached{"snooze-monitor-attached", "",
                                    [] { return notice<shell::ExScreenRemindWgt>(true, true, false); }};
 const Registration monitorRemoved{"snooze-monitor-removed", "",
                                   [] { return notice<shell::ExScreenRemoveRemindWgt>(true, false, true); }};
+const Registration cameraInUse{"camera-in-use", "",
+                               [] { return std::make_unique<shell::CameraInUseNotice>(); }};
 const Registration startFirstRun{"start-page", "first-run", [] { return startPage(true); }};
 const Registration startSplash{"start-page", "splash", [] { return startPage(false); }};
 
