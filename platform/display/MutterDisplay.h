@@ -4,8 +4,6 @@
 #include "ConsoleDisplay.h"
 
 #include <QString>
-#include <QStringList>
-#include <QVariantMap>
 
 namespace platform {
 
@@ -19,13 +17,7 @@ public:
 
     DisplayPower power() const override { return m_power; }
 
-private slots:
-    void onPropertiesChanged(const QString& interface, const QVariantMap& changed,
-                             const QStringList& invalidated);
-    void onServiceOwnerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
-
 private:
-    void readPowerSaveMode();
     void setPower(DisplayPower power);
 
     BusConnection m_bus;
