@@ -195,26 +195,34 @@ TEST(X11DpmsDisplayTest, ReadsDpmsOnlyAtStartAndWhenTheScreenSaverTurnsOnOrOff)
     ASSERT_TRUE(server.client()) << server.errors().constData();
 
     int reads = 0;
-    DisplayPower answer = DisplayPower::On;
+    DpmsReading answer{DisplayPower::On, -1};
     X11DpmsDisplay display(server.name(), [&](::Display* connection) {
         ++reads;
-        EXPECT_EQ(readDpms(connection), DisplayPower::Unknown) << "Xvfb has no DPMS";
+        EXPECT_EQ(readDpms(connection).power, DisplayPower::Unknown) << "Xvfb has no DPMS";
         return answer;
     });
     ASSERT_TRUE(display.isWatching());
     EXPECT_EQ(reads, 1);
     EXPECT_EQ(display.power(), DisplayPower::On);
 
-    answer = DisplayPower::Off;
+    answer = {DisplayPower::Off, -1};
     server.setScreenSaver(true);
     ASSERT_TRUE(waitWithEvents([&] { return reads == 2; }));
     EXPECT_EQ(display.power(), DisplayPower::Off);
 
-    answer = DisplayPower::On;
+    answer = {DisplayPower::On, -1};
     server.setScreenSaver(false);
     ASSERT_TRUE(waitWithEvents([&] { return reads >= 3; }));
     EXPECT_EQ(reads, 3) << "one read per saver change";
     EXPECT_EQ(display.power(), DisplayPower::On);
+
+    // The saver came first and DPMS is due now: its blanking brings no event of its own.
+    answer = {DisplayPower::On, 0};
+    server.setScreenSaver(true);
+    ASSERT_TRUE(waitWithEvents([&] { return reads == 4; }));
+    answer = {DisplayPower::Off, -1};
+    EXPECT_TRUE(waitWithEvents([&] { return display.power() == DisplayPower::Off; }));
+    EXPECT_EQ(reads, 5);
 }
 
 TEST(X11DpmsDisplayTest, AnXServerWithoutDpmsOrNoServerAtAllGivesUnknown)
