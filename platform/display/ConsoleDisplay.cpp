@@ -1,5 +1,7 @@
 #include "ConsoleDisplay.h"
 
+#include "MutterDisplay.h"
+
 #ifdef LUMO_HAVE_XDPMS
 #include "X11DpmsDisplay.h"
 #endif
@@ -13,7 +15,7 @@ namespace {
 
 class UnknownConsoleDisplay : public ConsoleDisplay {
 public:
-    DisplayPower power() override { return DisplayPower::Unknown; }
+    DisplayPower power() const override { return DisplayPower::Unknown; }
 };
 
 #ifdef LUMO_HAVE_XDPMS
@@ -26,8 +28,11 @@ bool isWaylandSession()
 
 } // namespace
 
-std::unique_ptr<ConsoleDisplay> createConsoleDisplay()
+std::unique_ptr<ConsoleDisplay> createConsoleDisplay(const QString& sessionBusAddress)
 {
+    // Mutter knows the real screens under Wayland and X11 alike.
+    if (hasMutterDisplay(sessionBusAddress))
+        return std::make_unique<MutterDisplay>(sessionBusAddress);
 #ifdef LUMO_HAVE_XDPMS
     // Under Wayland an X server is only XWayland, whose DPMS says nothing about the real screen.
     if (std::getenv("DISPLAY") && !isWaylandSession())

@@ -5,13 +5,25 @@ namespace platform {
 DisplayStateWatcher::DisplayStateWatcher(ConsoleDisplay& display, QObject* parent)
     : QObject(parent), m_display(display)
 {
-    m_timer.setInterval(kPollMs);
-    connect(&m_timer, &QTimer::timeout, this, &DisplayStateWatcher::onPollTimeout);
 }
 
-void DisplayStateWatcher::onPollTimeout()
+void DisplayStateWatcher::start()
 {
-    const DisplayPower power = m_display.power();
+    if (m_connection)
+        return;
+    m_connection =
+        connect(&m_display, &ConsoleDisplay::sigPowerChanged, this, &DisplayStateWatcher::onPowerChanged);
+    onPowerChanged(m_display.power());
+}
+
+void DisplayStateWatcher::stop()
+{
+    disconnect(m_connection);
+    m_connection = {};
+}
+
+void DisplayStateWatcher::onPowerChanged(DisplayPower power)
+{
     if (power == DisplayPower::Unknown)
         return;
     const bool on = power == DisplayPower::On;

@@ -2,33 +2,32 @@
 
 #include "ConsoleDisplay.h"
 
+#include <QMetaObject>
 #include <QObject>
-#include <QTimer>
 
 namespace platform {
 
-// Polls the display's power state and reports each switch between on and off.
+// Reports each switch of the display between on and off, as the display announces it.
 // An unknown state is no switch: the display counts as on until seen off.
 class DisplayStateWatcher : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kPollMs = 1000;
-
     explicit DisplayStateWatcher(ConsoleDisplay& display, QObject* parent = nullptr);
 
-    void start() { m_timer.start(); }
-    void stop() { m_timer.stop(); }
+    // Takes the display's state now, then follows its changes.
+    void start();
+    void stop();
     bool isDisplayOn() const { return m_on; }
 
 signals:
     void sigDisplayStateChanged(bool on);
 
 public slots:
-    void onPollTimeout();
+    void onPowerChanged(platform::DisplayPower power);
 
 private:
     ConsoleDisplay& m_display;
-    QTimer m_timer;
+    QMetaObject::Connection m_connection;
     bool m_on = true;
 };
 

@@ -6,9 +6,15 @@ namespace platform {
 
 class FakeConsoleDisplay : public ConsoleDisplay {
 public:
-    DisplayPower power() override { return state; }
+    DisplayPower power() const override { return m_power; }
+    void setPower(DisplayPower power)
+    {
+        m_power = power;
+        emit sigPowerChanged(power);
+    }
 
-    DisplayPower state = DisplayPower::On;
+private:
+    DisplayPower m_power = DisplayPower::On;
 };
 
 } // namespace platform

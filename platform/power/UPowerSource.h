@@ -4,8 +4,6 @@
 #include "PowerSource.h"
 
 #include <QString>
-#include <QStringList>
-#include <QVariantMap>
 
 namespace platform {
 
@@ -21,13 +19,7 @@ public:
     // Whether the bus could be reached at all.
     bool isConnected() const;
 
-private slots:
-    void onPropertiesChanged(const QString& interface, const QVariantMap& changed,
-                             const QStringList& invalidated);
-    void onServiceOwnerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
-
 private:
-    void readOnBattery();
     void setState(PowerState state);
 
     BusConnection m_bus;
