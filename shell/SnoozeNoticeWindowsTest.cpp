@@ -148,12 +148,12 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     const platform::test::ScopedRuntimeDir runtimeDir; // Qt's GUI wants one, never the user's
-    platform::test::ServiceProcess xvfb(QStringLiteral("Xvfb"),
-                                        {QStringLiteral("-screen"), QStringLiteral("0"),
-                                         QStringLiteral("1280x800x24"), QStringLiteral("-screen"),
-                                         QStringLiteral("1"), QStringLiteral("1024x768x24"),
-                                         QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                         QStringLiteral("-displayfd"), QStringLiteral("1")});
+    platform::test::ServiceProcess xvfb(
+        QStringLiteral("Xvfb"),
+        {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
+         QStringLiteral("-screen"), QStringLiteral("1"), QStringLiteral("1024x768x24"),
+         QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset"),
+         QStringLiteral("-displayfd"), QStringLiteral("1")});
     const QByteArray display = xvfb.readLine(30000);
     if (display.isEmpty()) {
         std::fprintf(stderr, "Xvfb did not start: %s\n", xvfb.errorOutput().constData());

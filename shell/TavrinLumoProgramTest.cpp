@@ -146,7 +146,8 @@ protected:
         m_xvfb->start(QStringLiteral("Xvfb"),
                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                        QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-dpi"),
-                       QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                       QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                       QStringLiteral("-noreset")});
         ASSERT_TRUE(m_xvfb->waitForStarted(10000)) << "Xvfb is not installed";
         ASSERT_TRUE(waitUntil([&] { return m_xvfb->canReadLine() || m_xvfb->waitForReadyRead(100); }, 30s));
         m_display = ":" + m_xvfb->readLine().trimmed().toStdString();
@@ -364,7 +365,12 @@ TEST_F(TavrinLumoProgramTest, AFaceTooCloseBringsUpTheDistanceReminderOnScreen)
                 return true;
         return false;
     };
-    const bool shown = waitUntil(reminderShown, 180s);
+    // A program that ended has nothing more to show: stop waiting at once.
+    auto ended = [&] {
+        return program.process().state() == QProcess::NotRunning || program.process().waitForFinished(0);
+    };
+    waitUntil([&] { return reminderShown() || ended(); }, 180s);
+    const bool shown = reminderShown();
     program.process().waitForFinished(100); // collects what it wrote
     EXPECT_TRUE(shown) << "state " << program.process().state() << ", exit code "
                        << program.process().exitCode() << "\n"

@@ -155,8 +155,9 @@ TEST_F(MutterDisplayTest, FollowsPowerSaveModeAndReadsItAgainWhenMutterComesBack
 class XServer {
 public:
     XServer()
-        : m_xvfb(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                          QStringLiteral("-nolisten"), QStringLiteral("tcp")})
+        : m_xvfb(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp"), QStringLiteral("-noreset")})
     {
         const QByteArray number = m_xvfb.readLine(20000).trimmed();
         if (number.isEmpty())

@@ -31,7 +31,7 @@ printf '[General]\nQT_SCALE_FACTOR=1\n' >"$XDG_CONFIG_HOME/Vozivadi/Client_debug
 export TAVRIN_CAMERA=file:$app/samples/demo-clip.avi
 
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 pids+=($!)
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
