@@ -46,8 +46,13 @@ bool SettingPage::askWithMessageBox(QWidget* parent)
     const QString text =
         QString::fromUtf8("摄像头开启时，摄像头旁边的灯会被打开。摄像头获取的图像仅在您电脑本地进行"
                           "处理，塔文不会收集和使用它们。");
-    return QMessageBox::question(parent, QObject::tr("Camera"), text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    // The permission dialog's own buttons, until the dialog itself replaces this box.
+    QMessageBox box(QMessageBox::Question, QObject::tr("Camera"), text, QMessageBox::NoButton, parent);
+    QPushButton* agree = box.addButton(QString::fromUtf8("同意使用"), QMessageBox::AcceptRole);
+    box.addButton(QString::fromUtf8("以后再说"), QMessageBox::RejectRole);
+    box.setDefaultButton(agree);
+    box.exec();
+    return box.clickedButton() == agree;
 }
 
 void SettingPage::storeCameraEnabled(bool enabled)
