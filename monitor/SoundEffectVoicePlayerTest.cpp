@@ -1,5 +1,8 @@
 #include "SoundEffectVoicePlayer.h"
 
+#include "PrivateSoundServer.h"
+#include "TestSupport.h"
+
 #include <QCoreApplication>
 #include <QSoundEffect>
 #include <QUrl>
@@ -15,6 +18,11 @@ TEST(SoundEffectVoicePlayer, OneFilePerModeAndKindUnderTheAudioFolder)
     int argc = 1;
     char name[] = "SoundEffectVoicePlayerTest";
     char* argv[] = {name, nullptr};
+    // A sound server of our own: Qt's sound effects talk to one, and with none to reach they
+    // have crashed on a loaded machine while giving up.
+    platform::test::PrivateSoundServer sound;
+    ASSERT_TRUE(sound.waitReady());
+    platform::test::ScopedEnv server("PULSE_SERVER", sound.server);
     QCoreApplication app(argc, argv);
     SoundEffectVoicePlayer player("/opt/lumo");
 
