@@ -4,10 +4,8 @@
 #include "PopupWindow.h"
 #include "SettingsModel.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -64,10 +62,7 @@ RunningMessageBox::RunningMessageBox(QWidget* parent) : QWidget(parent)
     buttons->addWidget(know);
     layout->addLayout(buttons);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        move(available.width() - 5 - width(), available.height() - 5 - height());
-    }
+    move(views::primaryScreenBottomRight(size()));
     m_hideTimer = new QTimer(this);
     m_hideTimer->setInterval(kHideMs);
     connect(m_hideTimer, &QTimer::timeout, this, &RunningMessageBox::onHideTimeout);

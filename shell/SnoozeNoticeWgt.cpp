@@ -3,11 +3,9 @@
 #include "AppState.h"
 #include "PopupWindow.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace shell {
@@ -76,10 +74,7 @@ SnoozeNoticeWgt::SnoozeNoticeWgt(const QString& text, std::optional<SnoozeCause>
     m_hideTimer.setSingleShot(true);
     connect(&m_hideTimer, &QTimer::timeout, this, &SnoozeNoticeWgt::onHideTimeout);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.x() + area.width() - kMarginPx - width(), area.y() + area.height() - kMarginPx - height());
-    }
+    move(views::primaryScreenBottomRight(size()));
 }
 
 QString SnoozeNoticeWgt::text() const
