@@ -22,6 +22,12 @@ struct ModeProfile {
     bool attentionVoiceEnabled = false;
     int attentionLevel = 15; // seconds
 
+    // Distance, posture or attention is on: the features that need the camera.
+    bool anyCameraFeature() const
+    {
+        return distanceCalculateEnabled || postureCalculateEnabled || attentionCalculateEnabled;
+    }
+
     static ModeProfile adultDefaults();
     static ModeProfile childDefaults();
 

@@ -101,9 +101,7 @@ void EngineHost::startDisplayWatcher()
 bool EngineHost::cameraWanted()
 {
     const settings::SettingsModel& model = settings::settingsModel();
-    const settings::ModeProfile& active = model.active;
-    return model.cameraEnabled && (active.distanceCalculateEnabled || active.postureCalculateEnabled ||
-                                   active.attentionCalculateEnabled);
+    return model.cameraEnabled && model.active.anyCameraFeature();
 }
 
 bool EngineHost::isCapturing() const

@@ -144,9 +144,7 @@ void SettingPage::setCameraAvailable(bool open)
 
 bool SettingPage::cameraNeeded()
 {
-    const settings::ModeProfile& active = settings::settingsModel().active;
-    return active.attentionCalculateEnabled || active.postureCalculateEnabled ||
-           active.distanceCalculateEnabled;
+    return settings::settingsModel().active.anyCameraFeature();
 }
 
 void SettingPage::refresh()

@@ -113,11 +113,6 @@ QIcon appIcon()
     return QIcon(QStringLiteral(":/TavrinLumo/Resources/Img/appIcon.png"));
 }
 
-bool anyCameraFeature()
-{
-    return SettingPage::cameraNeeded();
-}
-
 } // namespace
 
 TavrinLumo::TavrinLumo(StartPageWgt* startPage, bool showWindow, QWidget* parent)
@@ -450,7 +445,7 @@ void TavrinLumo::showHiddenStartHint()
 {
     if (!m_runningMessageBox)
         m_runningMessageBox = new RunningMessageBox;
-    if (anyCameraFeature())
+    if (settings::settingsModel().active.anyCameraFeature())
         m_hintOnCameraOpen = true;
     else
         m_runningMessageBox->showMode(0);
@@ -546,7 +541,7 @@ void TavrinLumo::onBtnPostureGuideClicked()
                 &views::AdultPostureGuide::onPostureGuideResult);
         connect(m_postureGuide, &QDialog::finished, this, [this] {
             monitor::analysisContext().postureGuideMode = false;
-            if (!anyCameraFeature())
+            if (!settings::settingsModel().active.anyCameraFeature())
                 m_engine->StopCapture();
         });
     }
@@ -794,9 +789,9 @@ void TavrinLumo::onScreenCountChanged(int count)
     if (m_stackedWidgetMain->currentWidget() == m_settingPage)
         m_settingPage->refresh();
     if (count < 2) {
-        if (anyCameraFeature() && !monitor::analysisContext().cameraOpen)
+        if (settings::settingsModel().active.anyCameraFeature() && !monitor::analysisContext().cameraOpen)
             m_engine->onSigOpenCamera();
-    } else if (!anyCameraFeature()) {
+    } else if (!settings::settingsModel().active.anyCameraFeature()) {
         m_engine->onSigCloseCamera();
     }
 }
