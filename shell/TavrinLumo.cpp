@@ -153,7 +153,6 @@ TavrinLumo::TavrinLumo(StartPageWgt* startPage, bool showWindow, QWidget* parent
     // 5. Settings, then the camera.
     settings::AppSettings appSettings;
     appSettings.readAll();
-    settings::settingsModel().publishAnalysisSwitches();
     // A stored "do not step aside" must reach the camera service before it first starts.
     m_engine->controller().cameraShare().onSettingChanged();
     const bool everLaunched = appSettings.everLaunched();
