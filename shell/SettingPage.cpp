@@ -1,6 +1,7 @@
 #include "SettingPage.h"
 
 #include "AppSettings.h"
+#include "RequestAuthorityWgt.h"
 #include "SettingsModel.h"
 
 #include <QCheckBox>
@@ -41,20 +42,6 @@ protected:
 
 } // namespace
 
-bool SettingPage::askWithMessageBox(QWidget* parent)
-{
-    const QString text =
-        QString::fromUtf8("摄像头开启时，摄像头旁边的灯会被打开。摄像头获取的图像仅在您电脑本地进行"
-                          "处理，塔文不会收集和使用它们。");
-    // The permission dialog's own buttons, until the dialog itself replaces this box.
-    QMessageBox box(QMessageBox::Question, QObject::tr("Camera"), text, QMessageBox::NoButton, parent);
-    QPushButton* agree = box.addButton(QString::fromUtf8("同意使用"), QMessageBox::AcceptRole);
-    box.addButton(QString::fromUtf8("以后再说"), QMessageBox::RejectRole);
-    box.setDefaultButton(agree);
-    box.exec();
-    return box.clickedButton() == agree;
-}
-
 void SettingPage::storeCameraEnabled(bool enabled)
 {
     settings::settingsModel().cameraEnabled = enabled;
@@ -62,7 +49,8 @@ void SettingPage::storeCameraEnabled(bool enabled)
         .setValue(QStringLiteral("cameraEnabled"), enabled);
 }
 
-SettingPage::SettingPage(QWidget* parent) : QWidget(parent), m_askCamera(askWithMessageBox)
+SettingPage::SettingPage(QWidget* parent)
+    : QWidget(parent), m_askCamera([](QWidget* parent) { return RequestAuthorityWgt::ask(parent); })
 {
     setObjectName(QStringLiteral("SettingPage"));
     auto* layout = new QVBoxLayout(this);

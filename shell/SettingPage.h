@@ -31,8 +31,6 @@ public:
     void setCameraAvailable(bool open);
     // Attention, posture or distance is on.
     static bool cameraNeeded();
-    // The camera permission question as a message box (the default CameraPermission).
-    static bool askWithMessageBox(QWidget* parent);
     // Sets "cameraEnabled" in the model and the store.
     static void storeCameraEnabled(bool enabled);
 

@@ -13,6 +13,7 @@
 #include "PowerSource.h"
 #include "QuikoraMessages.h"
 #include "QuitSignals.h"
+#include "RequestAuthorityWgt.h"
 #include "RunningMessageBox.h"
 #include "ScreenManager.h"
 #include "SettingPage.h"
@@ -413,7 +414,7 @@ void TavrinLumo::connectEngine()
 void TavrinLumo::runFirstRunFlow()
 {
     settings::SettingsModel& model = settings::settingsModel();
-    const bool allowed = SettingPage::askWithMessageBox(m_startPage);
+    const bool allowed = RequestAuthorityWgt::ask(m_startPage);
     model.cameraEnabled = allowed;
     m_cameraUsable = allowed;
     for (settings::ModeProfile* profile : {&model.active, &model.adultProfile, &model.childProfile}) {
@@ -530,7 +531,7 @@ void TavrinLumo::onSigUpdateMainWindow()
 void TavrinLumo::onBtnPostureGuideClicked()
 {
     if (!settings::settingsModel().cameraEnabled) {
-        if (!SettingPage::askWithMessageBox(this))
+        if (!RequestAuthorityWgt::ask(this))
             return;
         SettingPage::storeCameraEnabled(true);
     }
@@ -830,7 +831,7 @@ void TavrinLumo::onQuikoraGetAllSettings()
 
 bool TavrinLumo::askCameraPermission()
 {
-    const bool allowed = SettingPage::askWithMessageBox(this);
+    const bool allowed = RequestAuthorityWgt::ask(this);
     SettingPage::storeCameraEnabled(allowed);
     return allowed;
 }
@@ -941,6 +942,13 @@ void TavrinLumo::showCameraOpenFailedNotice()
 void TavrinLumo::runFirstRunGuides()
 {
     // The posture guide in its first-run mode, then the new-user guide, each waited for.
+    if (settings::settingsModel().cameraEnabled)
+        runPostureGuideFirstRun();
+}
+
+void TavrinLumo::runPostureGuideFirstRun()
+{
+    // Shows the posture guide in its first-run use and returns once the user passed it.
 }
 
 void TavrinLumo::connectSleepNotifications()

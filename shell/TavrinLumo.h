@@ -135,6 +135,7 @@ private:
     void sendUsageEvent(const QString& event); // the usage-event library
     void showCameraOpenFailedNotice();         // the camera-open-failed pop-up
     void runFirstRunGuides();                  // first-run posture and new-user guides
+    void runPostureGuideFirstRun();            // the posture guide's first-run use, waited for
     void connectSleepNotifications();          // logind PrepareForSleep
 
     EngineHost* m_engine = nullptr;

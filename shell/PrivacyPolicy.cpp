@@ -1,0 +1,7 @@
+#include "PrivacyPolicy.h"
+
+namespace shell {
+
+void openPrivacyPolicy() {}
+
+} // namespace shell
