@@ -12,7 +12,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSize>
-#include <QTimer>
 
 namespace views {
 
@@ -87,17 +86,16 @@ QPushButton* makeCloseButton(QWidget* parent)
     return button;
 }
 
-void storeSilentToday(const QString& kind)
+void storeSilentToday(const QString& kind, const QDate& today)
 {
     QSettings store(settings::key::kOrganisation, settings::key::kApplication);
-    store.setValue(settings::AppSettings::todayKey(kind),
-                   settings::AppSettings::todayMark(QDate::currentDate()));
+    store.setValue(settings::AppSettings::todayKey(kind), settings::AppSettings::todayMark(today));
 }
 
 PopupWindow::PopupWindow(const QSize& size, const QString& framePicture, int hideMs, Qt::WindowFlags type,
-                         QWidget* parent)
-    : QWidget(parent, type | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_inner(new QWidget(this)),
-      m_hideTimer(new QTimer(this))
+                         monitor::Clock& clock, QWidget* parent)
+    : QWidget(parent, type | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_clock(clock),
+      m_inner(new QWidget(this)), m_hideTimer(clock.createTimer(hideMs, this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowOpacity(1.0);
@@ -106,8 +104,7 @@ PopupWindow::PopupWindow(const QSize& size, const QString& framePicture, int hid
     m_inner->setAttribute(Qt::WA_StyledBackground);
     m_inner->setStyleSheet(frameStyle(m_inner->objectName(), framePicture));
     m_inner->setGeometry(rect());
-    m_hideTimer->setInterval(hideMs);
-    connect(m_hideTimer, &QTimer::timeout, this, &PopupWindow::onHideTimeout);
+    connect(m_hideTimer, &monitor::Ticker::timeout, this, &PopupWindow::onHideTimeout);
 }
 
 void PopupWindow::popUp()
