@@ -7,7 +7,8 @@
 
 namespace views {
 
-const QSize ExposeInfoWgt::kSize(354, 195);
+// Wide enough for each notice on one line of Chinese.
+const QSize ExposeInfoWgt::kSize(380, 195);
 
 ExposeInfoWgt::ExposeInfoWgt(QWidget* parent, monitor::Clock& clock)
     : PopupWindow(kSize, imagePath(QStringLiteral("remindFrame")), kHideMs, Qt::Dialog, clock, parent),

@@ -65,24 +65,43 @@ QPushButton* makeButton(const QString& objectName, const QString& text, QWidget*
     return button;
 }
 
-QLabel* makeTitleLabel(QWidget* parent)
+QLabel* makeTitleLabel(QWidget* parent, bool withIcon)
 {
-    auto* label = new QLabel(QStringLiteral("Tavrin Lumo"), parent);
+    // The product's word mark in small: deep teal "Tavrin", cyan "Lumo", after the window icon.
+    QString title = QStringLiteral("<span style='color:rgb(0, 145, 173);'>Tavrin</span> "
+                                   "<span style='color:rgb(75, 209, 235);'>Lumo</span>");
+    const QString icon = imagePath(QStringLiteral("windowIcon"));
+    if (withIcon && QFile::exists(icon)) {
+        title.prepend(
+            QStringLiteral("<img src='%1' width='20' height='20' style='vertical-align:middle'>&nbsp;")
+                .arg(icon));
+    }
+    auto* label = new QLabel(title, parent);
     label->setObjectName(QStringLiteral("labelTitle"));
-    label->setStyleSheet(
-        QStringLiteral("font-size:14px;font-family:\"Gotham Medium\";color:rgb(0, 145, 173);"));
+    label->setTextFormat(Qt::RichText);
+    label->setStyleSheet(QStringLiteral("font-size:14px;font-family:\"Gotham Medium\";font-weight:bold;"));
     return label;
 }
 
 QPushButton* makeCloseButton(QWidget* parent)
 {
-    auto* button = new QPushButton(QStringLiteral("✕"), parent);
+    auto* button = new QPushButton(parent);
     button->setObjectName(QStringLiteral("btnClose"));
     button->setFixedSize(24, 24);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;color:rgb(99,99,99);"
-                                         "font-size:14px;}QPushButton:hover{color:rgb(57,209,239);}"));
+    const QString picture = imagePath(QStringLiteral("close"));
+    if (QFile::exists(picture)) {
+        // The same cross as the main window's title bar.
+        button->setStyleSheet(QStringLiteral("QPushButton{border:none;border-image:url(%1);}"
+                                             "QPushButton:hover{border-image:url(%2);}")
+                                  .arg(picture, imagePath(QStringLiteral("closeHover"))));
+    } else {
+        button->setText(QStringLiteral("✕"));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton{border:none;background:transparent;color:rgb(99,99,99);"
+                           "font-size:14px;}QPushButton:hover{color:rgb(57,209,239);}"));
+    }
     return button;
 }
 

@@ -30,8 +30,9 @@ QString frameStyle(const QString& objectName, const QString& picture);
 // Thin-bordered text buttons of the pop-ups; they light up in the product colour under the mouse.
 QString buttonStyle();
 QPushButton* makeButton(const QString& objectName, const QString& text, QWidget* parent);
-// The title "labelTitle" and the small cross "btnClose" of a pop-up's top row.
-QLabel* makeTitleLabel(QWidget* parent);
+// The title "labelTitle" (the product name, after the window icon unless withIcon is false) and
+// the small cross "btnClose" of a pop-up's top row.
+QLabel* makeTitleLabel(QWidget* parent, bool withIcon = true);
 QPushButton* makeCloseButton(QWidget* parent);
 
 // Silences a reminder kind ("rest", "distance", "posture", "attention") for the rest of `today` in the

@@ -8,7 +8,8 @@
 
 namespace views {
 
-const QSize RemindWgt::kSize(380, 200);
+// Wide enough for each message on one line of Chinese.
+const QSize RemindWgt::kSize(400, 200);
 
 RemindWgt::RemindWgt(monitor::ReminderKind kind, const QString& framePicture, const QString& message,
                      settings::SettingsModel& model, monitor::Clock& clock, QWidget* parent)
@@ -29,7 +30,7 @@ RemindWgt::RemindWgt(monitor::ReminderKind kind, const QString& framePicture, co
     buttons->addWidget(m_btnClose);
 
     auto* layout = new QVBoxLayout(inner());
-    layout->setContentsMargins(30, 20, 34, 30);
+    layout->setContentsMargins(30, 24, 34, 30);
     layout->addWidget(makeTitleLabel(inner()));
     layout->addWidget(m_message, 1);
     layout->addLayout(buttons);
