@@ -10,7 +10,7 @@
 namespace views {
 
 namespace {
-constexpr int kRowPitch = 46;
+constexpr int kRowPitch = 56;
 constexpr int kTrackHeight = 14;
 constexpr int kCaptionWidth = 110;
 constexpr int kDurationWidth = 170;

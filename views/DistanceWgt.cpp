@@ -90,8 +90,8 @@ DetailWindow::DetailWindow(const QString& title, const QString& goodCaption, con
     card->setObjectName(QStringLiteral("cardDetail"));
     card->setAttribute(Qt::WA_StyledBackground);
     auto* cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(28, 22, 28, 22);
-    cardLayout->setSpacing(18);
+    cardLayout->setContentsMargins(32, 30, 32, 30);
+    cardLayout->setSpacing(30);
     auto* numbers = new QHBoxLayout;
     m_goodPercent = new QLabel(card);
     m_goodPercent->setObjectName(QStringLiteral("labelGoodPercent"));

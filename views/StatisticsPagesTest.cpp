@@ -1,3 +1,4 @@
+#include "AnalysisContext.h"
 #include "AppState.h"
 #include "DayStatisticWgt.h"
 #include "DistanceBar.h"
@@ -112,7 +113,7 @@ TEST_F(StatisticsPages, DistanceBarSharesOneScale)
 {
     DistanceBar bar;
     bar.set(45, 15);
-    const QImage image = rendered(bar, {640, 100});
+    const QImage image = rendered(bar, {640, 200});
     const auto at = [&](int row, double share) { return trackPixel(image, bar, row, share); };
     EXPECT_EQ(at(0, 0.5), DistanceBar::goodColour());
     EXPECT_EQ(at(0, 0.8), TimeRowsChart::trackColour());
@@ -120,14 +121,14 @@ TEST_F(StatisticsPages, DistanceBarSharesOneScale)
     EXPECT_EQ(at(1, 0.3), TimeRowsChart::trackColour());
 
     bar.set(-5, 10); // a negative value counts as 0: all of the scale is bad time
-    EXPECT_EQ(trackPixel(rendered(bar, {640, 100}), bar, 1, 0.9), DistanceBar::badColour());
+    EXPECT_EQ(trackPixel(rendered(bar, {640, 200}), bar, 1, 0.9), DistanceBar::badColour());
 }
 
 TEST_F(StatisticsPages, PostureBarShowsEachSide)
 {
     PostureBar bar;
     bar.set(60, 10, 0, 20, 10);
-    const QImage image = rendered(bar, {640, 150});
+    const QImage image = rendered(bar, {640, 200});
     const auto at = [&](int row, double share) { return trackPixel(image, bar, row, share); };
     EXPECT_EQ(at(0, 0.55), PostureBar::goodColour());
     EXPECT_EQ(at(0, 0.65), TimeRowsChart::trackColour());
@@ -202,6 +203,17 @@ TEST_F(StatisticsPages, TodayScoresWaitForTheFirstMinuteAndASwitchedOffScoreOffe
     page.refresh();
     EXPECT_EQ(page.findChild<QLabel*>("labelDistanceScore")->text(), "-");
     EXPECT_TRUE(page.findChild<QLabel*>("labelDayHeadline")->text().contains("taking care"));
+    // A score that cannot be shown says why under the mouse.
+    monitor::AnalysisContext& camera = monitor::analysisContext();
+    const auto tip = [&](bool open, bool failed) {
+        camera.cameraOpen = open;
+        camera.cameraOpenFailed = failed;
+        page.refresh();
+        camera.cameraOpen = camera.cameraOpenFailed = false;
+        return page.findChild<QWidget*>("widgetPostureScore")->toolTip();
+    };
+    EXPECT_EQ(tip(true, false), "The score is being counted, let's watch it in a minute.");
+    EXPECT_EQ(tip(false, true), "Failed to use camera, unable to calculate posture score.");
 
     settings::settingsModel().active.distanceCalculateEnabled = false;
     page.setRecords(record(30, 9, 1, 9, 1), {});
