@@ -82,7 +82,7 @@ QLabel* DayStatisticWgt::makeHeadline(QWidget* parent)
     auto* headline = new QLabel(parent);
     headline->setObjectName(QStringLiteral("labelDayHeadline"));
     headline->setTextFormat(Qt::RichText);
-    headline->setFixedHeight(76);
+    headline->setFixedHeight(70);
     return headline;
 }
 
@@ -162,8 +162,8 @@ QWidget* DayStatisticWgt::makeScoreArea(ScoreArea& area, const QString& objectNa
     area.card->setCursor(Qt::PointingHandCursor);
     area.card->installEventFilter(this);
     auto* layout = new QVBoxLayout(area.card);
-    layout->setContentsMargins(22, 14, 22, 14);
-    layout->setSpacing(4);
+    layout->setContentsMargins(22, 12, 22, 12);
+    layout->setSpacing(2);
     auto* head = new QHBoxLayout;
     head->addWidget(styledLabel("statCaption", title, area.card));
     head->addStretch();

@@ -67,6 +67,8 @@ QWidget* MoreDaysWgt::makeCard(Average& average, const QString& objectName, cons
     average.change->setObjectName(QStringLiteral("label%1Change").arg(objectName));
     average.change->setProperty("statNote", true);
     average.change->setTextFormat(Qt::RichText);
+    // Longer languages wrap rather than widen the main window.
+    average.change->setWordWrap(true);
     layout->addWidget(average.change);
     return card;
 }
