@@ -51,8 +51,8 @@ void BM_PoseEstimate(benchmark::State& state)
     PostureAngles angles;
     UpperBodyPose pose{};
     for (auto _ : state) {
-        upper_body::estimatePose(*s.session, s.scratch, s.frameRgb, box, true, state.range(0) == 1, codes,
-                                 angles, pose);
+        upper_body::estimatePose(*s.session, s.scratch, s.frameRgb, box, true, state.range(0) == 1, nullptr,
+                                 codes, angles, pose);
         benchmark::DoNotOptimize(pose.points);
     }
 }
