@@ -88,8 +88,9 @@ QLabel:disabled { color: rgb(192, 196, 204); }
 QWidget[card="true"] { background: white; border: 1px solid rgb(226, 238, 241); border-radius: 10px; }
 QComboBox { border: 1px solid rgb(208, 232, 238); border-radius: 4px; padding: 2px 8px; min-height: 22px;
     background: white; color: rgb(48, 49, 51); font-size: 13px; }
+QComboBox::drop-down { border: none; width: 22px; }
+QComboBox::down-arrow { image: url(:/TavrinLumo/Resources/Img/comboArrow.png); width: 10px; height: 6px; }
 QComboBox:disabled { color: rgb(192, 196, 204); background: rgb(247, 249, 250); }
-QComboBox::drop-down { border: none; width: 18px; }
 QComboBox QAbstractItemView { border: 1px solid rgb(208, 232, 238); selection-background-color: rgb(230, 248, 252);
     selection-color: rgb(0, 145, 173); outline: none; }
 QCheckBox { color: rgb(48, 49, 51); font-size: 14px; spacing: 8px; }
@@ -350,7 +351,7 @@ SettingPage::SettingPage(QWidget* parent)
     layout->addWidget(label(QString::fromUtf8("智能呵护"), this, "section"));
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(14);
-    grid->setVerticalSpacing(12);
+    grid->setVerticalSpacing(16);
     grid->addWidget(createRestCard(), 0, 0);
     grid->addWidget(createDistanceCard(), 0, 1);
     grid->addWidget(createLevelCard(kPosture), 1, 0);
@@ -401,7 +402,7 @@ QWidget* SettingPage::card(const QString& title, QCheckBox* onOff, QLayout* cont
     auto* result = new QWidget(this);
     result->setProperty("card", true);
     result->setAttribute(Qt::WA_StyledBackground);
-    result->setFixedHeight(104);
+    result->setFixedHeight(112);
     auto* layout = new QVBoxLayout(result);
     layout->setContentsMargins(20, 12, 20, 14);
     layout->setSpacing(12);
