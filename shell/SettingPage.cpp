@@ -50,7 +50,6 @@ constexpr std::array<int, 3> kPostureLevels{30, 20, 10};
 constexpr std::array<int, 3> kAttentionLevels{15, 10, 8};
 
 constexpr int kValueRole = Qt::UserRole;
-constexpr int kRecommendedRole = Qt::UserRole + 1;
 
 // What one reminder kind keeps in a profile and sends as events.
 struct KindFields {
@@ -206,7 +205,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::paint(painter, option, index);
-        if (!index.data(kRecommendedRole).toBool())
+        if (!index.data(SettingPage::kRecommendedRole).toBool())
             return;
         const QPixmap tag = recommendTag();
         const QSize size = tag.size() / tag.devicePixelRatio();
@@ -236,7 +235,7 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         QComboBox::paintEvent(event);
-        if (currentIndex() < 0 || !itemData(currentIndex(), kRecommendedRole).toBool())
+        if (currentIndex() < 0 || !itemData(currentIndex(), SettingPage::kRecommendedRole).toBool())
             return;
         QStyleOptionComboBox option;
         initStyleOption(&option);
@@ -257,7 +256,8 @@ void fillList(QComboBox* combo, const std::array<Choice, N>& choices, int recomm
     combo->clear();
     for (std::size_t i = 0; i < N; ++i) {
         combo->addItem(QLatin1String(choices[i].text), choices[i].value);
-        combo->setItemData(static_cast<int>(i), static_cast<int>(i) == recommended, kRecommendedRole);
+        combo->setItemData(static_cast<int>(i), static_cast<int>(i) == recommended,
+                           SettingPage::kRecommendedRole);
     }
 }
 

@@ -31,6 +31,8 @@ public:
     using Information = std::function<void(QWidget* parent, const QString& text)>;
 
     static constexpr int kCameraTipMs = 3000;
+    // Item data of the lists: true on the recommended item.
+    static constexpr int kRecommendedRole = Qt::UserRole + 1;
 
     explicit SettingPage(QWidget* parent = nullptr);
 

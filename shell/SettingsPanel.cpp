@@ -3,8 +3,8 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QPushButton>
-#include <QVariant>
 #include <QVBoxLayout>
+#include <QVariant>
 
 namespace shell {
 
