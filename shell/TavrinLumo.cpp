@@ -21,6 +21,7 @@
 #include "SingleInstance.h"
 #include "StartPageWgt.h"
 #include "SuspendWatcher.h"
+#include "UsageTracker.h"
 #include "WindowMessages.h"
 #include "WindowPort.h"
 
@@ -642,7 +643,9 @@ void TavrinLumo::quitRoutine()
     if (m_quitDone)
         return;
     m_quitDone = true;
-    sendUsageEvent(QStringLiteral("AppClose"));
+    UsageTracker::instance().trackSwitch(QStringLiteral("AppClose"), true, QStringLiteral("AppQuit"),
+                                         QStringLiteral("AppQuit"));
+    UsageTracker::instance().shutdown();
     m_engine->shutdown();
     restoreCameraSwitchesOnQuit();
     settings::AppSettings().writeAll();
@@ -927,11 +930,6 @@ void TavrinLumo::startUpdateCheck()
 void TavrinLumo::cleanUpVersionManager()
 {
     // Ends a running updater at quit.
-}
-
-void TavrinLumo::sendUsageEvent(const QString&)
-{
-    // Usage events go through the usage-event library once it is linked.
 }
 
 void TavrinLumo::showCameraOpenFailedNotice()
