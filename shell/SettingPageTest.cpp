@@ -6,11 +6,14 @@
 #include "AnalysisContext.h"
 #include "AutoStart.h"
 #include "FakePowerSource.h"
+#include "LicenseSettingsWgt.h"
 #include "PowerProcessor.h"
 #include "SettingsModel.h"
 #include "SnoozeTestSupport.h"
 #include "SystemSettingsWgt.h"
 #include "TestSupport.h"
+#include "UsageEventsTestSupport.h"
+#include "UsageTracker.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +25,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace shell::test {
 namespace {
@@ -45,6 +50,16 @@ protected:
         static char* argv[] = {name, nullptr};
         if (!QApplication::instance())
             new QApplication(argc, argv); // lives as long as the process
+        s_runtime = new platform::test::ScopedRuntimeDir;
+        s_state = new platform::test::TempDir("lumo-settings-events");
+        s_stateHome = new platform::test::ScopedEnv("XDG_STATE_HOME", s_state->path());
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_stateHome;
+        delete s_state;
+        delete s_runtime;
     }
 
     void SetUp() override
@@ -78,7 +93,23 @@ protected:
 
     std::unique_ptr<SettingPage> page;
     QStringList told;
+    static platform::test::ScopedRuntimeDir* s_runtime;
+    static platform::test::TempDir* s_state;
+    static platform::test::ScopedEnv* s_stateHome;
 };
+
+platform::test::ScopedRuntimeDir* SettingPageTest::s_runtime = nullptr;
+platform::test::TempDir* SettingPageTest::s_state = nullptr;
+platform::test::ScopedEnv* SettingPageTest::s_stateHome = nullptr;
+
+// "category action name value" of each event the file holds after the first `from`.
+QStringList eventsFrom(int from)
+{
+    QStringList lines;
+    for (const UsageEvent& event : readUsageEvents().mid(from))
+        lines << QStringList{event.category, event.action, event.name, event.value}.join(QLatin1Char(' '));
+    return lines;
+}
 
 TEST_F(SettingPageTest, PopUpsFollowTheReminderBoxForEverySwitchedOnKind)
 {
@@ -331,6 +362,81 @@ TEST_F(SettingPageTest, TheSystemPanelsBoxesStoreTheirSettingAndTellTheirWatcher
         EXPECT_EQ(1, told.count()) << c.key;
         model().*c.field = true;
     }
+}
+
+TEST_F(SettingPageTest, EachHandlerReportsItsEventUntilTheUserLeavesTheProgramme)
+{
+    ASSERT_EQ(0, UsageTracker::instance().init());
+    model().experienceImproveEnabled = true;
+    model().autoStartEnabled = true;
+    const auto click = [this](const char* name) {
+        return [this, name] { child<QAbstractButton>(name)->click(); };
+    };
+    const auto systemBox = [this](const char* name) {
+        return [this, name] {
+            page->onBtnSystemSettingsToggled();
+            page->systemSettings()->findChild<QCheckBox*>(QLatin1String(name))->click();
+        };
+    };
+    const auto experienceBox = [this] {
+        page->onBtnLicenseToggled();
+        page->licenseSettings()->findChild<QCheckBox*>(QStringLiteral("checkBoxExperienceImprove"))->click();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        QStringList events;
+    } steps[] = {
+        {"distance off", click("switchDistance"), {"Switch Clicked DistanceRemindSwitch_Child TurnOff"}},
+        {"lock on", click("checkBoxRestLock"), {"Switch Clicked AutoLockScreen_Child TurnOn"}},
+        {"rest off", click("switchRest"), {"Switch Clicked RestRemindSwitch_Child TurnOff"}},
+        {"rest on: the lock comes back through its box",
+         click("switchRest"),
+         {"Switch Clicked AutoLockScreen_Child TurnOn", "Switch Clicked RestRemindSwitch_Child TurnOn"}},
+        {"attention on", click("switchAttention"), {"Switch Clicked AttentionRemindSwitch_Child TurnOn"}},
+        {"weakest attention: the button losing its check says nothing",
+         click("btnAttentionWeak"),
+         {"ComboBox Changed AttentionLevel_Child 15"}},
+        {"both reminder boxes off",
+         [this] { page->onBtnRemindClicked(false); },
+         {"Switch Clicked Popup_Child TurnOff", "Switch Clicked VoiceRemind_Child TurnOff"}},
+        {"refresh", [this] { page->refresh(); }, {}},
+        {"normal mode",
+         [this] { child<QComboBox>("comboBoxMode")->setCurrentIndex(0); },
+         {"Switch Clicked AdultMode TurnOn"}},
+        {"40 cm",
+         [this] { child<QComboBox>("comboBoxDistance")->setCurrentIndex(2); },
+         {"ComboBox Changed DistanceThreshold_Adult 40"}},
+        {"2 hours",
+         [this] { child<QComboBox>("comboBoxWorkTime")->setCurrentIndex(2); },
+         {"ComboBox Changed WorkTimeDuration_Adult 120"}},
+        {"weakest posture", click("btnPostureWeak"), {"ComboBox Changed PostureLevel_Adult 30"}},
+        {"update",
+         [this] {
+             page->sigNewVersionDownloded();
+             child<QPushButton>("btnUpdate")->click();
+         },
+         {"Button Clicked Update TurnOn"}},
+        {"no autostart", systemBox("checkBoxAutoStart"), {"Switch Clicked AutoStart TurnOff"}},
+        {"no sleep on battery",
+         systemBox("checkBoxSnoozeUnplugin"),
+         {"Switch Clicked SnoozeUnplugged TurnOff"}},
+        {"no sleep with a monitor",
+         systemBox("checkBoxSnoozeExMonitor"),
+         {"Switch Clicked SnoozeExternalMonitor TurnOff"}},
+        {"keep the camera", systemBox("checkBoxPauseForOtherCameraUse"), {}},
+        {"leaving the programme", experienceBox, {"Switch Clicked ExperienceImprove TurnOff"}},
+        {"after leaving", click("switchDistance"), {}},
+        {"joining again", experienceBox, {}},
+    };
+    for (const auto& step : steps) {
+        const int before = readUsageEvents().size();
+        step.act();
+        EXPECT_EQ(step.events, eventsFrom(before)) << step.what;
+    }
+    EXPECT_TRUE(model().experienceImproveEnabled);
+    EXPECT_TRUE(store().value(QStringLiteral("experienceImproveEnabled")).toBool());
+    model().pauseForOtherCameraUse = model().snoozeUnplugin = model().snoozeExMonitor = true;
 }
 
 } // namespace
