@@ -366,7 +366,7 @@ SettingPage::SettingPage(QWidget* parent)
     m_cameraTipTimer->setInterval(kCameraTipMs);
     connect(m_cameraTipTimer, &QTimer::timeout, this, &SettingPage::onCameraTipShowTimeout);
 
-    refresh();
+    loadControls();
     connectControls();
 }
 
@@ -574,6 +574,17 @@ void SettingPage::fillWorkTimeList(bool adult)
 }
 
 void SettingPage::refresh()
+{
+    // The main window first refreshes the page once the settings are read: from then on the
+    // autostart entry follows them, also where nobody opens the system panel.
+    if (!m_autoStartApplied) {
+        m_autoStartApplied = true;
+        SystemSettingsWgt::applyAutoStart(model().autoStartEnabled);
+    }
+    loadControls();
+}
+
+void SettingPage::loadControls()
 {
     // Loading the controls must not run their handlers: nothing is stored or reported here.
     QObject* const controls[] = {m_comboMode,     m_rest,          m_distance,      m_posture,

@@ -116,6 +116,7 @@ private:
     QLayout* createFooter();
     QWidget* card(const QString& title, QCheckBox* onOff, QLayout* controls);
     void connectControls();
+    void loadControls();
 
     void fillWorkTimeList(bool adult);
     void updateDependentControls();
@@ -132,6 +133,7 @@ private:
     Information m_inform;
     bool m_cameraFailed = false;
     bool m_updateRequested = false;
+    bool m_autoStartApplied = false;
     // Per mode (0 adult, 1 child): the lock choice when rest was last switched off.
     std::optional<bool> m_rememberedLock[2];
 

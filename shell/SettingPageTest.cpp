@@ -308,29 +308,40 @@ TEST_F(SettingPageTest, KeysThatWouldCloseADialogLeaveThePageAlone)
     }
 }
 
-TEST_F(SettingPageTest, TheSystemPanelKeepsTheAutostartEntryInStepWithTheSetting)
+TEST_F(SettingPageTest, TheAutostartEntryFollowsTheSettingOnceItIsRead)
 {
     const QString entry = AutoStart::entryPath();
+    const auto entryText = [&entry] {
+        QFile file(entry);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
     // An entry left by an installation that has moved since.
-    ASSERT_TRUE(AutoStart::apply(true, QStringLiteral("/old/place/TavrinLumo")));
+    const QString oldPlace = QStringLiteral("/old/place/TavrinLumo");
+    const QByteArray current = AutoStart::entryText(QCoreApplication::applicationFilePath());
+
+    // The main window builds the page before it reads the settings, and refreshes it after.
+    model().autoStartEnabled = false;
+    ASSERT_TRUE(AutoStart::apply(true, oldPlace));
+    SettingPage fresh;
+    EXPECT_EQ(AutoStart::entryText(oldPlace), entryText()) << "untouched before the settings are read";
+    fresh.refresh();
+    EXPECT_FALSE(QFile::exists(entry));
+
+    // The system panel does the same as it is built.
     model().autoStartEnabled = true;
+    ASSERT_TRUE(AutoStart::apply(true, oldPlace));
     page->onBtnSystemSettingsToggled();
     SystemSettingsWgt* panel = page->systemSettings();
     ASSERT_NE(nullptr, panel);
-    QFile file(entry);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(AutoStart::entryText(QCoreApplication::applicationFilePath()), file.readAll());
-    file.close();
+    EXPECT_EQ(current, entryText());
 
     panel->findChild<QCheckBox*>(QStringLiteral("checkBoxAutoStart"))->click();
     EXPECT_FALSE(QFile::exists(entry));
     EXPECT_FALSE(model().autoStartEnabled);
     EXPECT_FALSE(store().value(QStringLiteral("autoStartEnabled"), true).toBool());
-
-    // Built again with the setting on, it writes the entry.
-    model().autoStartEnabled = true;
-    SystemSettingsWgt another;
-    EXPECT_TRUE(QFile::exists(entry));
+    panel->findChild<QCheckBox*>(QStringLiteral("checkBoxAutoStart"))->click();
+    EXPECT_EQ(current, entryText());
+    EXPECT_TRUE(store().value(QStringLiteral("autoStartEnabled")).toBool());
     ASSERT_TRUE(AutoStart::apply(false));
 }
 

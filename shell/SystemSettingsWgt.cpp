@@ -26,13 +26,6 @@ void trackSwitch(const char* name, bool on)
                                          QStringLiteral("Clicked"));
 }
 
-void applyAutoStart(bool enabled)
-{
-    if (!AutoStart::apply(enabled))
-        std::fprintf(stderr, "TavrinLumo: cannot %s the autostart entry %s\n", enabled ? "write" : "remove",
-                     qPrintable(AutoStart::entryPath()));
-}
-
 } // namespace
 
 SystemSettingsWgt::SystemSettingsWgt(QWidget* parent)
@@ -53,6 +46,13 @@ SystemSettingsWgt::SystemSettingsWgt(QWidget* parent)
     connect(camera, &QCheckBox::toggled, this, &SystemSettingsWgt::onCheckBoxPauseForCameraToggled);
     adjustSize();
     applyAutoStart(model.autoStartEnabled);
+}
+
+void SystemSettingsWgt::applyAutoStart(bool enabled)
+{
+    if (!AutoStart::apply(enabled))
+        std::fprintf(stderr, "TavrinLumo: cannot %s the autostart entry %s\n", enabled ? "write" : "remove",
+                     qPrintable(AutoStart::entryPath()));
 }
 
 void SystemSettingsWgt::onCheckBoxAutoStartToggled(bool on)

@@ -14,6 +14,9 @@ public:
     // installation is corrected.
     explicit SystemSettingsWgt(QWidget* parent = nullptr);
 
+    // Writes or removes the autostart entry of the running program.
+    static void applyAutoStart(bool enabled);
+
 public slots:
     void onCheckBoxAutoStartToggled(bool on);
     void onCheckBoxSnoozeUnpluginToggled(bool on);
