@@ -1,19 +1,280 @@
 #include "SettingPage.h"
 
+#include "AnalysisContext.h"
 #include "AppSettings.h"
+#include "AppState.h"
+#include "InfomationWgt.h"
+#include "LicenseSettingsWgt.h"
 #include "RequestAuthorityWgt.h"
 #include "SettingsModel.h"
+#include "SystemSettingsWgt.h"
+#include "UsageTracker.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyleOptionComboBox>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <array>
+#include <iterator>
+#include <vector>
 
 namespace shell {
 namespace {
+
+using settings::ModeProfile;
+
+struct Choice {
+    const char* text;
+    int value;
+};
+
+const std::array<Choice, 4> kAdultWorkTimes{{{"30min", 30}, {"1hr", 60}, {"2hr", 120}, {"3hr", 180}}};
+const std::array<Choice, 4> kChildWorkTimes{{{"20min", 20}, {"40min", 40}, {"1hr", 60}, {"2hr", 120}}};
+const std::array<Choice, 5> kDistances{
+    {{"30cm", 30}, {"35cm", 35}, {"40cm", 40}, {"45cm", 45}, {"50cm", 50}}};
+constexpr int kAdultRecommendedWorkTime = 1;
+constexpr int kChildRecommendedWorkTime = 0;
+constexpr int kRecommendedDistance = 1;
+// Strictness buttons "弱", "中", "强" (ids 0, 1, 2): seconds a bad posture or looking away may last.
+constexpr std::array<int, 3> kPostureLevels{30, 20, 10};
+constexpr std::array<int, 3> kAttentionLevels{15, 10, 8};
+
+constexpr int kValueRole = Qt::UserRole;
+
+// What one reminder kind keeps in a profile and sends as events.
+struct KindFields {
+    bool ModeProfile::*calculate;
+    bool ModeProfile::*pop;
+    bool ModeProfile::*voice;
+    const char* calculateKey;
+    const char* popKey;
+    const char* voiceKey;
+    const char* event;
+};
+
+const KindFields kKinds[] = {
+    {&ModeProfile::restCalculateEnabled, &ModeProfile::restPopEnabled, &ModeProfile::restVoiceEnabled,
+     "restCalculateEnabled", "restPopEnabled", "restVoiceEnabled", "RestRemindSwitch"},
+    {&ModeProfile::distanceCalculateEnabled, &ModeProfile::distancePopEnabled,
+     &ModeProfile::distanceVoiceEnabled, "distanceCalculateEnabled", "distancePopEnabled",
+     "distanceVoiceEnabled", "DistanceRemindSwitch"},
+    {&ModeProfile::postureCalculateEnabled, &ModeProfile::posturePopEnabled,
+     &ModeProfile::postureVoiceEnabled, "postureCalculateEnabled", "posturePopEnabled", "postureVoiceEnabled",
+     "PostureRemindSwitch"},
+    {&ModeProfile::attentionCalculateEnabled, &ModeProfile::attentionPopEnabled,
+     &ModeProfile::attentionVoiceEnabled, "attentionCalculateEnabled", "attentionPopEnabled",
+     "attentionVoiceEnabled", "AttentionRemindSwitch"},
+};
+
+const char* const kStyleSheet = R"(
+QWidget { font-family: "Noto Sans CJK SC", Lato; }
+QLabel { color: rgb(48, 49, 51); font-size: 14px; }
+QLabel#labelSettingsTitle { font-size: 20px; font-weight: bold; }
+QLabel[section="true"] { color: rgb(0, 145, 173); font-size: 16px; font-weight: bold; }
+QLabel[cardTitle="true"] { font-size: 15px; font-weight: bold; }
+QLabel[caption="true"], QLabel#labelVersion, QLabel#labelUpdateStatus { color: rgb(144, 147, 153); font-size: 13px; }
+QLabel:disabled { color: rgb(192, 196, 204); }
+QWidget[card="true"] { background: white; border: 1px solid rgb(226, 238, 241); border-radius: 10px; }
+QComboBox { border: 1px solid rgb(208, 232, 238); border-radius: 4px; padding: 2px 8px; min-height: 22px;
+    background: white; color: rgb(48, 49, 51); font-size: 13px; }
+QComboBox::drop-down { border: none; width: 22px; }
+QComboBox::down-arrow { image: url(:/TavrinLumo/Resources/Img/comboArrow.png); width: 10px; height: 6px; }
+QComboBox:disabled { color: rgb(192, 196, 204); background: rgb(247, 249, 250); }
+QComboBox QAbstractItemView { border: 1px solid rgb(208, 232, 238); selection-background-color: rgb(230, 248, 252);
+    selection-color: rgb(0, 145, 173); outline: none; }
+QCheckBox { color: rgb(48, 49, 51); font-size: 14px; spacing: 8px; }
+QCheckBox:disabled { color: rgb(192, 196, 204); }
+QCheckBox::indicator { width: 16px; height: 16px; border: 1px solid rgb(192, 196, 204); border-radius: 3px;
+    background: white; }
+QCheckBox::indicator:checked { background: rgb(75, 209, 235); border-color: rgb(75, 209, 235);
+    image: url(:/TavrinLumo/Resources/Img/checkMark.png); }
+QCheckBox::indicator:checked:disabled { background: rgb(200, 236, 244); border-color: rgb(200, 236, 244); }
+QPushButton[level="true"] { min-width: 44px; max-width: 44px; min-height: 24px; max-height: 24px; font-size: 13px;
+    border: 1px solid rgb(208, 232, 238); border-radius: 12px; background: white; color: rgb(96, 98, 102); }
+QPushButton[level="true"]:hover { color: rgb(0, 145, 173); }
+QPushButton[level="true"]:checked { background: rgb(75, 209, 235); border-color: rgb(75, 209, 235); color: white; }
+QPushButton[level="true"]:disabled { color: rgb(192, 196, 204); background: rgb(247, 249, 250); }
+QPushButton[level="true"]:checked:disabled { background: rgb(200, 236, 244); border-color: rgb(200, 236, 244);
+    color: white; }
+QPushButton[panel="true"] { min-width: 96px; min-height: 30px; border: 1px solid rgb(75, 209, 235);
+    border-radius: 15px; background: white; color: rgb(0, 145, 173); font-size: 14px; }
+QPushButton[panel="true"]:hover { background: rgb(230, 248, 252); }
+QPushButton#btnUpdate { min-width: 64px; min-height: 26px; border: none; border-radius: 13px; font-size: 13px;
+    background: rgb(220, 223, 230); color: white; }
+QPushButton#btnBack { border: none; border-image: url(:/TavrinLumo/Resources/Img/back.png); }
+QPushButton#btnBack:hover { border-image: url(:/TavrinLumo/Resources/Img/backHover.png); }
+QLabel#labelCameraTip { border-image: url(:/TavrinLumo/Resources/Img/tip.png); color: rgb(0, 145, 173);
+    font-size: 13px; padding-left: 16px; }
+)";
+
+const QString kUpdateReadyStyle =
+    QStringLiteral("QPushButton#btnUpdate{background:rgb(0, 145, 173);color:white;}"
+                   "QPushButton#btnUpdate:hover{background:rgb(75, 209, 235);}");
+
+QSettings store()
+{
+    return QSettings(QLatin1String(settings::key::kOrganisation), QLatin1String(settings::key::kApplication));
+}
+
+settings::SettingsModel& model()
+{
+    return settings::settingsModel();
+}
+
+// Sets a field of the active profile and of the profile the current mode edits.
+template <typename T> void setProfileValue(T ModeProfile::*field, T value)
+{
+    model().active.*field = value;
+    model().currentModeProfile().*field = value;
+}
+
+// Writes a profile key of the current mode; a snooze edits a copy that is never stored.
+void storeProfileValue(const char* field, const QVariant& value)
+{
+    if (model().snoozeActive)
+        return;
+    store().setValue(QLatin1String(field) +
+                         (model().adultMode ? QLatin1String("_Adult") : QLatin1String("_Child")),
+                     value);
+}
+
+void trackSwitch(const char* name, bool on)
+{
+    UsageTracker::instance().trackSwitch(UsageTracker::modeName(QLatin1String(name)), on,
+                                         QStringLiteral("Switch"), QStringLiteral("Clicked"));
+}
+
+void trackNumber(const char* name, int value)
+{
+    UsageTracker::instance().trackNumber(UsageTracker::modeName(QLatin1String(name)), value,
+                                         QStringLiteral("ComboBox"), QStringLiteral("Changed"));
+}
+
+// "弹框提醒" or "语音提醒" sets its flag of every kind that is switched on.
+void applyReminderBox(bool ModeProfile::*KindFields::*flag, const char* KindFields::*key, bool on)
+{
+    for (const KindFields& fields : kKinds) {
+        if (!(model().active.*fields.calculate))
+            continue;
+        setProfileValue(fields.*flag, on);
+        storeProfileValue(fields.*key, on);
+    }
+}
+
+// A chosen number: into the profiles, the store and the events.
+void applyNumber(int ModeProfile::*field, int value, const char* key, const char* event)
+{
+    setProfileValue(field, value);
+    storeProfileValue(key, value);
+    trackNumber(event, value);
+}
+
+// The strictness button id became checked: its number of seconds.
+void applyLevel(const std::array<int, 3>& levels, int id, int ModeProfile::*field, const char* key,
+                const char* event)
+{
+    if (id >= 0 && id < static_cast<int>(levels.size()))
+        applyNumber(field, levels[id], key, event);
+}
+
+bool cameraOpen()
+{
+    return monitor::analysisContext().cameraOpen;
+}
+
+QPixmap recommendTag()
+{
+    return QPixmap(QStringLiteral(":/TavrinLumo/Resources/Img/recommend.png"));
+}
+
+// Draws the "推荐" tag after the text of the recommended item of the open list.
+class RecommendDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!index.data(SettingPage::kRecommendedRole).toBool())
+            return;
+        const QPixmap tag = recommendTag();
+        const QSize size = tag.size() / tag.devicePixelRatio();
+        const int textWidth = option.fontMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString());
+        painter->drawPixmap(
+            QPoint(option.rect.left() + textWidth + 14, option.rect.center().y() - size.height() / 2), tag);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index).expandedTo(QSize(0, 26));
+    }
+};
+
+// A list whose recommended item carries its tag in the open list and while it is selected.
+class RecommendComboBox : public QComboBox {
+public:
+    explicit RecommendComboBox(QWidget* parent) : QComboBox(parent)
+    {
+        setItemDelegate(new RecommendDelegate(this));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setFixedWidth(118);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QComboBox::paintEvent(event);
+        if (currentIndex() < 0 || !itemData(currentIndex(), SettingPage::kRecommendedRole).toBool())
+            return;
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QRect field =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        const QPixmap tag = recommendTag();
+        const QSize size = tag.size() / tag.devicePixelRatio();
+        QPainter painter(this);
+        painter.drawPixmap(QPoint(field.left() + fontMetrics().horizontalAdvance(currentText()) + 8,
+                                  field.center().y() - size.height() / 2 + 1),
+                           tag);
+    }
+};
+
+template <std::size_t N>
+void fillList(QComboBox* combo, const std::array<Choice, N>& choices, int recommended)
+{
+    combo->clear();
+    for (std::size_t i = 0; i < N; ++i) {
+        combo->addItem(QLatin1String(choices[i].text), choices[i].value);
+        combo->setItemData(static_cast<int>(i), static_cast<int>(i) == recommended,
+                           SettingPage::kRecommendedRole);
+    }
+}
+
+// The item of value; none (-1) when the list does not offer it, so the stored value stays.
+int indexOfValue(const QComboBox* combo, int value)
+{
+    return combo->findData(value, kValueRole);
+}
+
+// Checks the button of value, or none when no button offers it.
+template <std::size_t N> void checkLevel(QButtonGroup* group, const std::array<int, N>& levels, int value)
+{
+    group->setExclusive(false);
+    for (std::size_t i = 0; i < N; ++i)
+        group->button(static_cast<int>(i))->setChecked(levels[i] == value);
+    group->setExclusive(true);
+}
 
 // An on/off switch: a pill with a knob that sits right when on.
 class SwitchBox : public QCheckBox {
@@ -31,7 +292,10 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-        painter.setBrush(isChecked() ? QColor(75, 209, 235) : QColor(220, 223, 230));
+        QColor color = isChecked() ? QColor(75, 209, 235) : QColor(220, 223, 230);
+        if (!isEnabled())
+            color = color.lighter(125);
+        painter.setBrush(color);
         painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
         const qreal knob = track.height() - 4;
         const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
@@ -40,116 +304,537 @@ protected:
     }
 };
 
+QCheckBox* makeSwitch(const QString& objectName, QWidget* parent)
+{
+    auto* box = new SwitchBox(parent);
+    box->setObjectName(objectName);
+    box->setCursor(Qt::PointingHandCursor);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setFixedSize(box->sizeHint());
+    return box;
+}
+
+QLabel* label(const QString& text, QWidget* parent, const char* property = nullptr)
+{
+    auto* result = new QLabel(text, parent);
+    if (property)
+        result->setProperty(property, true);
+    return result;
+}
+
 } // namespace
 
 void SettingPage::storeCameraEnabled(bool enabled)
 {
-    settings::settingsModel().cameraEnabled = enabled;
-    QSettings(QStringLiteral("Tavrin"), QStringLiteral("TavrinLumo"))
-        .setValue(QStringLiteral("cameraEnabled"), enabled);
+    model().cameraEnabled = enabled;
+    store().setValue(QStringLiteral("cameraEnabled"), enabled);
 }
 
 SettingPage::SettingPage(QWidget* parent)
-    : QWidget(parent), m_askCamera([](QWidget* parent) { return RequestAuthorityWgt::ask(parent); })
+    : QDialog(parent), m_askCamera([](QWidget* parent) { return RequestAuthorityWgt::ask(parent); }),
+      m_inform([](QWidget* parent, const QString& text) {
+          views::InfomationWgt box(parent);
+          box.setText(text);
+          box.exec();
+      })
 {
+    // A page of the main window, not a window of its own.
+    setWindowFlags(Qt::Widget);
     setObjectName(QStringLiteral("SettingPage"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(32, 8, 32, 10);
-    layout->setSpacing(8);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QString::fromLatin1(kStyleSheet));
 
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(28, 6, 28, 18);
+    layout->setSpacing(10);
+    layout->addLayout(createHeader());
+    layout->addWidget(label(QString::fromUtf8("智能呵护"), this, "section"));
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(14);
+    grid->setVerticalSpacing(16);
+    grid->addWidget(createRestCard(), 0, 0);
+    grid->addWidget(createDistanceCard(), 0, 1);
+    grid->addWidget(createLevelCard(kPosture), 1, 0);
+    grid->addWidget(createLevelCard(kAttention), 1, 1);
+    layout->addLayout(grid);
+    layout->addLayout(createRemindRow());
+    layout->addStretch();
+    layout->addLayout(createFooter());
+
+    m_cameraTipTimer = new QTimer(this);
+    m_cameraTipTimer->setSingleShot(true);
+    m_cameraTipTimer->setInterval(kCameraTipMs);
+    connect(m_cameraTipTimer, &QTimer::timeout, this, &SettingPage::onCameraTipShowTimeout);
+
+    loadControls();
+    connectControls();
+}
+
+QLayout* SettingPage::createHeader()
+{
     auto* header = new QHBoxLayout;
     auto* back = new QPushButton(this);
     back->setObjectName(QStringLiteral("btnBack"));
     back->setToolTip(QString::fromUtf8("返回"));
     back->setFixedSize(24, 24);
-    back->setStyleSheet(QStringLiteral(
-        "QPushButton#btnBack{border:none;border-image:url(:/TavrinLumo/Resources/Img/back.png);}"
-        "QPushButton#btnBack:hover{border-image:url(:/TavrinLumo/Resources/Img/backHover.png);}"));
     back->setCursor(Qt::PointingHandCursor);
+    back->setFocusPolicy(Qt::NoFocus);
     connect(back, &QPushButton::clicked, this, &SettingPage::onBtnBackClicked);
-    auto* title = new QLabel(QString::fromUtf8("设置"), this);
+    auto* title = label(QString::fromUtf8("设置"), this);
     title->setObjectName(QStringLiteral("labelSettingsTitle"));
+    m_comboMode = new QComboBox(this);
+    m_comboMode->setObjectName(QStringLiteral("comboBoxMode"));
+    m_comboMode->addItems({QString::fromUtf8("普通模式"), QString::fromUtf8("学生模式")});
+    m_comboMode->setCursor(Qt::PointingHandCursor);
+    m_comboMode->setFocusPolicy(Qt::NoFocus);
+    m_comboMode->setFixedWidth(118);
     header->addWidget(back);
     header->addSpacing(8);
     header->addWidget(title);
     header->addStretch();
-    m_cameraState = new QLabel(this);
-    m_cameraState->setObjectName(QStringLiteral("labelCameraState"));
-    header->addWidget(m_cameraState);
-    layout->addLayout(header);
+    header->addWidget(label(QString::fromUtf8("模式选择:"), this));
+    header->addWidget(m_comboMode);
+    return header;
+}
 
-    m_rest = addSwitch(QStringLiteral("switchRest"), QString::fromUtf8("用眼休息提醒"),
-                       QString::fromUtf8("连续使用电脑一段时间后提醒休息"));
-    m_distance = addSwitch(QStringLiteral("switchDistance"), QString::fromUtf8("屏幕距离提醒"),
-                           QString::fromUtf8("离屏幕太近时提醒（需要摄像头）"));
-    m_posture = addSwitch(QStringLiteral("switchPosture"), QString::fromUtf8("坐姿提醒"),
-                          QString::fromUtf8("头部或肩膀倾斜时提醒（需要摄像头）"));
-    m_attention = addSwitch(QStringLiteral("switchAttention"), QString::fromUtf8("专注提醒"),
-                            QString::fromUtf8("视线离开屏幕太久时提醒（需要摄像头）"));
-    m_snoozeUnplugin = addSwitch(QStringLiteral("switchSnoozeUnplugin"), QString::fromUtf8("使用电池时暂停"),
-                                 QString::fromUtf8("未接电源时暂停距离、坐姿和专注提醒，节省电量"));
-    m_snoozeExMonitor =
-        addSwitch(QStringLiteral("switchSnoozeExMonitor"), QString::fromUtf8("连接外接显示器时暂停"),
-                  QString::fromUtf8("看向外接显示器时摄像头无法准确判断，暂停距离、坐姿和专注提醒"));
-    layout->addStretch();
+QWidget* SettingPage::card(const QString& title, QCheckBox* onOff, QLayout* controls)
+{
+    auto* result = new QWidget(this);
+    result->setProperty("card", true);
+    result->setAttribute(Qt::WA_StyledBackground);
+    result->setFixedHeight(112);
+    auto* layout = new QVBoxLayout(result);
+    layout->setContentsMargins(20, 12, 20, 14);
+    layout->setSpacing(12);
+    auto* top = new QHBoxLayout;
+    top->addWidget(label(title, result, "cardTitle"));
+    top->addStretch();
+    onOff->setParent(result);
+    top->addWidget(onOff);
+    layout->addLayout(top);
+    layout->addLayout(controls);
+    return result;
+}
 
+QWidget* SettingPage::createRestCard()
+{
+    m_rest = makeSwitch(QStringLiteral("switchRest"), this);
+    m_comboWorkTime = new RecommendComboBox(this);
+    m_comboWorkTime->setObjectName(QStringLiteral("comboBoxWorkTime"));
+    m_restLock = new QCheckBox(QString::fromUtf8("到时自动锁屏"), this);
+    m_restLock->setObjectName(QStringLiteral("checkBoxRestLock"));
+    m_restLock->setCursor(Qt::PointingHandCursor);
+    m_restLock->setFocusPolicy(Qt::NoFocus);
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(label(QString::fromUtf8("休息间隔时间:"), this));
+    controls->addWidget(m_comboWorkTime);
+    controls->addStretch();
+    controls->addWidget(m_restLock);
+    return card(QString::fromUtf8("休息提醒"), m_rest, controls);
+}
+
+QWidget* SettingPage::createDistanceCard()
+{
+    m_distance = makeSwitch(QStringLiteral("switchDistance"), this);
+    m_comboDistance = new RecommendComboBox(this);
+    m_comboDistance->setObjectName(QStringLiteral("comboBoxDistance"));
+    fillList(m_comboDistance, kDistances, kRecommendedDistance);
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(label(QString::fromUtf8("距离限制:"), this));
+    controls->addWidget(m_comboDistance);
+    controls->addStretch();
+    return card(QString::fromUtf8("距离提醒"), m_distance, controls);
+}
+
+QWidget* SettingPage::createLevelCard(Kind kind)
+{
+    const bool posture = kind == kPosture;
+    QCheckBox* onOff =
+        makeSwitch(posture ? QStringLiteral("switchPosture") : QStringLiteral("switchAttention"), this);
+    auto* group = new QButtonGroup(this);
+    group->setExclusive(true);
+    auto* controls = new QHBoxLayout;
+    controls->setSpacing(8);
+    controls->addWidget(label(QString::fromUtf8("严格程度："), this));
+    const char* const texts[] = {"弱", "中", "强"};
+    const char* const names[] = {"Weak", "Middle", "Strong"};
+    for (int id = 0; id < 3; ++id) {
+        auto* button = new QPushButton(QString::fromUtf8(texts[id]), this);
+        button->setObjectName((posture ? QStringLiteral("btnPosture") : QStringLiteral("btnAttention")) +
+                              QLatin1String(names[id]));
+        button->setProperty("level", true);
+        button->setCheckable(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFocusPolicy(Qt::NoFocus);
+        group->addButton(button, id);
+        controls->addWidget(button);
+    }
+    controls->addStretch();
+    if (posture) {
+        m_posture = onOff;
+        m_postureLevels = group;
+    } else {
+        m_attention = onOff;
+        m_attentionLevels = group;
+    }
+    return card(posture ? QString::fromUtf8("坐姿提醒") : QString::fromUtf8("注意力"), onOff, controls);
+}
+
+QLayout* SettingPage::createRemindRow()
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(24);
+    row->addWidget(label(QString::fromUtf8("提醒设置"), this, "section"));
+    m_pop = new QCheckBox(QString::fromUtf8("弹框提醒"), this);
+    m_pop->setObjectName(QStringLiteral("checkBoxPop"));
+    m_voice = new QCheckBox(QString::fromUtf8("语音提醒"), this);
+    m_voice->setObjectName(QStringLiteral("checkBoxVoice"));
+    for (QCheckBox* box : {m_pop, m_voice}) {
+        box->setCursor(Qt::PointingHandCursor);
+        box->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(box);
+    }
+    row->addStretch();
+    m_cameraTip = new QLabel(QString::fromUtf8("  摄像头已开启"), this);
+    m_cameraTip->setObjectName(QStringLiteral("labelCameraTip"));
+    m_cameraTip->setFixedSize(150, 34);
+    // Keeps its place while hidden, so the row does not jump when it shows.
+    QSizePolicy policy = m_cameraTip->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    m_cameraTip->setSizePolicy(policy);
+    m_cameraTip->hide();
+    row->addWidget(m_cameraTip);
+    return row;
+}
+
+QLayout* SettingPage::createFooter()
+{
+    auto* footer = new QHBoxLayout;
+    footer->setSpacing(12);
+    auto* version =
+        label(QString::fromUtf8("应用当前版本：V%1 %2")
+                  .arg(QLatin1String(AppState::kProgramVersion), QLatin1String(AppState::kBuildTag)),
+              this);
+    version->setObjectName(QStringLiteral("labelVersion"));
+    m_updateStatus = label(tr("Currently the latest version"), this);
+    m_updateStatus->setObjectName(QStringLiteral("labelUpdateStatus"));
+    m_btnUpdate = new QPushButton(QString::fromUtf8("更新"), this);
+    m_btnUpdate->setObjectName(QStringLiteral("btnUpdate"));
+    m_btnUpdate->setFocusPolicy(Qt::NoFocus);
+    m_btnUpdate->setEnabled(false);
+    connect(m_btnUpdate, &QPushButton::clicked, this, &SettingPage::onBtnUpdateClicked);
+    m_btnSystemSettings = new QPushButton(QString::fromUtf8("系统设置"), this);
+    m_btnSystemSettings->setObjectName(QStringLiteral("btnSystemSettings"));
+    m_btnLicense = new QPushButton(QString::fromUtf8("协议与政策"), this);
+    m_btnLicense->setObjectName(QStringLiteral("btnLicense"));
+    for (QPushButton* button : {m_btnSystemSettings, m_btnLicense}) {
+        button->setProperty("panel", true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFocusPolicy(Qt::NoFocus);
+    }
+    connect(m_btnSystemSettings, &QPushButton::clicked, this, &SettingPage::onBtnSystemSettingsToggled);
+    connect(m_btnLicense, &QPushButton::clicked, this, &SettingPage::onBtnLicenseToggled);
+    footer->addWidget(version);
+    footer->addSpacing(8);
+    footer->addWidget(m_updateStatus);
+    footer->addWidget(m_btnUpdate);
+    footer->addStretch();
+    footer->addWidget(m_btnSystemSettings);
+    footer->addWidget(m_btnLicense);
+    return footer;
+}
+
+void SettingPage::connectControls()
+{
+    connect(m_comboMode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &SettingPage::onComboxModeIndexChanged);
     connect(m_rest, &QCheckBox::toggled, this, &SettingPage::onSwitchRestToggled);
     connect(m_distance, &QCheckBox::toggled, this, &SettingPage::onSwitchDistanceToggled);
     connect(m_posture, &QCheckBox::toggled, this, &SettingPage::onSwitchPostureToggled);
     connect(m_attention, &QCheckBox::toggled, this, &SettingPage::onSwitchAttentionToggled);
-    connect(m_snoozeUnplugin, &QCheckBox::toggled, this, &SettingPage::onSwitchSnoozeUnpluginToggled);
-    connect(m_snoozeExMonitor, &QCheckBox::toggled, this, &SettingPage::onSwitchSnoozeExMonitorToggled);
-    setCameraAvailable(false);
+    connect(m_restLock, &QCheckBox::toggled, this, &SettingPage::onCheckBoxRestLockToggled);
+    connect(m_pop, &QCheckBox::toggled, this, &SettingPage::onCheckBoxPopToggled);
+    connect(m_voice, &QCheckBox::toggled, this, &SettingPage::onCheckBoxVoiceToggled);
+    connect(m_comboWorkTime, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &SettingPage::onComboxWorkTimeIndexChanged);
+    connect(m_comboDistance, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &SettingPage::onComboBoxDistanceIndexChanged);
+    connect(m_postureLevels, QOverload<int, bool>::of(&QButtonGroup::idToggled), this,
+            &SettingPage::onPostureLevelBtnsToggled);
+    connect(m_attentionLevels, QOverload<int, bool>::of(&QButtonGroup::idToggled), this,
+            &SettingPage::onAttentionLevelBtnsToggled);
 }
 
-QCheckBox* SettingPage::addSwitch(const QString& objectName, const QString& title, const QString& note)
+void SettingPage::fillWorkTimeList(bool adult)
 {
-    auto* card = new QWidget(this);
-    card->setProperty("card", true);
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(20, 7, 20, 7);
-    auto* texts = new QVBoxLayout;
-    auto* titleLabel = new QLabel(title, card);
-    titleLabel->setProperty("cardTitle", true);
-    auto* noteLabel = new QLabel(note, card);
-    noteLabel->setProperty("caption", true);
-    texts->addWidget(titleLabel);
-    texts->addWidget(noteLabel);
-    row->addLayout(texts, 1);
-    auto* box = new SwitchBox(card);
-    box->setObjectName(objectName);
-    box->setCursor(Qt::PointingHandCursor);
-    row->addWidget(box);
-    static_cast<QVBoxLayout*>(layout())->addWidget(card);
-    return box;
-}
-
-void SettingPage::setCameraAvailable(bool open)
-{
-    m_cameraOpen = open;
-    m_cameraState->setText(open ? QString::fromUtf8("摄像头已开启") : QString::fromUtf8("摄像头未开启"));
-}
-
-bool SettingPage::cameraNeeded()
-{
-    return settings::settingsModel().active.anyCameraFeature();
+    if (adult)
+        fillList(m_comboWorkTime, kAdultWorkTimes, kAdultRecommendedWorkTime);
+    else
+        fillList(m_comboWorkTime, kChildWorkTimes, kChildRecommendedWorkTime);
 }
 
 void SettingPage::refresh()
 {
-    const settings::SettingsModel& model = settings::settingsModel();
-    const settings::ModeProfile& active = model.active;
-    const std::pair<QCheckBox*, bool> states[] = {
-        {m_rest, active.restCalculateEnabled},       {m_distance, active.distanceCalculateEnabled},
-        {m_posture, active.postureCalculateEnabled}, {m_attention, active.attentionCalculateEnabled},
-        {m_snoozeUnplugin, model.snoozeUnplugin},    {m_snoozeExMonitor, model.snoozeExMonitor}};
-    for (const auto& [box, on] : states) {
-        const QSignalBlocker blocker(box);
-        box->setChecked(on);
+    // The main window first refreshes the page once the settings are read: from then on the
+    // autostart entry follows them, also where nobody opens the system panel.
+    if (!m_autoStartApplied) {
+        m_autoStartApplied = true;
+        SystemSettingsWgt::applyAutoStart(model().autoStartEnabled);
     }
+    loadControls();
+}
+
+void SettingPage::loadControls()
+{
+    // Loading the controls must not run their handlers: nothing is stored or reported here.
+    QObject* const controls[] = {m_comboMode,     m_rest,          m_distance,      m_posture,
+                                 m_attention,     m_restLock,      m_pop,           m_voice,
+                                 m_comboWorkTime, m_comboDistance, m_postureLevels, m_attentionLevels};
+    std::vector<QSignalBlocker> blockers;
+    blockers.reserve(std::size(controls));
+    for (QObject* control : controls)
+        blockers.emplace_back(control);
+
+    const ModeProfile& active = model().active;
+    m_pop->setChecked(active.restPopEnabled || active.distancePopEnabled || active.posturePopEnabled ||
+                      active.attentionPopEnabled);
+    m_voice->setChecked(active.restVoiceEnabled || active.distanceVoiceEnabled ||
+                        active.postureVoiceEnabled || active.attentionVoiceEnabled);
+    m_rest->setChecked(active.restCalculateEnabled);
+    m_distance->setChecked(active.distanceCalculateEnabled);
+    m_posture->setChecked(active.postureCalculateEnabled);
+    m_attention->setChecked(active.attentionCalculateEnabled);
+    m_comboDistance->setCurrentIndex(indexOfValue(m_comboDistance, active.distanceThreshold));
+    m_comboMode->setCurrentIndex(model().adultMode ? 0 : 1);
+    fillWorkTimeList(model().adultMode);
+    m_comboWorkTime->setCurrentIndex(indexOfValue(m_comboWorkTime, active.workTimeDuration));
+    m_restLock->setChecked(active.restLockEnabled);
+    checkLevel(m_postureLevels, kPostureLevels, active.postureLevel);
+    checkLevel(m_attentionLevels, kAttentionLevels, active.attentionLevel);
+    blockers.clear();
+
+    updateDependentControls();
     emit sigTimeCalculateEnableChanged(active.restCalculateEnabled);
     emit sigDistanceCalculateEnableChanged(active.distanceCalculateEnabled);
     emit sigPostureCalculateEnableChanged(active.postureCalculateEnabled);
+}
+
+void SettingPage::updateDependentControls()
+{
+    const ModeProfile& active = model().active;
+    const bool camera = !m_cameraFailed;
+    const QString tip = camera ? QString() : tr("Camera failed to turned on, this feature is not available");
+    m_comboWorkTime->setEnabled(active.restCalculateEnabled);
+    m_restLock->setEnabled(active.restCalculateEnabled);
+    for (QCheckBox* onOff : {m_distance, m_posture, m_attention}) {
+        onOff->setEnabled(camera);
+        onOff->setToolTip(tip);
+    }
+    m_comboDistance->setEnabled(camera && active.distanceCalculateEnabled);
+    m_comboDistance->setToolTip(tip);
+    const std::pair<QButtonGroup*, bool> levels[] = {{m_postureLevels, active.postureCalculateEnabled},
+                                                     {m_attentionLevels, active.attentionCalculateEnabled}};
+    for (const auto& [group, on] : levels) {
+        for (QAbstractButton* button : group->buttons()) {
+            button->setEnabled(camera && on);
+            button->setToolTip(tip);
+        }
+    }
+}
+
+void SettingPage::setCameraAvailable(bool open)
+{
+    m_cameraFailed = !open;
+    updateDependentControls();
+    if (open && isVisible()) {
+        m_cameraTip->show();
+        m_cameraTipTimer->start();
+    }
+}
+
+void SettingPage::onCameraTipShowTimeout()
+{
+    m_cameraTipTimer->stop();
+    m_cameraTip->hide();
+}
+
+bool SettingPage::cameraNeeded()
+{
+    return model().active.anyCameraFeature();
+}
+
+void SettingPage::openOrCloseCamera()
+{
+    if (!cameraNeeded())
+        emit sigCloseCamera();
+    else if (!cameraOpen() && model().cameraEnabled) // never opens a camera the user has not allowed
+        emit sigReOpenCamera();
+}
+
+void SettingPage::selectMode(int index)
+{
+    m_comboMode->setCurrentIndex(index);
+}
+
+void SettingPage::onComboxModeIndexChanged(int index)
+{
+    if (index < 0)
+        return;
+    const bool adult = index == 0;
+    model().adultMode = adult;
+    settings::AppSettings(model()).applyMode();
+    refresh();
+    openOrCloseCamera();
+    store().setValue(QStringLiteral("adultMode"), adult);
+    UsageTracker::instance().trackSwitch(QStringLiteral("AdultMode"), adult, QStringLiteral("Switch"),
+                                         QStringLiteral("Clicked"));
+}
+
+void SettingPage::onSigRestorePowerPluginStatus()
+{
+    refresh();
+    openOrCloseCamera();
+}
+
+bool SettingPage::requestCamera()
+{
+    if (model().cameraEnabled)
+        return true;
+    const bool allowed = m_askCamera && m_askCamera(this);
+    storeCameraEnabled(allowed);
+    if (allowed)
+        emit sigOpenCamera();
+    else if (m_inform)
+        m_inform(this, tr("You cannot use this feature without turning on the camera."));
+    return allowed;
+}
+
+void SettingPage::applyPopVoice(Kind kind, bool on)
+{
+    const KindFields& fields = kKinds[kind];
+    const bool pop = on && m_pop->isChecked();
+    const bool voice = on && m_voice->isChecked();
+    setProfileValue(fields.pop, pop);
+    setProfileValue(fields.voice, voice);
+    storeProfileValue(fields.popKey, pop);
+    storeProfileValue(fields.voiceKey, voice);
+}
+
+void SettingPage::toggleCameraFeature(Kind kind, QCheckBox* box, bool on)
+{
+    if (on) {
+        if (!requestCamera()) {
+            const QSignalBlocker blocker(box);
+            box->setChecked(false);
+            return;
+        }
+        if (!cameraOpen())
+            emit sigReOpenCamera();
+    }
+    const KindFields& fields = kKinds[kind];
+    setProfileValue(fields.calculate, on);
+    applyPopVoice(kind, on);
+    model().publishAnalysisSwitches();
+    updateDependentControls();
+    if (kind == kDistance)
+        emit sigDistanceCalculateEnableChanged(on);
+    else if (kind == kPosture)
+        emit sigPostureCalculateEnableChanged(on);
+    if (!on && !cameraNeeded())
+        emit sigCloseCamera();
+    storeProfileValue(fields.calculateKey, on);
+    trackSwitch(fields.event, on);
+}
+
+void SettingPage::onSwitchDistanceToggled(bool on)
+{
+    toggleCameraFeature(kDistance, m_distance, on);
+}
+
+void SettingPage::onSwitchPostureToggled(bool on)
+{
+    toggleCameraFeature(kPosture, m_posture, on);
+}
+
+void SettingPage::onSwitchAttentionToggled(bool on)
+{
+    toggleCameraFeature(kAttention, m_attention, on);
+}
+
+void SettingPage::onSwitchRestToggled(bool on)
+{
+    setProfileValue(&ModeProfile::restCalculateEnabled, on);
+    applyPopVoice(kRest, on);
+    updateDependentControls();
+    std::optional<bool>& remembered = m_rememberedLock[model().adultMode ? 0 : 1];
+    if (!on) {
+        remembered = model().active.restLockEnabled;
+        setProfileValue(&ModeProfile::restLockEnabled, false);
+        storeProfileValue("restLockEnabled", false);
+        const QSignalBlocker blocker(m_restLock);
+        m_restLock->setChecked(false);
+    } else if (remembered) {
+        // Through the box's handler, which stores and reports the choice like a click.
+        m_restLock->setChecked(*remembered);
+    }
+    storeProfileValue("restCalculateEnabled", on);
+    emit sigTimeCalculateEnableChanged(on);
+    if (!cameraNeeded())
+        emit sigCloseCamera();
+    trackSwitch(kKinds[kRest].event, on);
+}
+
+void SettingPage::onCheckBoxRestLockToggled(bool on)
+{
+    setProfileValue(&ModeProfile::restLockEnabled, on);
+    storeProfileValue("restLockEnabled", on);
+    trackSwitch("AutoLockScreen", on);
+}
+
+void SettingPage::onCheckBoxPopToggled(bool on)
+{
+    applyReminderBox(&KindFields::pop, &KindFields::popKey, on);
+    trackSwitch("Popup", on);
+}
+
+void SettingPage::onCheckBoxVoiceToggled(bool on)
+{
+    applyReminderBox(&KindFields::voice, &KindFields::voiceKey, on);
+    trackSwitch("VoiceRemind", on);
+}
+
+void SettingPage::onBtnRemindClicked(bool on)
+{
+    m_pop->setChecked(on);
+    m_voice->setChecked(on);
+}
+
+void SettingPage::onComboxWorkTimeIndexChanged(int index)
+{
+    if (index < 0)
+        return;
+    applyNumber(&ModeProfile::workTimeDuration, m_comboWorkTime->itemData(index, kValueRole).toInt(),
+                "workTimeDuration", "WorkTimeDuration");
+}
+
+void SettingPage::onComboBoxDistanceIndexChanged(int index)
+{
+    if (index < 0)
+        return;
+    applyNumber(&ModeProfile::distanceThreshold, m_comboDistance->itemData(index, kValueRole).toInt(),
+                "distanceThreshold", "DistanceThreshold");
+}
+
+void SettingPage::onPostureLevelBtnsToggled(int id, bool checked)
+{
+    if (checked)
+        applyLevel(kPostureLevels, id, &ModeProfile::postureLevel, "postureLevel", "PostureLevel");
+}
+
+void SettingPage::onAttentionLevelBtnsToggled(int id, bool checked)
+{
+    if (checked)
+        applyLevel(kAttentionLevels, id, &ModeProfile::attentionLevel, "attentionLevel", "AttentionLevel");
 }
 
 void SettingPage::onSigEnableRest(bool enable)
@@ -172,143 +857,70 @@ void SettingPage::onSigEnableAttention(bool enable)
     m_attention->setChecked(enable);
 }
 
-void SettingPage::onSigRestorePowerPluginStatus()
-{
-    refresh();
-    if (!cameraNeeded())
-        emit sigCloseCamera();
-    else if (!m_cameraOpen)
-        emit sigReOpenCamera();
-}
-
-void SettingPage::storeCalculate(const char* field, bool on)
-{
-    const settings::SettingsModel& model = settings::settingsModel();
-    if (model.snoozeActive)
-        return;
-    const QString key =
-        QLatin1String(field) + (model.adultMode ? QLatin1String("_Adult") : QLatin1String("_Child"));
-    QSettings(QStringLiteral("Tavrin"), QStringLiteral("TavrinLumo")).setValue(key, on);
-}
-
-bool SettingPage::requestCamera()
-{
-    if (settings::settingsModel().cameraEnabled)
-        return true;
-    const bool allowed = m_askCamera && m_askCamera(this);
-    storeCameraEnabled(allowed);
-    if (allowed)
-        emit sigOpenCamera();
-    return allowed;
-}
-
-void SettingPage::closeCameraIfUnused()
-{
-    if (!cameraNeeded())
-        emit sigCloseCamera();
-}
-
-void SettingPage::toggleCameraFeature(Feature feature, QCheckBox* box, bool on)
-{
-    if (on && !requestCamera()) {
-        const QSignalBlocker blocker(box);
-        box->setChecked(false);
-        return;
-    }
-    settings::SettingsModel& model = settings::settingsModel();
-    const char* field = nullptr;
-    switch (feature) {
-    case Feature::Distance:
-        model.active.distanceCalculateEnabled = on;
-        model.currentModeProfile().distanceCalculateEnabled = on;
-        field = "distanceCalculateEnabled";
-        break;
-    case Feature::Posture:
-        model.active.postureCalculateEnabled = on;
-        model.currentModeProfile().postureCalculateEnabled = on;
-        field = "postureCalculateEnabled";
-        break;
-    case Feature::Attention:
-        model.active.attentionCalculateEnabled = on;
-        model.currentModeProfile().attentionCalculateEnabled = on;
-        field = "attentionCalculateEnabled";
-        break;
-    }
-    model.publishAnalysisSwitches();
-    if (on && !m_cameraOpen)
-        emit sigReOpenCamera();
-    if (feature == Feature::Distance)
-        emit sigDistanceCalculateEnableChanged(on);
-    else if (feature == Feature::Posture)
-        emit sigPostureCalculateEnableChanged(on);
-    if (!on)
-        closeCameraIfUnused();
-    storeCalculate(field, on);
-}
-
-void SettingPage::onSwitchRestToggled(bool on)
-{
-    settings::SettingsModel& model = settings::settingsModel();
-    model.active.restCalculateEnabled = on;
-    model.currentModeProfile().restCalculateEnabled = on;
-    storeCalculate("restCalculateEnabled", on);
-    emit sigTimeCalculateEnableChanged(on);
-}
-
-void SettingPage::onSwitchDistanceToggled(bool on)
-{
-    toggleCameraFeature(Feature::Distance, m_distance, on);
-}
-
-void SettingPage::onSwitchPostureToggled(bool on)
-{
-    toggleCameraFeature(Feature::Posture, m_posture, on);
-}
-
-void SettingPage::onSwitchAttentionToggled(bool on)
-{
-    toggleCameraFeature(Feature::Attention, m_attention, on);
-}
-
-void SettingPage::onSwitchSnoozeUnpluginToggled(bool on)
-{
-    settings::settingsModel().snoozeUnplugin = on;
-    QSettings(QStringLiteral("Tavrin"), QStringLiteral("TavrinLumo"))
-        .setValue(QStringLiteral("snoozeUnplugin"), on);
-    emit sigSnoozePluginChanged();
-}
-
-void SettingPage::onSwitchSnoozeExMonitorToggled(bool on)
-{
-    settings::settingsModel().snoozeExMonitor = on;
-    QSettings(QStringLiteral("Tavrin"), QStringLiteral("TavrinLumo"))
-        .setValue(QStringLiteral("snoozeExMonitor"), on);
-    emit sigSnoozeExMonitorChanged();
-}
-
-void SettingPage::selectMode(int index)
-{
-    settings::SettingsModel& model = settings::settingsModel();
-    const bool adult = index == 0;
-    if (model.adultMode == adult)
-        return;
-    model.adultMode = adult;
-    QSettings(QStringLiteral("Tavrin"), QStringLiteral("TavrinLumo"))
-        .setValue(QStringLiteral("adultMode"), adult);
-    // During a snooze the snooze profiles stay active; leaving it applies the new mode.
-    if (!model.snoozeActive)
-        settings::AppSettings(model).applyMode();
-    model.publishAnalysisSwitches();
-    refresh();
-    if (!cameraNeeded())
-        emit sigCloseCamera();
-    else if (!m_cameraOpen && model.cameraEnabled)
-        emit sigReOpenCamera();
-}
-
 void SettingPage::onBtnBackClicked()
 {
     emit backBtnClicked();
+}
+
+void SettingPage::onBtnUpdateClicked()
+{
+    m_updateRequested = true;
+    UsageTracker::instance().trackSwitch(QStringLiteral("Update"), true, QStringLiteral("Button"),
+                                         QStringLiteral("Clicked"));
+    emit sigUpdateBtnClicked();
+}
+
+void SettingPage::sigNewVersionDownloded()
+{
+    m_btnUpdate->setStyleSheet(kUpdateReadyStyle);
+    m_btnUpdate->setToolTip(tr("New version detected"));
+    m_btnUpdate->setEnabled(true);
+    m_btnUpdate->setCursor(Qt::PointingHandCursor);
+}
+
+void SettingPage::onBtnSystemSettingsToggled()
+{
+    if (!m_systemSettings) {
+        m_systemSettings = new SystemSettingsWgt(this);
+        connect(m_systemSettings, &SystemSettingsWgt::sigSnoozeUnpluggedStatusChanged, this,
+                &SettingPage::sigSnoozePluginChanged);
+        connect(m_systemSettings, &SystemSettingsWgt::sigSnoozeExMonitorStatusChanged, this,
+                &SettingPage::sigSnoozeExMonitorChanged);
+        connect(m_systemSettings, &SystemSettingsWgt::sigPauseForOtherCameraUseChanged, this,
+                &SettingPage::sigPauseForOtherCameraUseChanged);
+    }
+    placePanel(m_systemSettings, m_btnSystemSettings);
+}
+
+void SettingPage::onBtnLicenseToggled()
+{
+    if (!m_licenseSettings)
+        m_licenseSettings = new LicenseSettingsWgt(this);
+    placePanel(m_licenseSettings, m_btnLicense);
+}
+
+void SettingPage::placePanel(QWidget* panel, QPushButton* button)
+{
+    // Above its button, centred on it, 5 px to the right.
+    const QPoint buttonPos = button->mapToGlobal(QPoint(0, 0));
+    panel->move(buttonPos.x() - (panel->width() - button->width()) / 2 + 5, buttonPos.y() - panel->height());
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+}
+
+void SettingPage::keyPressEvent(QKeyEvent* event)
+{
+    // A page, not a dialog: these keys must neither close it nor press a button.
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Escape:
+    case Qt::Key_Backspace:
+    case Qt::Key_Return:
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
 }
 
 } // namespace shell

@@ -1,92 +1,162 @@
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
+class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QLabel;
-
-namespace settings {
-struct ModeProfile;
-} // namespace settings
+class QLayout;
+class QPushButton;
+class QTimer;
 
 namespace shell {
 
-// Stand-in for the settings page: the four reminder switches (rest, distance, posture,
-// attention) of the active profile and a back button. Each switch applies to the active
-// profile and, unless a snooze is in force, to the stored profile of the current mode and the
-// store; camera features ask for the camera first.
-class SettingPage : public QWidget {
+class LicenseSettingsWgt;
+class SystemSettingsWgt;
+
+// The settings page: mode, the four reminders with their values, pop-up and voice, version and
+// update, and the two panels. It edits the active profile and the stored profile of the current
+// mode, writing each key at once; during a snooze it edits the snooze profile and writes nothing.
+class SettingPage : public QDialog {
     Q_OBJECT
 public:
     // Asks the user whether the camera may be used; true when allowed.
     using CameraPermission = std::function<bool(QWidget* parent)>;
+    // Tells the user why a camera feature stays off.
+    using Information = std::function<void(QWidget* parent, const QString& text)>;
+
+    static constexpr int kCameraTipMs = 3000;
+    // Item data of the lists: true on the recommended item.
+    static constexpr int kRecommendedRole = Qt::UserRole + 1;
 
     explicit SettingPage(QWidget* parent = nullptr);
 
     void setCameraPermission(CameraPermission ask) { m_askCamera = std::move(ask); }
-    // The capture thread reports the camera open (true) or closed.
+    void setInformation(Information inform) { m_inform = std::move(inform); }
+    // The capture thread reports the camera open (true) or failed to open (false).
     void setCameraAvailable(bool open);
     // Attention, posture or distance is on.
     static bool cameraNeeded();
     // Sets "cameraEnabled" in the model and the store.
     static void storeCameraEnabled(bool enabled);
+    // The update button was pressed since the page was built.
+    bool updateRequested() const { return m_updateRequested; }
+
+    // The panels, created on first use.
+    SystemSettingsWgt* systemSettings() const { return m_systemSettings; }
+    LicenseSettingsWgt* licenseSettings() const { return m_licenseSettings; }
 
 public slots:
-    // Loads every switch from the active profile.
+    // Loads every control from the active profile without running the handlers.
     void refresh();
+    // Mode item 0 (adult) or 1 (child), as if the user chose it.
+    void selectMode(int index);
+
+    void onComboxModeIndexChanged(int index);
+    void onSwitchRestToggled(bool on);
+    void onSwitchDistanceToggled(bool on);
+    void onSwitchPostureToggled(bool on);
+    void onSwitchAttentionToggled(bool on);
+    void onCheckBoxRestLockToggled(bool on);
+    void onCheckBoxPopToggled(bool on);
+    void onCheckBoxVoiceToggled(bool on);
+    void onComboxWorkTimeIndexChanged(int index);
+    void onComboBoxDistanceIndexChanged(int index);
+    void onPostureLevelBtnsToggled(int id, bool checked);
+    void onAttentionLevelBtnsToggled(int id, bool checked);
+    // Checks or unchecks both "弹框提醒" and "语音提醒".
+    void onBtnRemindClicked(bool on);
+    // Check or uncheck a switch; its handler does the rest.
     void onSigEnableRest(bool enable);
     void onSigEnableDistance(bool enable);
     void onSigEnablePosture(bool enable);
     void onSigEnableAttention(bool enable);
     // After a snooze ended: the active profile changed under the page.
     void onSigRestorePowerPluginStatus();
-
-    void onSwitchRestToggled(bool on);
-    void onSwitchDistanceToggled(bool on);
-    void onSwitchPostureToggled(bool on);
-    void onSwitchAttentionToggled(bool on);
-    void onSwitchSnoozeUnpluginToggled(bool on);
-    void onSwitchSnoozeExMonitorToggled(bool on);
-    // The mode selector: 0 adult, 1 child. The stored profile of the mode becomes active.
-    void selectMode(int index);
     void onBtnBackClicked();
+    void onBtnSystemSettingsToggled();
+    void onBtnLicenseToggled();
+    void onBtnUpdateClicked();
+    // The update client has a new version ready.
+    void sigNewVersionDownloded();
+    void onCameraTipShowTimeout();
 
 signals:
     void backBtnClicked();
     void sigOpenCamera();
     void sigReOpenCamera();
     void sigCloseCamera();
+    void sigUpdateBtnClicked();
     void sigUpdateMainWindow();
     void sigTimeCalculateEnableChanged(bool enabled);
     void sigDistanceCalculateEnableChanged(bool enabled);
     void sigPostureCalculateEnableChanged(bool enabled);
-    // "snoozeUnplugin" and "snoozeExMonitor" changed (already in the model and the store).
+    // Forwarded from the system settings panel (already in the model and the store).
     void sigSnoozePluginChanged();
     void sigSnoozeExMonitorChanged();
+    void sigPauseForOtherCameraUseChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    enum class Feature { Distance, Posture, Attention };
+    // The four reminder kinds, in the order of their cards.
+    enum Kind { kRest, kDistance, kPosture, kAttention };
 
-    QCheckBox* addSwitch(const QString& objectName, const QString& title, const QString& note);
+    QLayout* createHeader();
+    QWidget* createRestCard();
+    QWidget* createDistanceCard();
+    QWidget* createLevelCard(Kind kind);
+    QLayout* createRemindRow();
+    QLayout* createFooter();
+    QWidget* card(const QString& title, QCheckBox* onOff, QLayout* controls);
+    void connectControls();
+    void loadControls();
+
+    void fillWorkTimeList(bool adult);
+    void updateDependentControls();
     // The camera may be used, asking the user when it was not allowed yet.
     bool requestCamera();
-    void toggleCameraFeature(Feature feature, QCheckBox* box, bool on);
-    // Writes one calculate key of the current mode, unless a snooze is in force.
-    static void storeCalculate(const char* field, bool on);
-    void closeCameraIfUnused();
+    // Pop-up and voice of a kind follow its switch and the two reminder boxes.
+    void applyPopVoice(Kind kind, bool on);
+    void toggleCameraFeature(Kind kind, QCheckBox* box, bool on);
+    // After the active profile changed as a whole: the camera runs exactly when a feature needs it.
+    void openOrCloseCamera();
+    void placePanel(QWidget* panel, QPushButton* button);
 
     CameraPermission m_askCamera;
-    bool m_cameraOpen = false;
+    Information m_inform;
+    bool m_cameraFailed = false;
+    bool m_updateRequested = false;
+    bool m_autoStartApplied = false;
+    // Per mode (0 adult, 1 child): the lock choice when rest was last switched off.
+    std::optional<bool> m_rememberedLock[2];
+
+    QComboBox* m_comboMode = nullptr;
     QCheckBox* m_rest = nullptr;
+    QComboBox* m_comboWorkTime = nullptr;
+    QCheckBox* m_restLock = nullptr;
     QCheckBox* m_distance = nullptr;
+    QComboBox* m_comboDistance = nullptr;
     QCheckBox* m_posture = nullptr;
+    QButtonGroup* m_postureLevels = nullptr;
     QCheckBox* m_attention = nullptr;
-    QCheckBox* m_snoozeUnplugin = nullptr;
-    QCheckBox* m_snoozeExMonitor = nullptr;
-    QLabel* m_cameraState = nullptr;
+    QButtonGroup* m_attentionLevels = nullptr;
+    QCheckBox* m_pop = nullptr;
+    QCheckBox* m_voice = nullptr;
+    QLabel* m_cameraTip = nullptr;
+    QTimer* m_cameraTipTimer = nullptr;
+    QLabel* m_updateStatus = nullptr;
+    QPushButton* m_btnUpdate = nullptr;
+    QPushButton* m_btnSystemSettings = nullptr;
+    QPushButton* m_btnLicense = nullptr;
+    SystemSettingsWgt* m_systemSettings = nullptr;
+    LicenseSettingsWgt* m_licenseSettings = nullptr;
 };
 
 } // namespace shell

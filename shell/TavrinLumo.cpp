@@ -378,6 +378,8 @@ void TavrinLumo::connectPages()
     connect(page, &SettingPage::sigReOpenCamera, m_engine, &EngineHost::onSigOpenCamera);
     connect(page, &SettingPage::sigCloseCamera, m_engine, &EngineHost::onSigCloseCamera);
     connect(page, &SettingPage::sigUpdateMainWindow, this, &TavrinLumo::onSigUpdateMainWindow);
+    connect(page, &SettingPage::sigPauseForOtherCameraUseChanged, &m_engine->controller().cameraShare(),
+            &monitor::CameraShareGuard::onSettingChanged);
     connect(page, &SettingPage::sigPostureCalculateEnableChanged, m_todayPage,
             &views::DayStatisticWgt::onPostureCalculateEnableChanged);
     connect(page, &SettingPage::sigPostureCalculateEnableChanged, &m_engine->controller(),

@@ -187,6 +187,8 @@ TEST_F(TavrinLumoWindowTest, RefusingTheCameraLeavesTheSwitchOff)
     model.active.attentionCalculateEnabled = false;
     SettingPage page;
     page.setCameraPermission([](QWidget*) { return false; });
+    QStringList told;
+    page.setInformation([&told](QWidget*, const QString& text) { told << text; });
     page.refresh();
     QSignalSpy opened(&page, &SettingPage::sigOpenCamera);
     auto* attention = page.findChild<QCheckBox*>(QStringLiteral("switchAttention"));
@@ -194,6 +196,8 @@ TEST_F(TavrinLumoWindowTest, RefusingTheCameraLeavesTheSwitchOff)
     EXPECT_FALSE(attention->isChecked());
     EXPECT_FALSE(model.active.attentionCalculateEnabled);
     EXPECT_EQ(0, opened.count());
+    EXPECT_EQ(QStringList{QStringLiteral("You cannot use this feature without turning on the camera.")},
+              told);
 
     page.setCameraPermission([](QWidget*) { return true; });
     attention->click();

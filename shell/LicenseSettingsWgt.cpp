@@ -1,0 +1,68 @@
+#include "LicenseSettingsWgt.h"
+
+#include "AppSettings.h"
+#include "PrivacyPolicy.h"
+#include "SettingsModel.h"
+#include "SoftwareLicenseWgt.h"
+#include "UsageTracker.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSettings>
+
+namespace shell {
+
+LicenseSettingsWgt::LicenseSettingsWgt(QWidget* parent)
+    : SettingsPanel(QStringLiteral("LicenseSettingsWgt"), parent)
+{
+    auto* experience =
+        addCheckBox(QStringLiteral("checkBoxExperienceImprove"),
+                    tr("Help us improve the quality of \nthe app by allowing anonymous \ncollection of usage "
+                       "statistics."),
+                    settings::settingsModel().experienceImproveEnabled);
+    connect(experience, &QCheckBox::toggled, this, &LicenseSettingsWgt::onExperienceImproveToggled);
+    connect(addLink(QStringLiteral("btnSoftwareLicense"), QString::fromUtf8("软件许可协议")),
+            &QPushButton::clicked, this, &LicenseSettingsWgt::onBtnSoftwareLicenseClicked);
+    connect(addLink(QStringLiteral("btnElseAgreement"), QString::fromUtf8("其它软件协议")),
+            &QPushButton::clicked, this, &LicenseSettingsWgt::onBtnElseAgreementClicked);
+    connect(addLink(QStringLiteral("btnPrivacyPolicy"), QString::fromUtf8("隐私保护政策")),
+            &QPushButton::clicked, this, &LicenseSettingsWgt::onBtnPrivacyPolicyClicked);
+    adjustSize();
+}
+
+void LicenseSettingsWgt::onExperienceImproveToggled(bool on)
+{
+    QSettings(QLatin1String(settings::key::kOrganisation), QLatin1String(settings::key::kApplication))
+        .setValue(QStringLiteral("experienceImproveEnabled"), on);
+    UsageTracker::instance().trackSwitch(QStringLiteral("ExperienceImprove"), on, QStringLiteral("Switch"),
+                                         QStringLiteral("Clicked"));
+    settings::settingsModel().experienceImproveEnabled = on;
+}
+
+void LicenseSettingsWgt::onBtnSoftwareLicenseClicked()
+{
+    openAgreement(0);
+}
+
+void LicenseSettingsWgt::onBtnElseAgreementClicked()
+{
+    openAgreement(1);
+}
+
+void LicenseSettingsWgt::onBtnPrivacyPolicyClicked()
+{
+    openPrivacyPolicy();
+}
+
+void LicenseSettingsWgt::openAgreement(int mode)
+{
+    // Beside the page, not inside this panel: the panel goes away as the viewer takes the focus.
+    auto* viewer = new SoftwareLicenseWgt(mode, parentWidget());
+    connect(viewer, &SoftwareLicenseWgt::sigHide, viewer, &QObject::deleteLater);
+    hide();
+    viewer->show();
+    viewer->raise();
+    viewer->activateWindow();
+}
+
+} // namespace shell

@@ -1,0 +1,454 @@
+// The settings page and its system panel on the offscreen platform: what each control does to the
+// settings model and the store, the snooze rule, and the camera signals.
+
+#include "SettingPage.h"
+
+#include "AnalysisContext.h"
+#include "AutoStart.h"
+#include "FakePowerSource.h"
+#include "LicenseSettingsWgt.h"
+#include "PowerProcessor.h"
+#include "SettingsModel.h"
+#include "SnoozeTestSupport.h"
+#include "SystemSettingsWgt.h"
+#include "TestSupport.h"
+#include "UsageEventsTestSupport.h"
+#include "UsageTracker.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace shell::test {
+namespace {
+
+QSettings store()
+{
+    return QSettings(QStringLiteral("Tavrin"), QStringLiteral("TavrinLumo"));
+}
+
+settings::SettingsModel& model()
+{
+    return settings::settingsModel();
+}
+
+class SettingPageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "SettingPageTest";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv); // lives as long as the process
+        s_runtime = new platform::test::ScopedRuntimeDir;
+        s_state = new platform::test::TempDir("lumo-settings-events");
+        s_stateHome = new platform::test::ScopedEnv("XDG_STATE_HOME", s_state->path());
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_stateHome;
+        delete s_state;
+        delete s_runtime;
+    }
+
+    void SetUp() override
+    {
+        // Child mode, distance and posture on, an empty store of our own.
+        resetSnoozeState();
+        model().cameraEnabled = true;
+        monitor::analysisContext().cameraOpen = true;
+        page = std::make_unique<SettingPage>();
+        page->setCameraPermission([](QWidget*) { return true; });
+        page->setInformation([this](QWidget*, const QString& text) { told << text; });
+        page->refresh();
+    }
+
+    void TearDown() override
+    {
+        page.reset();
+        store().clear();
+        model().snoozeActive = false;
+        monitor::analysisContext().cameraOpen = false;
+    }
+
+    template <typename T> T* child(const char* name) const
+    {
+        T* found = page->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(nullptr, found) << name;
+        return found;
+    }
+
+    static bool stored(const char* key) { return store().value(QLatin1String(key)).toBool(); }
+
+    std::unique_ptr<SettingPage> page;
+    QStringList told;
+    static platform::test::ScopedRuntimeDir* s_runtime;
+    static platform::test::TempDir* s_state;
+    static platform::test::ScopedEnv* s_stateHome;
+};
+
+platform::test::ScopedRuntimeDir* SettingPageTest::s_runtime = nullptr;
+platform::test::TempDir* SettingPageTest::s_state = nullptr;
+platform::test::ScopedEnv* SettingPageTest::s_stateHome = nullptr;
+
+// "category action name value" of each event the file holds after the first `from`.
+QStringList eventsFrom(int from)
+{
+    QStringList lines;
+    for (const UsageEvent& event : readUsageEvents().mid(from))
+        lines << QStringList{event.category, event.action, event.name, event.value}.join(QLatin1Char(' '));
+    return lines;
+}
+
+TEST_F(SettingPageTest, PopUpsFollowTheReminderBoxForEverySwitchedOnKind)
+{
+    child<QCheckBox>("checkBoxPop")->setChecked(false);
+    EXPECT_FALSE(model().active.distancePopEnabled);
+    child<QCheckBox>("switchAttention")->click();
+    EXPECT_TRUE(model().active.attentionCalculateEnabled);
+    EXPECT_FALSE(model().active.attentionPopEnabled) << "the box is unchecked";
+    EXPECT_TRUE(model().active.attentionVoiceEnabled) << "the voice box is checked";
+    child<QCheckBox>("switchPosture")->click(); // posture off: its flag stays out of the box's reach
+
+    child<QCheckBox>("checkBoxPop")->setChecked(true);
+    const settings::ModeProfile& active = model().active;
+    EXPECT_TRUE(active.restPopEnabled);
+    EXPECT_TRUE(active.distancePopEnabled);
+    EXPECT_TRUE(active.attentionPopEnabled);
+    EXPECT_FALSE(active.posturePopEnabled);
+    EXPECT_EQ(active, model().childProfile);
+    EXPECT_TRUE(stored("attentionPopEnabled_Child"));
+    EXPECT_FALSE(stored("posturePopEnabled_Child"));
+}
+
+TEST_F(SettingPageTest, DuringASnoozeEditsAreStoredNowhereAndUndoneWhenItEnds)
+{
+    platform::FakePowerSource power;
+    RecordingNotices notices;
+    PowerProcessor processor(power, notices);
+    QObject::connect(&processor, &PowerProcessor::sigEnableDistance, page.get(),
+                     &SettingPage::onSigEnableDistance);
+    QObject::connect(&processor, &PowerProcessor::sigEnablePosture, page.get(),
+                     &SettingPage::onSigEnablePosture);
+    QObject::connect(&processor, &PowerProcessor::sigEnableAttention, page.get(),
+                     &SettingPage::onSigEnableAttention);
+    QObject::connect(&processor, &PowerProcessor::sigRestorePowerPluginStatus, page.get(),
+                     &SettingPage::onSigRestorePowerPluginStatus);
+    processor.checkPower();
+    power.set(platform::PowerState::OnBattery);
+    ASSERT_TRUE(model().snoozeActive);
+    auto* distance = child<QCheckBox>("switchDistance");
+    EXPECT_FALSE(distance->isChecked());
+    const QStringList keysInSnooze = storedKeys();
+    const settings::ModeProfile storedProfile = model().childProfile;
+
+    distance->click();
+    child<QComboBox>("comboBoxDistance")->setCurrentIndex(4);
+    child<QComboBox>("comboBoxWorkTime")->setCurrentIndex(3);
+    EXPECT_TRUE(model().active.distanceCalculateEnabled);
+    EXPECT_EQ(50, model().active.distanceThreshold);
+    EXPECT_EQ(120, model().active.workTimeDuration);
+    EXPECT_EQ(model().active, model().childSnoozeProfile);
+    EXPECT_EQ(storedProfile, model().childProfile);
+    EXPECT_EQ(keysInSnooze, storedKeys()) << "nothing is written while snoozing";
+
+    power.set(platform::PowerState::OnMains);
+    EXPECT_FALSE(model().snoozeActive);
+    EXPECT_EQ(storedProfile, model().active);
+    EXPECT_TRUE(distance->isChecked());
+    EXPECT_EQ(1, child<QComboBox>("comboBoxDistance")->currentIndex()) << "35 cm again";
+    EXPECT_EQ(0, child<QComboBox>("comboBoxWorkTime")->currentIndex()) << "20 min again";
+}
+
+TEST_F(SettingPageTest, SwitchingRestOffAndOnRestoresTheLockChoice)
+{
+    auto* rest = child<QCheckBox>("switchRest");
+    auto* lock = child<QCheckBox>("checkBoxRestLock");
+    lock->click();
+    ASSERT_TRUE(model().active.restLockEnabled);
+
+    rest->click();
+    EXPECT_FALSE(lock->isChecked());
+    EXPECT_FALSE(lock->isEnabled());
+    EXPECT_FALSE(model().active.restLockEnabled);
+    EXPECT_FALSE(stored("restLockEnabled_Child"));
+
+    rest->click();
+    EXPECT_TRUE(lock->isChecked());
+    EXPECT_TRUE(lock->isEnabled());
+    EXPECT_TRUE(model().active.restLockEnabled);
+    EXPECT_TRUE(model().childProfile.restLockEnabled);
+    EXPECT_TRUE(stored("restLockEnabled_Child"));
+    EXPECT_TRUE(stored("restCalculateEnabled_Child"));
+}
+
+TEST_F(SettingPageTest, EachModeLoadsItsProfileAndItsWorkTimeList)
+{
+    const struct {
+        int index;
+        bool adult;
+        QStringList items;
+        int recommended;
+        int selected;
+    } cases[] = {{0, true, {"30min", "1hr", "2hr", "3hr"}, 1, 1},
+                 {1, false, {"20min", "40min", "1hr", "2hr"}, 0, 0}};
+    auto* mode = child<QComboBox>("comboBoxMode");
+    auto* workTime = child<QComboBox>("comboBoxWorkTime");
+    for (const auto& c : cases) {
+        mode->setCurrentIndex(c.index);
+        EXPECT_EQ(c.adult, model().adultMode) << c.index;
+        EXPECT_EQ(c.adult, stored("adultMode")) << c.index;
+        EXPECT_EQ(c.adult ? model().adultProfile : model().childProfile, model().active) << c.index;
+        QStringList items;
+        for (int i = 0; i < workTime->count(); ++i) {
+            items << workTime->itemText(i);
+            EXPECT_EQ(i == c.recommended, workTime->itemData(i, SettingPage::kRecommendedRole).toBool())
+                << c.index << " " << i;
+        }
+        EXPECT_EQ(c.items, items);
+        EXPECT_EQ(c.selected, workTime->currentIndex()) << "the mode's default";
+    }
+    workTime->setCurrentIndex(3);
+    EXPECT_EQ(120, model().active.workTimeDuration);
+    EXPECT_EQ(120, store().value(QStringLiteral("workTimeDuration_Child")).toInt());
+}
+
+TEST_F(SettingPageTest, StoredValuesTheListsDoNotOfferSelectNothingAndStayUnchanged)
+{
+    settings::ModeProfile& active = model().active;
+    active.workTimeDuration = 45;
+    active.distanceThreshold = 33;
+    active.postureLevel = 25;
+    active.attentionLevel = 12;
+    page->refresh();
+    EXPECT_EQ(-1, child<QComboBox>("comboBoxWorkTime")->currentIndex());
+    EXPECT_EQ(-1, child<QComboBox>("comboBoxDistance")->currentIndex());
+    for (const char* name : {"btnPostureWeak", "btnPostureMiddle", "btnPostureStrong", "btnAttentionWeak",
+                             "btnAttentionMiddle", "btnAttentionStrong"})
+        EXPECT_FALSE(child<QPushButton>(name)->isChecked()) << name;
+
+    child<QCheckBox>("switchDistance")->click();
+    child<QCheckBox>("switchDistance")->click();
+    EXPECT_EQ(45, active.workTimeDuration);
+    EXPECT_EQ(33, active.distanceThreshold);
+    EXPECT_EQ(25, active.postureLevel);
+    EXPECT_EQ(12, active.attentionLevel);
+    for (const char* key : {"workTimeDuration_Child", "distanceThreshold_Child", "postureLevel_Child"})
+        EXPECT_FALSE(store().contains(QLatin1String(key))) << key;
+}
+
+TEST_F(SettingPageTest, TheCameraClosesWithTheLastFeatureAndReopensWithTheFirst)
+{
+    QSignalSpy closed(page.get(), &SettingPage::sigCloseCamera);
+    QSignalSpy reopened(page.get(), &SettingPage::sigReOpenCamera);
+    child<QCheckBox>("switchDistance")->click();
+    EXPECT_EQ(0, closed.count()) << "posture still needs the camera";
+    child<QCheckBox>("switchRest")->click();
+    EXPECT_EQ(0, closed.count());
+    child<QCheckBox>("switchPosture")->click();
+    EXPECT_EQ(1, closed.count());
+
+    monitor::analysisContext().cameraOpen = false;
+    child<QCheckBox>("switchAttention")->click();
+    EXPECT_EQ(1, reopened.count());
+    monitor::analysisContext().cameraOpen = true;
+    child<QCheckBox>("switchPosture")->click();
+    EXPECT_EQ(1, reopened.count()) << "the camera is open already";
+}
+
+TEST_F(SettingPageTest, ARefusedCameraSnapsTheSwitchBackAndSaysWhy)
+{
+    model().cameraEnabled = false;
+    page->setCameraPermission([](QWidget*) { return false; });
+    QSignalSpy reopened(page.get(), &SettingPage::sigReOpenCamera);
+    auto* attention = child<QCheckBox>("switchAttention");
+    attention->click();
+    EXPECT_FALSE(attention->isChecked());
+    EXPECT_FALSE(model().active.attentionCalculateEnabled);
+    EXPECT_EQ(QStringList{QStringLiteral("You cannot use this feature without turning on the camera.")},
+              told);
+    EXPECT_EQ(0, reopened.count());
+    EXPECT_FALSE(store().value(QStringLiteral("cameraEnabled"), true).toBool());
+    EXPECT_FALSE(store().contains(QStringLiteral("attentionCalculateEnabled_Child")));
+}
+
+TEST_F(SettingPageTest, AFailedCameraDisablesItsFeaturesWithAReason)
+{
+    page->setCameraAvailable(false);
+    for (const char* name : {"switchDistance", "switchPosture", "switchAttention", "btnPostureMiddle"}) {
+        auto* control = child<QWidget>(name);
+        EXPECT_FALSE(control->isEnabled()) << name;
+        EXPECT_EQ(QStringLiteral("Camera failed to turned on, this feature is not available"),
+                  control->toolTip())
+            << name;
+    }
+    EXPECT_FALSE(child<QComboBox>("comboBoxDistance")->isEnabled());
+    page->setCameraAvailable(true);
+    EXPECT_TRUE(child<QComboBox>("comboBoxDistance")->isEnabled());
+    EXPECT_TRUE(child<QWidget>("switchPosture")->toolTip().isEmpty());
+}
+
+TEST_F(SettingPageTest, KeysThatWouldCloseADialogLeaveThePageAlone)
+{
+    page->show();
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Space, Qt::Key_Backspace}) {
+        QTest::keyClick(page.get(), key);
+        EXPECT_TRUE(page->isVisible()) << key;
+    }
+}
+
+TEST_F(SettingPageTest, TheAutostartEntryFollowsTheSettingOnceItIsRead)
+{
+    const QString entry = AutoStart::entryPath();
+    const auto entryText = [&entry] {
+        QFile file(entry);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // An entry left by an installation that has moved since.
+    const QString oldPlace = QStringLiteral("/old/place/TavrinLumo");
+    const QByteArray current = AutoStart::entryText(QCoreApplication::applicationFilePath());
+
+    // The main window builds the page before it reads the settings, and refreshes it after.
+    model().autoStartEnabled = false;
+    ASSERT_TRUE(AutoStart::apply(true, oldPlace));
+    SettingPage fresh;
+    EXPECT_EQ(AutoStart::entryText(oldPlace), entryText()) << "untouched before the settings are read";
+    fresh.refresh();
+    EXPECT_FALSE(QFile::exists(entry));
+
+    // The system panel does the same as it is built.
+    model().autoStartEnabled = true;
+    ASSERT_TRUE(AutoStart::apply(true, oldPlace));
+    page->onBtnSystemSettingsToggled();
+    SystemSettingsWgt* panel = page->systemSettings();
+    ASSERT_NE(nullptr, panel);
+    EXPECT_EQ(current, entryText());
+
+    panel->findChild<QCheckBox*>(QStringLiteral("checkBoxAutoStart"))->click();
+    EXPECT_FALSE(QFile::exists(entry));
+    EXPECT_FALSE(model().autoStartEnabled);
+    EXPECT_FALSE(store().value(QStringLiteral("autoStartEnabled"), true).toBool());
+    panel->findChild<QCheckBox*>(QStringLiteral("checkBoxAutoStart"))->click();
+    EXPECT_EQ(current, entryText());
+    EXPECT_TRUE(store().value(QStringLiteral("autoStartEnabled")).toBool());
+    ASSERT_TRUE(AutoStart::apply(false));
+}
+
+TEST_F(SettingPageTest, TheSystemPanelsBoxesStoreTheirSettingAndTellTheirWatchers)
+{
+    page->onBtnSystemSettingsToggled();
+    SystemSettingsWgt* panel = page->systemSettings();
+    const struct {
+        const char* box;
+        const char* key;
+        bool settings::SettingsModel::*field;
+        void (SettingPage::*signal)();
+    } cases[] = {
+        {"checkBoxSnoozeUnplugin", "snoozeUnplugin", &settings::SettingsModel::snoozeUnplugin,
+         &SettingPage::sigSnoozePluginChanged},
+        {"checkBoxSnoozeExMonitor", "snoozeExMonitor", &settings::SettingsModel::snoozeExMonitor,
+         &SettingPage::sigSnoozeExMonitorChanged},
+        {"checkBoxPauseForOtherCameraUse", "pauseForOtherCameraUse",
+         &settings::SettingsModel::pauseForOtherCameraUse, &SettingPage::sigPauseForOtherCameraUseChanged},
+    };
+    for (const auto& c : cases) {
+        QSignalSpy told(page.get(), c.signal);
+        auto* box = panel->findChild<QCheckBox*>(QLatin1String(c.box));
+        ASSERT_NE(nullptr, box) << c.box;
+        EXPECT_TRUE(box->isChecked()) << c.box;
+        box->click();
+        EXPECT_FALSE(model().*c.field) << c.key;
+        EXPECT_FALSE(store().value(QLatin1String(c.key), true).toBool()) << c.key;
+        EXPECT_EQ(1, told.count()) << c.key;
+        model().*c.field = true;
+    }
+}
+
+TEST_F(SettingPageTest, EachHandlerReportsItsEventUntilTheUserLeavesTheProgramme)
+{
+    ASSERT_EQ(0, UsageTracker::instance().init());
+    model().experienceImproveEnabled = true;
+    model().autoStartEnabled = true;
+    const auto click = [this](const char* name) {
+        return [this, name] { child<QAbstractButton>(name)->click(); };
+    };
+    const auto systemBox = [this](const char* name) {
+        return [this, name] {
+            page->onBtnSystemSettingsToggled();
+            page->systemSettings()->findChild<QCheckBox*>(QLatin1String(name))->click();
+        };
+    };
+    const auto experienceBox = [this] {
+        page->onBtnLicenseToggled();
+        page->licenseSettings()->findChild<QCheckBox*>(QStringLiteral("checkBoxExperienceImprove"))->click();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        QStringList events;
+    } steps[] = {
+        {"distance off", click("switchDistance"), {"Switch Clicked DistanceRemindSwitch_Child TurnOff"}},
+        {"lock on", click("checkBoxRestLock"), {"Switch Clicked AutoLockScreen_Child TurnOn"}},
+        {"rest off", click("switchRest"), {"Switch Clicked RestRemindSwitch_Child TurnOff"}},
+        {"rest on: the lock comes back through its box",
+         click("switchRest"),
+         {"Switch Clicked AutoLockScreen_Child TurnOn", "Switch Clicked RestRemindSwitch_Child TurnOn"}},
+        {"attention on", click("switchAttention"), {"Switch Clicked AttentionRemindSwitch_Child TurnOn"}},
+        {"weakest attention: the button losing its check says nothing",
+         click("btnAttentionWeak"),
+         {"ComboBox Changed AttentionLevel_Child 15"}},
+        {"both reminder boxes off",
+         [this] { page->onBtnRemindClicked(false); },
+         {"Switch Clicked Popup_Child TurnOff", "Switch Clicked VoiceRemind_Child TurnOff"}},
+        {"refresh", [this] { page->refresh(); }, {}},
+        {"normal mode",
+         [this] { child<QComboBox>("comboBoxMode")->setCurrentIndex(0); },
+         {"Switch Clicked AdultMode TurnOn"}},
+        {"40 cm",
+         [this] { child<QComboBox>("comboBoxDistance")->setCurrentIndex(2); },
+         {"ComboBox Changed DistanceThreshold_Adult 40"}},
+        {"2 hours",
+         [this] { child<QComboBox>("comboBoxWorkTime")->setCurrentIndex(2); },
+         {"ComboBox Changed WorkTimeDuration_Adult 120"}},
+        {"weakest posture", click("btnPostureWeak"), {"ComboBox Changed PostureLevel_Adult 30"}},
+        {"update",
+         [this] {
+             page->sigNewVersionDownloded();
+             child<QPushButton>("btnUpdate")->click();
+         },
+         {"Button Clicked Update TurnOn"}},
+        {"no autostart", systemBox("checkBoxAutoStart"), {"Switch Clicked AutoStart TurnOff"}},
+        {"no sleep on battery",
+         systemBox("checkBoxSnoozeUnplugin"),
+         {"Switch Clicked SnoozeUnplugged TurnOff"}},
+        {"no sleep with a monitor",
+         systemBox("checkBoxSnoozeExMonitor"),
+         {"Switch Clicked SnoozeExternalMonitor TurnOff"}},
+        {"keep the camera", systemBox("checkBoxPauseForOtherCameraUse"), {}},
+        {"leaving the programme", experienceBox, {"Switch Clicked ExperienceImprove TurnOff"}},
+        {"after leaving", click("switchDistance"), {}},
+        {"joining again", experienceBox, {}},
+    };
+    for (const auto& step : steps) {
+        const int before = readUsageEvents().size();
+        step.act();
+        EXPECT_EQ(step.events, eventsFrom(before)) << step.what;
+    }
+    EXPECT_TRUE(model().experienceImproveEnabled);
+    EXPECT_TRUE(store().value(QStringLiteral("experienceImproveEnabled")).toBool());
+    model().pauseForOtherCameraUse = model().snoozeUnplugin = model().snoozeExMonitor = true;
+}
+
+} // namespace
+} // namespace shell::test

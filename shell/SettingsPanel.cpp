@@ -1,0 +1,72 @@
+#include "SettingsPanel.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QVariant>
+
+namespace shell {
+
+namespace {
+
+const char* const kPanelStyle = R"(
+QWidget#widgetPanelCard { background: white; border: 1px solid rgb(208, 232, 238); border-radius: 10px; }
+QCheckBox { color: rgb(48, 49, 51); font-size: 14px; spacing: 8px; font-family: "Noto Sans CJK SC", Lato; }
+QCheckBox::indicator { width: 16px; height: 16px; border: 1px solid rgb(192, 196, 204); border-radius: 3px;
+    background: white; }
+QCheckBox::indicator:checked { background: rgb(75, 209, 235); border-color: rgb(75, 209, 235);
+    image: url(:/TavrinLumo/Resources/Img/checkMark.png); }
+QPushButton[link="true"] { border: none; background: transparent; color: rgb(0, 145, 173); font-size: 14px;
+    text-align: left; padding: 2px 0; font-family: "Noto Sans CJK SC", Lato; }
+QPushButton[link="true"]:hover { color: rgb(75, 209, 235); text-decoration: underline; }
+)";
+
+} // namespace
+
+SettingsPanel::SettingsPanel(const QString& objectName, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+{
+    setObjectName(objectName);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setStyleSheet(QString::fromLatin1(kPanelStyle));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* card = new QWidget(this);
+    card->setObjectName(QStringLiteral("widgetPanelCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    outer->addWidget(card);
+    m_body = new QVBoxLayout(card);
+    m_body->setContentsMargins(20, 16, 20, 16);
+    m_body->setSpacing(12);
+}
+
+QCheckBox* SettingsPanel::addCheckBox(const QString& objectName, const QString& text, bool checked)
+{
+    auto* box = new QCheckBox(text, this);
+    box->setObjectName(objectName);
+    box->setChecked(checked);
+    box->setCursor(Qt::PointingHandCursor);
+    m_body->addWidget(box);
+    return box;
+}
+
+QPushButton* SettingsPanel::addLink(const QString& objectName, const QString& text)
+{
+    auto* link = new QPushButton(text, this);
+    link->setObjectName(objectName);
+    link->setProperty("link", true);
+    link->setCursor(Qt::PointingHandCursor);
+    link->setFocusPolicy(Qt::NoFocus);
+    m_body->addWidget(link);
+    return link;
+}
+
+void SettingsPanel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow())
+        hide();
+}
+
+} // namespace shell

@@ -1,0 +1,89 @@
+#include "SystemSettingsWgt.h"
+
+#include "AppSettings.h"
+#include "AutoStart.h"
+#include "SettingsModel.h"
+#include "UsageTracker.h"
+
+#include <QCheckBox>
+#include <QSettings>
+
+#include <cstdio>
+
+namespace shell {
+
+namespace {
+
+void store(const char* key, bool value)
+{
+    QSettings(QLatin1String(settings::key::kOrganisation), QLatin1String(settings::key::kApplication))
+        .setValue(QLatin1String(key), value);
+}
+
+void trackSwitch(const char* name, bool on)
+{
+    UsageTracker::instance().trackSwitch(QLatin1String(name), on, QStringLiteral("Switch"),
+                                         QStringLiteral("Clicked"));
+}
+
+} // namespace
+
+SystemSettingsWgt::SystemSettingsWgt(QWidget* parent)
+    : SettingsPanel(QStringLiteral("SystemSettingsWgt"), parent)
+{
+    const settings::SettingsModel& model = settings::settingsModel();
+    auto* autoStart = addCheckBox(QStringLiteral("checkBoxAutoStart"), QString::fromUtf8("开机启动"),
+                                  model.autoStartEnabled);
+    auto* unplugin = addCheckBox(QStringLiteral("checkBoxSnoozeUnplugin"),
+                                 QString::fromUtf8("未插电源时应用睡眠"), model.snoozeUnplugin);
+    auto* exMonitor = addCheckBox(QStringLiteral("checkBoxSnoozeExMonitor"),
+                                  QString::fromUtf8("连接外显时应用睡眠"), model.snoozeExMonitor);
+    auto* camera = addCheckBox(QStringLiteral("checkBoxPauseForOtherCameraUse"),
+                               QString::fromUtf8("其他程序使用摄像头时暂停"), model.pauseForOtherCameraUse);
+    connect(autoStart, &QCheckBox::toggled, this, &SystemSettingsWgt::onCheckBoxAutoStartToggled);
+    connect(unplugin, &QCheckBox::toggled, this, &SystemSettingsWgt::onCheckBoxSnoozeUnpluginToggled);
+    connect(exMonitor, &QCheckBox::toggled, this, &SystemSettingsWgt::onCheckBoxSnoozeExMonitorToggled);
+    connect(camera, &QCheckBox::toggled, this, &SystemSettingsWgt::onCheckBoxPauseForCameraToggled);
+    adjustSize();
+    applyAutoStart(model.autoStartEnabled);
+}
+
+void SystemSettingsWgt::applyAutoStart(bool enabled)
+{
+    if (!AutoStart::apply(enabled))
+        std::fprintf(stderr, "TavrinLumo: cannot %s the autostart entry %s\n", enabled ? "write" : "remove",
+                     qPrintable(AutoStart::entryPath()));
+}
+
+void SystemSettingsWgt::onCheckBoxAutoStartToggled(bool on)
+{
+    settings::settingsModel().autoStartEnabled = on;
+    store("autoStartEnabled", on);
+    trackSwitch("AutoStart", on);
+    applyAutoStart(on);
+}
+
+void SystemSettingsWgt::onCheckBoxSnoozeUnpluginToggled(bool on)
+{
+    settings::settingsModel().snoozeUnplugin = on;
+    store("snoozeUnplugin", on);
+    emit sigSnoozeUnpluggedStatusChanged();
+    trackSwitch("SnoozeUnplugged", on);
+}
+
+void SystemSettingsWgt::onCheckBoxSnoozeExMonitorToggled(bool on)
+{
+    settings::settingsModel().snoozeExMonitor = on;
+    store("snoozeExMonitor", on);
+    emit sigSnoozeExMonitorStatusChanged();
+    trackSwitch("SnoozeExternalMonitor", on);
+}
+
+void SystemSettingsWgt::onCheckBoxPauseForCameraToggled(bool on)
+{
+    settings::settingsModel().pauseForOtherCameraUse = on;
+    store("pauseForOtherCameraUse", on);
+    emit sigPauseForOtherCameraUseChanged();
+}
+
+} // namespace shell

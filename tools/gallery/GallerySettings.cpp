@@ -1,0 +1,67 @@
+// Shots of the settings page inside the main window in its characteristic states, and of its
+// two panels.
+
+#include "AppSettings.h"
+#include "Gallery.h"
+#include "LicenseSettingsWgt.h"
+#include "SettingPage.h"
+#include "SettingsModel.h"
+#include "SystemSettingsWgt.h"
+#include "TavrinLumo.h"
+
+#include <functional>
+
+namespace tools::gallery {
+
+namespace {
+
+// The main window on its settings page in the given mode; `state` then puts the page into
+// the state the shot shows.
+std::unique_ptr<QWidget> settingsWindow(bool adult,
+                                        const std::function<void(shell::SettingPage&)>& state = {})
+{
+    auto window = std::make_unique<shell::TavrinLumo>(nullptr, true);
+    settings::SettingsModel& model = settings::settingsModel();
+    model.snoozeActive = false;
+    model.adultMode = adult;
+    settings::AppSettings(model).applyMode();
+    window->onBtnSettingsClicked();
+    if (state)
+        state(*window->settingPage());
+    return window;
+}
+
+void snooze(shell::SettingPage& page)
+{
+    settings::SettingsModel& model = settings::settingsModel();
+    for (auto [stored, copy] : {std::pair{&model.adultProfile, &model.adultSnoozeProfile},
+                                std::pair{&model.childProfile, &model.childSnoozeProfile}}) {
+        *copy = *stored;
+        copy->distanceCalculateEnabled = copy->distancePopEnabled = copy->distanceVoiceEnabled = false;
+        copy->postureCalculateEnabled = copy->posturePopEnabled = copy->postureVoiceEnabled = false;
+        copy->attentionCalculateEnabled = copy->attentionPopEnabled = copy->attentionVoiceEnabled = false;
+    }
+    model.snoozeActive = true;
+    settings::AppSettings(model).applyMode();
+    page.refresh();
+    // Nothing else in this process should see the snooze.
+    model.snoozeActive = false;
+    settings::AppSettings(model).applyMode();
+}
+
+const Registration adult{"settings-page", "adult", [] { return settingsWindow(true); }};
+const Registration student{"settings-page", "student", [] { return settingsWindow(false); }};
+const Registration cameraFailed{
+    "settings-page", "camera-failed",
+    [] { return settingsWindow(true, [](shell::SettingPage& page) { page.setCameraAvailable(false); }); }};
+const Registration snoozing{"settings-page", "snooze", [] { return settingsWindow(true, snooze); }};
+const Registration updateReady{
+    "settings-page", "new-version",
+    [] { return settingsWindow(true, [](shell::SettingPage& page) { page.sigNewVersionDownloded(); }); }};
+const Registration system{"system-settings", "", [] { return std::make_unique<shell::SystemSettingsWgt>(); }};
+const Registration license{"license-settings", "",
+                           [] { return std::make_unique<shell::LicenseSettingsWgt>(); }};
+
+} // namespace
+
+} // namespace tools::gallery
