@@ -359,10 +359,10 @@ TEST_F(TavrinLumoProgramTest, AFaceTooCloseBringsUpTheDistanceReminderOnScreen)
     env.insert(QStringLiteral("TAVRIN_CAMERA"), QStringLiteral("file:") + QString::fromStdString(picture));
     Program program(env, {QStringLiteral("-s")});
 
-    // The reminder pop-ups are 380 x 200; with posture and attention off only distance can pop up.
+    // The reminder pop-ups are 400 x 200; with posture and attention off only distance can pop up.
     auto reminderShown = [&] {
         for (const TopLevel& window : topLevels())
-            if (window.viewable && window.width == 380 && window.height == 200)
+            if (window.viewable && window.width == 400 && window.height == 200)
                 return true;
         return false;
     };
