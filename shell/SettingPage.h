@@ -53,6 +53,7 @@ public slots:
     // The mode selector: 0 adult, 1 child. The stored profile of the mode becomes active.
     void selectMode(int index);
     void onBtnBackClicked();
+    void sigNewVersionDownloded() {}
 
 signals:
     void backBtnClicked();
@@ -60,6 +61,7 @@ signals:
     void sigReOpenCamera();
     void sigCloseCamera();
     void sigUpdateMainWindow();
+    void sigUpdateBtnClicked();
     void sigTimeCalculateEnableChanged(bool enabled);
     void sigDistanceCalculateEnableChanged(bool enabled);
     void sigPostureCalculateEnableChanged(bool enabled);
