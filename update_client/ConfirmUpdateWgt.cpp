@@ -1,6 +1,7 @@
 #include "ConfirmUpdateWgt.h"
 
 #include "PopupWindow.h"
+#include "UpdateWindowFrame.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -26,16 +27,7 @@ ConfirmUpdateWgt::ConfirmUpdateWgt(QWidget* parent)
 {
     setObjectName(QStringLiteral("ConfirmUpdateWgt"));
     setWindowTitle(tr("Update"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    auto* inner = new QWidget(this);
-    inner->setFixedWidth(kWidth);
-    inner->setObjectName(QStringLiteral("widgetInner"));
-    inner->setAttribute(Qt::WA_StyledBackground);
-    inner->setStyleSheet(
-        views::frameStyle(inner->objectName(), views::imagePath(QStringLiteral("remindFrame"))));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(inner);
+    QWidget* inner = makeFramedWindow(this, kWidth);
 
     auto* titleBar = new QWidget;
     titleBar->setObjectName(QStringLiteral("widgetTitle"));
@@ -76,7 +68,6 @@ ConfirmUpdateWgt::ConfirmUpdateWgt(QWidget* parent)
     layout->addWidget(titleBar);
     layout->addWidget(m_message);
     layout->addLayout(buttons);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_btnOk, &QPushButton::clicked, this, [this] {
         hide();

@@ -1,6 +1,7 @@
 #include "PackageDownloadingWgt.h"
 
 #include "PopupWindow.h"
+#include "UpdateWindowFrame.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -24,16 +25,7 @@ PackageDownloadingWgt::PackageDownloadingWgt(QWidget* parent)
 {
     setObjectName(QStringLiteral("PackageDownloadingWgt"));
     setWindowTitle(QStringLiteral("正在下载更新包"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    auto* inner = new QWidget(this);
-    inner->setFixedWidth(kWidth);
-    inner->setObjectName(QStringLiteral("widgetInner"));
-    inner->setAttribute(Qt::WA_StyledBackground);
-    inner->setStyleSheet(
-        views::frameStyle(inner->objectName(), views::imagePath(QStringLiteral("remindFrame"))));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(inner);
+    QWidget* inner = makeFramedWindow(this, kWidth);
 
     auto* titleBar = new QWidget;
     titleBar->setObjectName(QStringLiteral("widgetTitle"));
@@ -67,7 +59,6 @@ PackageDownloadingWgt::PackageDownloadingWgt(QWidget* parent)
     layout->addWidget(titleBar);
     layout->addLayout(middle);
     layout->addLayout(bottom);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_btnCancel, &QPushButton::clicked, this, [this] {
         hide();

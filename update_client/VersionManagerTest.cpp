@@ -4,6 +4,7 @@
 #include "VersionManager.h"
 
 #include "ConfirmUpdateWgt.h"
+#include "Package.h"
 #include "PackageDownloadingWgt.h"
 #include "PatchwellTestSupport.h"
 
@@ -43,13 +44,6 @@ void ensureApplication()
     (void)app;
 }
 
-std::string sha256Of(const std::string& path)
-{
-    const std::string out = path + ".sum";
-    patchwell::test::runCapturing({"/usr/bin/sha256sum", path}, out);
-    return readFile(out).substr(0, 64);
-}
-
 bool portAlive(platform::PortHandle handle)
 {
     return handle != 0 && fs::exists(platform::portPath(handle));
@@ -82,7 +76,8 @@ protected:
         const std::string zip = m_home.path() + "/package.zip";
         makeZip(zip, {{"Patchwell", "new", 0100755}, {"NEWS.txt", "1.0.41"}});
         server.addPackage("tok", zip);
-        server.setVersionBodies({versionBody("1.0.41", "tok", checksum.empty() ? sha256Of(zip) : checksum)});
+        server.setVersionBodies(
+            {versionBody("1.0.41", "tok", checksum.empty() ? patchwell::sha256Hex(zip) : checksum)});
         writeFile(m_home.path() + "/XDG_CONFIG_HOME/Tavrin/TavrinLumo.conf",
                   "[General]\nupdateServiceUrl=" + server.url() + "\nupdateCaBundle=" + server.caBundle() +
                       "\n");

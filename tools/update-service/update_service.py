@@ -21,6 +21,7 @@ import http.server
 import json
 import os
 import shutil
+import signal
 import ssl
 import subprocess
 import sys
@@ -116,7 +117,12 @@ def make_certificate(folder):
     return cert, key
 
 
+def stop_on_terminate(signum, frame):
+    raise KeyboardInterrupt
+
+
 def offer(args):
+    signal.signal(signal.SIGTERM, stop_on_terminate)
     own_folder = args.folder is None
     folder = tempfile.mkdtemp(prefix="lumo-update-service-") if own_folder else args.folder
     try:
