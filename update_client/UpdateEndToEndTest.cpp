@@ -35,7 +35,7 @@ using platform::test::waitUntil;
 constexpr int kOkFromRight = 26 + 96 / 2;
 constexpr int kOkFromBottom = 24 + 31 / 2;
 
-struct Run {
+struct Outcome {
     int exitCode = -1;
     QString output;
 };
@@ -117,7 +117,7 @@ protected:
         return env;
     }
 
-    Run run(const QString& program, const QStringList& arguments) const
+    Outcome run(const QString& program, const QStringList& arguments) const
     {
         QProcess process;
         process.setProcessEnvironment(environment());
@@ -129,13 +129,13 @@ protected:
                 QString::fromUtf8(process.readAllStandardOutput())};
     }
 
-    Run xdotool(const QStringList& arguments) const { return run(QStringLiteral("xdotool"), arguments); }
+    Outcome xdotool(const QStringList& arguments) const { return run(QStringLiteral("xdotool"), arguments); }
 
     // The confirm window while it is shown (its caption, translated or not), or empty.
     QString confirmWindow() const
     {
-        const Run found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                   QStringLiteral("--name"), QStringLiteral("^(Update|更新)$")});
+        const Outcome found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                       QStringLiteral("--name"), QStringLiteral("^(Update|更新)$")});
         return found.exitCode == 0 ? found.output.split(QLatin1Char('\n')).first().trimmed() : QString();
     }
 
@@ -174,7 +174,7 @@ TEST_F(UpdateEndToEndTest, InstallNowQuitsTheProgramAndInstallsTheNewVersion)
     const QString installed = QString::fromStdString(m_root.file("install/TavrinLumo"));
     QProcess program;
     program.setProcessEnvironment(environment());
-    program.start(installed, {});
+    program.start(installed, QStringList());
     ASSERT_TRUE(program.waitForStarted(30000));
 
     // The start-up check finds 1.0.41, the updater downloads and verifies it, the user is asked.
@@ -191,7 +191,7 @@ TEST_F(UpdateEndToEndTest, InstallNowQuitsTheProgramAndInstallsTheNewVersion)
 
     ASSERT_TRUE(waitUntil([&] { return fs::exists(m_root.file("second-stage.exit")); }, 120s));
     EXPECT_EQ(readFile(m_root.file("second-stage.exit")), "0\n") << readFile(m_root.file("second-stage.log"));
-    const Run newProgram = run(installed, {});
+    const Outcome newProgram = run(installed, QStringList());
     EXPECT_EQ(newProgram.exitCode, 0);
     EXPECT_EQ(newProgram.output, QStringLiteral("1.0.41\n"));
     EXPECT_EQ(readFile(m_root.file("install/post-ran.txt")), "installed\n");
