@@ -13,7 +13,6 @@
 namespace update_client {
 
 namespace {
-const char* const kTitleStyle = "font-size:14px;font-family:FZLanTingHeiS-R-GB;color:rgb(0, 145, 173);";
 const char* const kTextStyle = "font-size:14px;font-family:FZLanTingHeiS-R-GB;color:rgb(48, 49, 51);";
 const char* const kPrimaryStyle =
     "QPushButton{border:none;border-radius:4px;background:rgb(0, 145, 173);color:white;font-size:12px;"
@@ -29,23 +28,7 @@ ConfirmUpdateWgt::ConfirmUpdateWgt(QWidget* parent)
     setWindowTitle(tr("Update"));
     QWidget* inner = makeFramedWindow(this, kWidth);
 
-    auto* titleBar = new QWidget;
-    titleBar->setObjectName(QStringLiteral("widgetTitle"));
-    auto* icon = new QLabel;
-    const QPixmap iconPicture(views::imagePath(QStringLiteral("windowIcon")));
-    icon->setPixmap(iconPicture.scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    icon->setVisible(!iconPicture.isNull());
-    auto* title = new QLabel(QStringLiteral("Tavrin Lumo新版本可供安装"));
-    title->setObjectName(QStringLiteral("labelTitle"));
-    title->setStyleSheet(QLatin1String(kTitleStyle));
-    auto* titleRow = new QHBoxLayout(titleBar);
-    titleRow->setContentsMargins(0, 0, 0, 0);
-    titleRow->addWidget(icon);
-    titleRow->addWidget(title);
-    titleRow->addStretch();
-    auto* dragger = new views::WindowDragger(this);
-    for (QWidget* handle : {titleBar, static_cast<QWidget*>(icon), static_cast<QWidget*>(title)})
-        dragger->watch(handle);
+    QWidget* titleBar = makeTitleBar(this, QStringLiteral("Tavrin Lumo新版本可供安装"));
 
     m_message->setObjectName(QStringLiteral("labelMessage"));
     m_message->setWordWrap(true);

@@ -27,14 +27,7 @@ PackageDownloadingWgt::PackageDownloadingWgt(QWidget* parent)
     setWindowTitle(QStringLiteral("正在下载更新包"));
     QWidget* inner = makeFramedWindow(this, kWidth);
 
-    auto* titleBar = new QWidget;
-    titleBar->setObjectName(QStringLiteral("widgetTitle"));
-    auto* titleRow = new QHBoxLayout(titleBar);
-    titleRow->setContentsMargins(0, 0, 0, 0);
-    titleRow->addWidget(views::makeTitleLabel(nullptr));
-    titleRow->addStretch();
-    auto* dragger = new views::WindowDragger(this);
-    dragger->watch(titleBar);
+    QWidget* titleBar = makeTitleBar(this, QStringLiteral("Tavrin Lumo"));
 
     auto* animation = new QLabel;
     animation->setObjectName(QStringLiteral("labelLoading"));
@@ -42,7 +35,6 @@ PackageDownloadingWgt::PackageDownloadingWgt(QWidget* parent)
     auto* text = new QLabel(QStringLiteral("正在下载更新包"));
     text->setObjectName(QStringLiteral("labelMessage"));
     text->setStyleSheet(QLatin1String(kTextStyle));
-    dragger->watch(text);
     auto* middle = new QHBoxLayout;
     middle->setSpacing(12);
     middle->addWidget(animation);

@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QWidget;
 
 namespace update_client {
@@ -8,5 +9,8 @@ namespace update_client {
 // inner widget of the given width, which carries the frame picture and the content. The window
 // takes the size of its content.
 QWidget* makeFramedWindow(QWidget* window, int width);
+
+// The title row of the update windows: the program's icon and `title`, both dragging `window`.
+QWidget* makeTitleBar(QWidget* window, const QString& title);
 
 } // namespace update_client
