@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 
@@ -30,10 +31,11 @@ using patchwell::test::versionBody;
 using patchwell::test::writeFile;
 using platform::test::waitUntil;
 
-// The confirm window's buttons sit at the bottom right: "现在安装" in the corner, 96 x 31,
-// 26 px from the right and 24 px from the bottom of the window.
-constexpr int kOkFromRight = 26 + 96 / 2;
-constexpr int kOkFromBottom = 24 + 31 / 2;
+// The confirm window's buttons sit at the bottom right, 96 x 31 and 12 px apart: "现在安装" in
+// the corner, 26 px from the right and 24 px from the bottom of the window, "以后再说" left of it.
+constexpr int kInstallNowFromRight = 26 + 96 / 2;
+constexpr int kLaterFromRight = 26 + 96 + 12 + 96 / 2;
+constexpr int kButtonsFromBottom = 24 + 31 / 2;
 
 struct Outcome {
     int exitCode = -1;
@@ -139,7 +141,7 @@ protected:
         return found.exitCode == 0 ? found.output.split(QLatin1Char('\n')).first().trimmed() : QString();
     }
 
-    void clickInstallNow(const QString& window) const
+    void clickButton(const QString& window, int fromRight) const
     {
         const QString geometry =
             xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}).output;
@@ -149,9 +151,31 @@ protected:
             return match.captured(1).toInt();
         };
         xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                 QString::number(value("WIDTH") - kOkFromRight),
-                 QString::number(value("HEIGHT") - kOkFromBottom), QStringLiteral("click"),
+                 QString::number(value("WIDTH") - fromRight),
+                 QString::number(value("HEIGHT") - kButtonsFromBottom), QStringLiteral("click"),
                  QStringLiteral("1")});
+    }
+
+    // Starts the program from the installation folder; the confirm window once the start-up check
+    // found 1.0.41 and the updater downloaded and verified it, or empty.
+    QString startAndAwaitQuestion(QProcess& program) const
+    {
+        program.setProcessEnvironment(environment());
+        program.start(QString::fromStdString(m_root.file("install/TavrinLumo")), QStringList());
+        if (!program.waitForStarted(30000))
+            return {};
+        QString window;
+        waitUntil([&] { return !(window = confirmWindow()).isEmpty(); }, 120s);
+        return window;
+    }
+
+    // A click that comes before the window takes input is lost: click again while it shows.
+    void answer(const QString& window, int fromRight) const
+    {
+        for (int attempt = 0; attempt < 5 && !confirmWindow().isEmpty(); ++attempt) {
+            clickButton(window, fromRight);
+            waitUntil([&] { return confirmWindow().isEmpty(); }, 10s);
+        }
     }
 
     bool portsLeft() const
@@ -171,33 +195,42 @@ TEST_F(UpdateEndToEndTest, InstallNowQuitsTheProgramAndInstallsTheNewVersion)
 {
     UpdateServer server;
     offerNewVersion(server);
-    const QString installed = QString::fromStdString(m_root.file("install/TavrinLumo"));
     QProcess program;
-    program.setProcessEnvironment(environment());
-    program.start(installed, QStringList());
-    ASSERT_TRUE(program.waitForStarted(30000));
-
-    // The start-up check finds 1.0.41, the updater downloads and verifies it, the user is asked.
-    QString window;
-    ASSERT_TRUE(waitUntil([&] { return !(window = confirmWindow()).isEmpty(); }, 120s))
-        << program.readAllStandardError().toStdString();
-    // A click that comes before the window takes input is lost: click again while it shows.
-    for (int attempt = 0; attempt < 5 && !confirmWindow().isEmpty(); ++attempt) {
-        clickInstallNow(window);
-        waitUntil([&] { return confirmWindow().isEmpty(); }, 10s);
-    }
+    const QString window = startAndAwaitQuestion(program);
+    ASSERT_FALSE(window.isEmpty()) << program.readAllStandardError().toStdString();
+    answer(window, kInstallNowFromRight);
     ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not quit for the install";
     EXPECT_EQ(program.exitCode(), 0);
 
     ASSERT_TRUE(waitUntil([&] { return fs::exists(m_root.file("second-stage.exit")); }, 120s));
     EXPECT_EQ(readFile(m_root.file("second-stage.exit")), "0\n") << readFile(m_root.file("second-stage.log"));
-    const Outcome newProgram = run(installed, QStringList());
+    const Outcome newProgram = run(QString::fromStdString(m_root.file("install/TavrinLumo")), QStringList());
     EXPECT_EQ(newProgram.exitCode, 0);
     EXPECT_EQ(newProgram.output, QStringLiteral("1.0.41\n"));
     EXPECT_EQ(readFile(m_root.file("install/post-ran.txt")), "installed\n");
     // The download is gone, and so is every updater: their ports close as they end.
     EXPECT_FALSE(fs::exists(m_root.file("cache/TavrinLumo/update/viduviruviviz.zip")));
     EXPECT_TRUE(waitUntil([&] { return !portsLeft(); }, 30s));
+}
+
+TEST_F(UpdateEndToEndTest, LaterKeepsTheProgramAndInstallsNothing)
+{
+    UpdateServer server;
+    offerNewVersion(server);
+    QProcess program;
+    const QString window = startAndAwaitQuestion(program);
+    ASSERT_FALSE(window.isEmpty()) << program.readAllStandardError().toStdString();
+    answer(window, kLaterFromRight);
+    ASSERT_TRUE(confirmWindow().isEmpty());
+    EXPECT_EQ(program.state(), QProcess::Running);
+
+    // Ending the program tells the updater to quit; an install would have started before that.
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(waitUntil([&] { return !portsLeft(); }, 30s));
+    EXPECT_FALSE(fs::exists(m_root.file("second-stage.log")));
+    EXPECT_EQ(fs::file_size(m_root.file("install/TavrinLumo")), fs::file_size(LUMO_APP_DIR "/TavrinLumo"));
 }
 
 } // namespace
