@@ -32,6 +32,10 @@ PackageDownloadingWgt::PackageDownloadingWgt(QWidget* parent)
     auto* animation = new QLabel;
     animation->setObjectName(QStringLiteral("labelLoading"));
     animation->setMovie(m_movie);
+    // The window keeps one size whether or not the animation has started.
+    m_movie->jumpToFrame(0);
+    if (!m_movie->frameRect().isEmpty())
+        animation->setFixedSize(m_movie->frameRect().size());
     auto* text = new QLabel(QStringLiteral("正在下载更新包"));
     text->setObjectName(QStringLiteral("labelMessage"));
     text->setStyleSheet(QLatin1String(kTextStyle));

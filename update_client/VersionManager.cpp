@@ -128,9 +128,7 @@ void VersionManager::onUpdateBtnClicked()
     // Every manual update talks to an updater of its own.
     quitUpdater();
     ensureStarter();
-    // A start still under way ends with a fresh updater and its version query.
-    if (!m_starter->isRunning())
-        m_starter->start(QThread::InheritPriority);
+    m_starter->start(QThread::InheritPriority);
 }
 
 void VersionManager::UpdateExeLauchedSucceed(bool ok)
@@ -218,6 +216,9 @@ void VersionManager::onSigCancelDownload()
 
 void VersionManager::quitUpdater()
 {
+    // An updater still starting would be left behind, waiting for requests for ever.
+    if (m_starter)
+        m_starter->wait(std::chrono::milliseconds(kStarterLimit).count() + 1000);
     const platform::PortHandle updater = m_updaterWindow.exchange(0);
     if (updater != 0)
         platform::portSend(updater, {kMsgQuit, 0, 0, false, {}}, kSendTimeout);

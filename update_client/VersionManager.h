@@ -49,7 +49,8 @@ public:
 
     // Asks the updater for the package of the new version; old packages go first.
     void downloadNewVersion();
-    // Tells a known updater to quit and forgets it; at application quit too.
+    // Tells the updater to quit (waiting for one still starting) and forgets it; at application
+    // quit too.
     void quitUpdater();
 
     // The updater's private work folder, where its packages and unpack folders are.

@@ -183,6 +183,31 @@ TEST_F(VersionManagerTest, APackageThatFailsItsChecksumIsNeverOffered)
     EXPECT_FALSE(m_manager->finished());
 }
 
+// Quitting right after the check began must also end the updater that is still starting.
+TEST_F(VersionManagerTest, QuittingWhileTheUpdaterStartsLeavesNoUpdaterBehind)
+{
+    const std::string log = m_home.path() + "/started.txt";
+    const std::string wrapper = m_home.path() + "/updater";
+    writeFile(wrapper,
+              "#!/bin/sh\necho started >> \"" + log + "\"\nexec \"" LUMO_APP_DIR "/Patchwell\" \"$@\"\n");
+    fs::permissions(wrapper, fs::perms::owner_all);
+    VersionManager manager(nullptr, QString::fromStdString(wrapper),
+                           QString::fromStdString(m_home.path() + "/install/"));
+    const auto updaterPorts = [&] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(m_home.path() + "/XDG_RUNTIME_DIR")) {
+            const std::string name = entry.path().filename().string();
+            count += name.rfind("lumo-port-", 0) == 0 &&
+                     entry.path() != platform::portPath(manager.replyPort()) &&
+                     entry.path() != platform::portPath(m_manager->replyPort());
+        }
+        return count;
+    };
+    manager.CheckExistNewVersion();
+    manager.quitUpdater();
+    EXPECT_TRUE(patchwell::test::waitUntil([&] { return fs::exists(log) && updaterPorts() == 0; }));
+}
+
 TEST(DeleteOldPackages, RemovesTheUpdatersDownloadsAndNothingElse)
 {
     platform::test::TempDir root;
