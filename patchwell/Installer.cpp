@@ -154,7 +154,9 @@ std::vector<std::string> secondStageCommand(const std::string& version, const st
                                             const std::string& installFolder, const std::string& packageFile,
                                             const std::string& checksum)
 {
-    return {kElevator, kInstalledUpdater, "1", "0", version, family, installFolder, packageFile, checksum};
+    const char* standIn = std::getenv(kElevatorVariable);
+    const std::string elevator = standIn && standIn[0] == '/' ? standIn : kElevator;
+    return {elevator, kInstalledUpdater, "1", "0", version, family, installFolder, packageFile, checksum};
 }
 
 int copyFolderContents(const std::string& from, const std::string& to)

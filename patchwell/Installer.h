@@ -15,6 +15,9 @@ inline constexpr const char* kUpdaterFileName = "Patchwell";
 inline constexpr const char* kPostScriptName = "post.sh";
 // Elevation goes through polkit; an absolute path keeps PATH out of the decision.
 inline constexpr const char* kElevator = "/usr/bin/pkexec";
+// Names a stand-in for pkexec where no polkit authority runs (a test, a bare session). It is read
+// by the unprivileged first stage, so it can run nothing with more rights than the user has.
+inline constexpr const char* kElevatorVariable = "TAVRIN_UPDATER_ELEVATOR";
 // The installed updater, the one program the polkit action lets run as root. Set when the
 // build is configured, from the installation prefix.
 extern const char* const kInstalledUpdater;
@@ -25,7 +28,8 @@ inline constexpr const char* kPrivateParent = "/var/tmp/";
 enum InstallResult : int { kInstallStarted = 1, kInstallNotSecondStage = 2, kInstallNothingDownloaded = 3 };
 
 // The elevated second stage: the installed updater in mode 1, told which download to install
-// and the digest it must have. Nothing the user can write is run as root.
+// and the digest it must have. Nothing the user can write is run as root. The elevator is
+// kElevator, or the absolute path in kElevatorVariable.
 std::vector<std::string> secondStageCommand(const std::string& version, const std::string& family,
                                             const std::string& installFolder, const std::string& packageFile,
                                             const std::string& checksum);

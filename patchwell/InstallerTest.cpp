@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <unistd.h>
 
 namespace patchwell::test {
@@ -38,6 +39,27 @@ TEST(SecondStageCommand, RunsTheInstalledUpdaterNamedByThePolicy)
     EXPECT_NE(policy.find(std::string("\"org.freedesktop.policykit.exec.path\">") + kInstalledUpdater + "<"),
               std::string::npos)
         << policy;
+}
+
+// Where no polkit authority runs, an absolute path in the environment names pkexec's stand-in.
+TEST(SecondStageCommand, TakesAStandInForPkexecOnlyByAbsolutePath)
+{
+    struct Case {
+        std::optional<std::string> value;
+        const char* elevator;
+    };
+    const Case cases[] = {
+        {std::nullopt, "/usr/bin/pkexec"},
+        {"/tmp/fake pkexec", "/tmp/fake pkexec"},
+        {"fake-pkexec", "/usr/bin/pkexec"},
+        {"", "/usr/bin/pkexec"},
+    };
+    for (const Case& c : cases) {
+        platform::test::ScopedEnv env(kElevatorVariable, c.value);
+        const auto command = secondStageCommand("1.0.1", "F", "/opt/x/", "/c/p.zip", "ab");
+        EXPECT_EQ(command.front(), c.elevator) << c.value.value_or("(unset)");
+        EXPECT_EQ(command.at(1), kInstalledUpdater);
+    }
 }
 
 TEST(CopyFolderContents, CopiesTreesOverExistingFilesKeepingAttributes)

@@ -135,6 +135,23 @@ TEST_F(PatchwellProgram, KeepsWorkingAfterTheReaderClosesItsPipe)
     EXPECT_EQ(waitForExit(pid), 0);
 }
 
+// A first stage whose program crashed or was killed ends by itself instead of waiting for ever.
+TEST_F(PatchwellProgram, EndsByItselfWhenItsProgramIsGone)
+{
+    const std::string out = m_home.path() + "/out.txt";
+    // The shell starts the updater in the background and, once it runs, ends as a killed program would.
+    const std::string script =
+        "\"$0\" 0 0 1.0.1 Family /opt/x > \"$1\" 2>&1 &\n"
+        "for i in $(seq 300); do grep -q . \"$1\" && exit 0; sleep 0.1; done; exit 1\n";
+    EXPECT_EQ(runCapturing({"/bin/sh", "-c", script, m_program, out}, m_home.path() + "/sh.txt"), 0);
+    ASSERT_TRUE(waitUntil([&] { return readFile(out).find('\n') != std::string::npos; })) << readFile(out);
+    const platform::PortHandle window = std::stoull(readFile(out), nullptr, 16);
+    EXPECT_TRUE(waitUntil([&] { return readFile(out).find("Exit\n") != std::string::npos; },
+                          std::chrono::seconds(60)))
+        << readFile(out);
+    EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(platform::portPath(window)); }));
+}
+
 } // namespace
 
 } // namespace patchwell::test

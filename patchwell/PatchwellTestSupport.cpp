@@ -156,9 +156,8 @@ UpdateServer::UpdateServer()
                      m_root.path() + "/openssl.log");
     EXPECT_EQ(made, 0) << readFile(m_root.path() + "/openssl.log");
     std::filesystem::create_directories(m_root.path() + "/packages");
-    m_pid = spawnCapturing(
-        {kPython, LUMO_SOURCE_DIR_PATCHWELL "/testdata/update_server.py", m_root.path(), m_cert, key},
-        m_root.path() + "/server.log");
+    m_pid = spawnCapturing({kPython, LUMO_UPDATE_SERVICE, "serve", m_root.path(), m_cert, key},
+                           m_root.path() + "/server.log");
     const std::string portFile = m_root.path() + "/port";
     const bool up = m_pid > 0 && waitUntil([&] { return std::filesystem::exists(portFile); });
     EXPECT_TRUE(up) << readFile(m_root.path() + "/server.log");

@@ -84,6 +84,11 @@ void Updater::run()
     m_port.run();
 }
 
+void Updater::requestQuit()
+{
+    m_port.postToSelf({kMsgQuit, 0, 0, false, {}});
+}
+
 std::string Updater::newVersion() const
 {
     std::lock_guard<std::mutex> lock(m_versionMutex);
@@ -172,7 +177,7 @@ std::int64_t Updater::install()
     std::error_code ec;
     fs::remove_all(m_paths.unpackFolder, ec);
     m_sleep(kQuitDelay);
-    m_port.postToSelf({kMsgQuit, 0, 0, false, {}});
+    requestQuit();
     return kInstallStarted;
 }
 

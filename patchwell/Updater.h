@@ -50,6 +50,8 @@ public:
     platform::PortHandle windowHandle() const { return m_port.handle(); }
     // Runs the message loop until the quit request.
     void run();
+    // Thread-safe: ends the message loop after the requests already waiting.
+    void requestQuit();
 
     std::int64_t handleMessage(const platform::PortMessage& message);
 

@@ -4,14 +4,21 @@
 #include "UpdaterSettings.h"
 #include "WorkFolder.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace patchwell {
 namespace {
+
+// How long a first stage waits, once the program that started it has gone, before it ends
+// itself: the program's last requests (an install) are long handled by then.
+constexpr std::chrono::seconds kOrphanGrace{10};
+constexpr std::chrono::milliseconds kParentPoll{200};
 
 void realSleep(std::chrono::milliseconds duration)
 {
@@ -29,6 +36,7 @@ int secondStage(const CommandLine& args)
 
 int run(int argc, char** argv)
 {
+    const pid_t parent = ::getppid();
     // The GUI reads our handle once and closes the pipe; later output must fail, not kill us.
     std::signal(SIGPIPE, SIG_IGN);
     const auto args = parseCommandLine(argc, argv);
@@ -64,7 +72,25 @@ int run(int argc, char** argv)
         std::puts("CreateThreadError");
         return 1;
     }
+    // A program that crashed or was killed never tells us to quit; without it we would wait for
+    // requests for ever.
+    std::atomic<bool> ended{false};
+    std::thread watcher([&updater, &ended, parent] {
+        std::chrono::milliseconds orphaned{0};
+        while (!ended.load()) {
+            realSleep(kParentPoll);
+            if (::getppid() == parent)
+                continue;
+            orphaned += kParentPoll;
+            if (orphaned >= kOrphanGrace) {
+                updater.requestQuit();
+                return;
+            }
+        }
+    });
     window.join();
+    ended.store(true);
+    watcher.join();
     std::puts("Exit");
     return 0;
 }

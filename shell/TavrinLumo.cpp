@@ -22,6 +22,7 @@
 #include "StartPageWgt.h"
 #include "SuspendWatcher.h"
 #include "UsageTracker.h"
+#include "VersionManager.h"
 #include "WindowMessages.h"
 #include "WindowPort.h"
 
@@ -927,17 +928,32 @@ void TavrinLumo::restoreCameraSwitchesOnQuit()
 
 void TavrinLumo::createVersionManager()
 {
-    // The update client is created and connected here.
+    using update_client::VersionManager;
+    m_versionManager = new VersionManager(this);
+    connect(m_versionManager, &VersionManager::sigNewVersionDetected, this,
+            &TavrinLumo::onNewVersionDetected);
+    connect(m_versionManager, &VersionManager::sigNewVersionDownloded, m_settingPage,
+            &SettingPage::sigNewVersionDownloded);
+    connect(m_versionManager, &VersionManager::sigExit, this, &TavrinLumo::onExitAppAction);
+    connect(m_settingPage, &SettingPage::sigUpdateBtnClicked, m_versionManager,
+            &VersionManager::onUpdateBtnClicked);
 }
 
 void TavrinLumo::startUpdateCheck()
 {
-    // The start-up update check of the update client.
+    m_versionManager->CheckExistNewVersion();
+}
+
+void TavrinLumo::onNewVersionDetected(bool newer)
+{
+    if (newer)
+        m_versionManager->downloadNewVersion();
 }
 
 void TavrinLumo::cleanUpVersionManager()
 {
-    // Ends a running updater at quit.
+    if (m_versionManager)
+        m_versionManager->quitUpdater();
 }
 
 void TavrinLumo::showCameraOpenFailedNotice()

@@ -26,6 +26,10 @@ class PowerSource;
 class SuspendWatcher;
 } // namespace platform
 
+namespace update_client {
+class VersionManager;
+} // namespace update_client
+
 namespace views {
 class AdultPostureGuide;
 class CameraOpenFailedWgt;
@@ -65,6 +69,7 @@ public:
     SettingPage* settingPage() const { return m_settingPage; }
     PowerProcessor* powerProcessor() const { return m_powerProcessor.get(); }
     ScreenManager* screenManager() const { return m_screenManager.get(); }
+    update_client::VersionManager* versionManager() const { return m_versionManager; }
 
     // QuikoraTarget
     bool askCameraPermission() override;
@@ -101,6 +106,8 @@ public slots:
     void onPrepareForSleep(bool sleeping);
     // SIGTERM, SIGINT and the end of the desktop session end the program like "Exit app".
     void onQuitRequested();
+    // The automatic check found a version newer than ours: download it.
+    void onNewVersionDetected(bool newer);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -186,6 +193,7 @@ private:
     std::unique_ptr<ScreenManager> m_screenManager;
     std::unique_ptr<platform::SuspendWatcher> m_suspendWatcher;
     QPointer<views::CameraOpenFailedWgt> m_cameraOpenFailed;
+    update_client::VersionManager* m_versionManager = nullptr;
 };
 
 } // namespace shell

@@ -185,6 +185,8 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(m_config.path()));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(m_runtime.path()));
         env.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(m_config.file("state")));
+        // The start-up update check runs the updater, which keeps its downloads in the cache.
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(m_config.file("cache")));
         env.insert(QStringLiteral("TAVRIN_CAMERA"),
                    QStringLiteral("file:" LUMO_APP_DIR "/samples/demo-clip.avi"));
         // Never the user's own buses or sound server.
