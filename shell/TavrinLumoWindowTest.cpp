@@ -1,7 +1,9 @@
 // The main window's closing rules and the running hint, on the offscreen platform.
 
+#include "AdultPostureGuide.h"
 #include "AnalysisContext.h"
 #include "AppState.h"
+#include "EngineHost.h"
 #include "RunningMessageBox.h"
 #include "SettingPage.h"
 #include "SettingsModel.h"
@@ -242,6 +244,35 @@ TEST_F(TavrinLumoWindowTest, NotShowAgainSilencesOnlyItsOwnMode)
         EXPECT_FALSE(storedFlag(c.silenced)) << c.mode;
         EXPECT_TRUE(storedFlag(c.untouched)) << c.mode;
         QSettings(QStringLiteral("Tavrin"), QStringLiteral("TavrinLumo")).remove(QLatin1String(c.silenced));
+    }
+}
+
+TEST_F(TavrinLumoWindowTest, ThePostureGuideKeepsTheCameraOnlyWhileItIsOpenOrAFeatureWatches)
+{
+    for (const bool postureOn : {false, true}) {
+        TestWindow window(true);
+        settings::SettingsModel& model = settings::settingsModel();
+        model.cameraEnabled = true;
+        model.active.distanceCalculateEnabled = false;
+        model.active.attentionCalculateEnabled = false;
+        model.active.postureCalculateEnabled = postureOn;
+        window.show();
+        if (!postureOn)
+            ASSERT_FALSE(window.engine().isCapturing());
+
+        window.findChild<QPushButton*>(QStringLiteral("btnPostureGuide"))->click();
+        views::AdultPostureGuide* guide = window.postureGuide();
+        ASSERT_NE(nullptr, guide);
+        EXPECT_TRUE(guide->isVisible()) << postureOn;
+        EXPECT_FALSE(window.isVisible()) << postureOn;
+        EXPECT_TRUE(window.engine().isCapturing()) << postureOn;
+        EXPECT_TRUE(monitor::analysisContext().postureGuideMode) << postureOn;
+
+        guide->findChild<QPushButton*>(QStringLiteral("btnBack2"))->click();
+        EXPECT_FALSE(guide->isVisible()) << postureOn;
+        EXPECT_TRUE(window.isVisible()) << postureOn;
+        EXPECT_FALSE(monitor::analysisContext().postureGuideMode) << postureOn;
+        EXPECT_EQ(postureOn, window.engine().isCapturing()) << postureOn;
     }
 }
 
