@@ -120,7 +120,8 @@ TEST(PostureGuideLiveTest, TheGuideGetsFiveResultsASecondAndPutsTheFigureOnTheHe
     const int counted = results - before;
     const double perSecond = counted * 1000.0 / static_cast<double>(window.elapsed());
     EXPECT_GE(perSecond, 2.0) << counted << " results in " << window.elapsed() << " ms";
-    RecordProperty("GuideResultsPerSecond", std::to_string(perSecond));
+    std::printf("%d results in %lld ms: %.1f a second\n", counted, static_cast<long long>(window.elapsed()),
+                perSecond);
 
     // Hold the picture at a frame with the figure on it and look at the screen.
     ASSERT_TRUE(processEventsUntil([&] { return figureShown(guide.circleView()->result()); }, 60s));
@@ -140,8 +141,9 @@ TEST(PostureGuideLiveTest, TheGuideGetsFiveResultsASecondAndPutsTheFigureOnTheHe
         {headPicture.size() / headPicture.devicePixelRatio(), QSize(40, 44), QSize(40, 44), QSize(300, 170)});
     const QPoint circleOnScreen = guide.circleView()->mapToGlobal(QPoint(9, 9));
     const QColor face = screen.pixelColor(circleOnScreen + layout.head.center());
-    EXPECT_GT(face.lightness(), 200) << "no head at " << layout.head.center().x() << ","
-                                     << layout.head.center().y();
+    EXPECT_TRUE(face.red() > 235 && face.green() > 235 && face.blue() > 235)
+        << face.name().toStdString() << ": no head at " << layout.head.center().x() << ","
+        << layout.head.center().y();
     if (keep && *keep) {
         // The mirrored camera square the circle stands for, to compare by eye.
         cv::Mat mirrored;
@@ -151,6 +153,8 @@ TEST(PostureGuideLiveTest, TheGuideGetsFiveResultsASecondAndPutsTheFigureOnTheHe
             mirrored(cv::Rect((mirrored.cols - side) / 2, (mirrored.rows - side) / 2, side, side));
         cv::Mat scaled;
         cv::resize(square, scaled, cv::Size(362, 362));
+        // The frame holds red, green, blue; image files want blue first.
+        cv::cvtColor(scaled, scaled, cv::COLOR_RGB2BGR);
         cv::imwrite(directory + "/posture-guide-live-camera.png", scaled);
     }
 

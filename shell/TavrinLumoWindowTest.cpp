@@ -257,8 +257,9 @@ TEST_F(TavrinLumoWindowTest, ThePostureGuideKeepsTheCameraOnlyWhileItIsOpenOrAFe
         model.active.attentionCalculateEnabled = false;
         model.active.postureCalculateEnabled = postureOn;
         window.show();
-        if (!postureOn)
+        if (!postureOn) {
             ASSERT_FALSE(window.engine().isCapturing());
+        }
 
         window.findChild<QPushButton*>(QStringLiteral("btnPostureGuide"))->click();
         views::AdultPostureGuide* guide = window.postureGuide();

@@ -59,7 +59,6 @@ class AdultPostureGuideTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app();
         settings::ModeProfile& profile = settings::settingsModel().active;
         profile.distanceCalculateEnabled = true;
         profile.postureCalculateEnabled = true;
@@ -74,6 +73,7 @@ protected:
     QString text(const char* label) const { return child<QLabel>(label)->text(); }
     bool tooCloseShown() const { return child<QLabel>("labelTooClose")->isVisibleTo(&guide); }
 
+    QApplication& m_app = app(); // before any widget
     AdultPostureGuide guide{false};
 };
 
@@ -88,6 +88,7 @@ TEST_F(AdultPostureGuideTest, TooCloseOnlyBelowFortyFiveWholeCentimetres)
         guide.showResult(uprightUser(c.distanceCm));
         EXPECT_EQ(QLatin1String(c.shown), text("labelDistance")) << c.distanceCm;
         EXPECT_EQ(c.tooClose, tooCloseShown()) << c.distanceCm;
+        EXPECT_EQ(QString::fromUtf8("过近"), text("labelTooClose"));
         EXPECT_EQ(c.tooClose, guide.circleView()->tooClose()) << c.distanceCm;
         EXPECT_EQ(c.tooClose, text("labelTip").contains(QLatin1String("at least 45cm"))) << c.distanceCm;
         EXPECT_EQ(!c.tooClose, text("labelTip").contains(QLatin1String("posture is good."))) << c.distanceCm;
