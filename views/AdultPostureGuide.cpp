@@ -48,12 +48,12 @@ QWidget#widgetDistance QLabel, QWidget#widgetPosture QLabel { background: transp
 QStackedWidget, QStackedWidget > QWidget { background: transparent; border: none; }
 QLabel#label_2, QLabel#label_4 { color: rgb(48, 49, 51); font-size: 15px; }
 QLabel#label, QLabel#label_3 { color: rgb(144, 147, 153); font-size: 13px; }
-QLabel#labelTooClose { background: rgb(255, 130, 50); color: white; border-radius: 10px;
+QWidget#widgetDistance QLabel#labelTooClose { background: rgb(255, 130, 50); color: white; border-radius: 10px;
     padding: 1px 8px; font-size: 13px; }
 QPushButton#btnOpenDistance, QPushButton#btnOpenPosture { background: rgb(255, 130, 50); color: white;
     border: none; border-radius: 13px; min-width: 56px; min-height: 26px; max-height: 26px; font-size: 13px; }
 QWidget#widgetTipOpen { border-image: url(:/TavrinLumo/Resources/Img/tip.png); }
-QLabel#label_22 { color: white; font-size: 13px; background: transparent; }
+QLabel#label_22 { color: rgb(0, 145, 173); font-size: 13px; background: transparent; }
 )";
 
 QString run(const char* style, const QString& text)
@@ -204,8 +204,8 @@ AdultPostureGuide::AdultPostureGuide(bool firstRunUse, QWidget* parent) : QDialo
 
     auto* body = new QWidget(m_inner);
     auto* bodyLayout = new QHBoxLayout(body);
-    bodyLayout->setContentsMargins(40, 20, 40, 26);
-    bodyLayout->setSpacing(40);
+    bodyLayout->setContentsMargins(30, 20, 30, 26);
+    bodyLayout->setSpacing(26);
     m_circle = new CircleView(body);
     m_circle->setObjectName(QStringLiteral("viewWidget"));
     bodyLayout->addWidget(m_circle, 0, Qt::AlignTop);
@@ -263,9 +263,9 @@ AdultPostureGuide::AdultPostureGuide(bool firstRunUse, QWidget* parent) : QDialo
     m_tipOpen->setAttribute(Qt::WA_StyledBackground);
     m_tipOpen->setFixedSize(150, 34);
     auto* tipLayout = new QHBoxLayout(m_tipOpen);
-    tipLayout->setContentsMargins(14, 0, 8, 4);
+    tipLayout->setContentsMargins(20, 0, 8, 3);
     tipLayout->addWidget(textLabel("label_22", "  摄像头已开启", m_tipOpen));
-    m_tipOpen->move(40 + (CircleView::kSide - 150) / 2, 20 + 24);
+    m_tipOpen->move(30 + (CircleView::kSide - 150) / 2, 20 + 24);
     m_tipOpen->hide();
     m_tipTimer = new QTimer(this);
     m_tipTimer->setSingleShot(true);

@@ -1,5 +1,6 @@
 // Shots of the posture guide: the user sitting well, too close, with the head or the body tilted,
-// and nobody in front of the camera.
+// nobody in front of the camera (also just after the camera opened), and distance watching off with its
+// switch-on offer.
 
 #include "AdultPostureGuide.h"
 #include "FrameResult.h"
@@ -29,10 +30,10 @@ monitor::FrameResult sampleResult(float distanceCm, int headCode, float headAngl
     return result;
 }
 
-std::unique_ptr<QWidget> guideWith(const monitor::FrameResult& result)
+std::unique_ptr<QWidget> guideWith(const monitor::FrameResult& result, bool distanceOn = true)
 {
     settings::ModeProfile& profile = settings::settingsModel().active;
-    profile.distanceCalculateEnabled = true;
+    profile.distanceCalculateEnabled = distanceOn;
     profile.postureCalculateEnabled = true;
     auto guide = std::make_unique<views::AdultPostureGuide>(false);
     guide->prepare(false);
@@ -50,6 +51,14 @@ const Registration tiltedHead{"posture-guide", "tilted-head",
                               [] { return guideWith(sampleResult(56.0f, kLeft, 76.0f, kLevel, 1.0f)); }};
 const Registration tiltedBody{"posture-guide", "tilted-body",
                               [] { return guideWith(sampleResult(55.0f, kLevel, 92.0f, kRight, 9.0f)); }};
+const Registration distanceOff{"posture-guide", "distance-off", [] {
+                                   return guideWith(sampleResult(-1.0f, kLevel, 90.0f, kLevel, 1.0f), false);
+                               }};
+const Registration cameraOn{"posture-guide", "camera-on", [] {
+                                auto guide = guideWith(monitor::FrameResult());
+                                static_cast<views::AdultPostureGuide*>(guide.get())->onCameraOpened();
+                                return guide;
+                            }};
 const Registration noFace{"posture-guide", "no-face", [] { return guideWith(monitor::FrameResult()); }};
 
 } // namespace
