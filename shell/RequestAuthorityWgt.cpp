@@ -10,6 +10,8 @@ namespace shell {
 RequestAuthorityWgt::RequestAuthorityWgt(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("RequestAuthorityWgt"));
+    // The title names the question for window lists and for tests that answer it.
+    setWindowTitle(tr("Camera"));
     auto* layout = new QVBoxLayout(this);
     auto* text = new QLabel(
         QString::fromUtf8("摄像头开启时，摄像头旁边的灯会被打开。摄像头获取的图像仅在您电脑本地进行"

@@ -671,7 +671,9 @@ void TavrinLumo::quitRoutine()
     if (m_quitDone)
         return;
     m_quitDone = true;
-    sendUsageEvent(QStringLiteral("AppClose"));
+    UsageTracker::instance().trackSwitch(QStringLiteral("AppClose"), true, QStringLiteral("AppQuit"),
+                                         QStringLiteral("AppQuit"));
+    UsageTracker::instance().shutdown();
     m_engine->shutdown();
     restoreCameraSwitchesOnQuit();
     settings::AppSettings().writeAll();
@@ -956,11 +958,6 @@ void TavrinLumo::startUpdateCheck()
 void TavrinLumo::cleanUpVersionManager()
 {
     // Ends a running updater at quit.
-}
-
-void TavrinLumo::sendUsageEvent(const QString&)
-{
-    // Usage events go through the usage-event library once it is linked.
 }
 
 void TavrinLumo::showCameraOpenFailedNotice()

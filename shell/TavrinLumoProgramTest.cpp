@@ -184,6 +184,7 @@ protected:
         env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(m_display));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(m_config.path()));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(m_runtime.path()));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(m_config.file("state")));
         env.insert(QStringLiteral("TAVRIN_CAMERA"),
                    QStringLiteral("file:" LUMO_APP_DIR "/samples/demo-clip.avi"));
         // Never the user's own buses or sound server.
