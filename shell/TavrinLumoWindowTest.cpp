@@ -9,6 +9,8 @@
 #include "SettingsModel.h"
 #include "TavrinLumo.h"
 #include "TestSupport.h"
+#include "UsageEventsTestSupport.h"
+#include "UsageTracker.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +19,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +45,7 @@ private:
 struct PrivateEnvironment {
     platform::test::TempDir config{"lumo-window-test"};
     platform::test::ScopedEnv configHome{"XDG_CONFIG_HOME", config.path()};
+    platform::test::ScopedEnv stateHome{"XDG_STATE_HOME", config.file("state")};
     platform::test::ScopedRuntimeDir runtime;
     // No bus or sound server of the user's.
     platform::test::ScopedEnv sessionBus{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + config.file("none")};
@@ -275,6 +279,40 @@ TEST_F(TavrinLumoWindowTest, ThePostureGuideKeepsTheCameraOnlyWhileItIsOpenOrAFe
         EXPECT_FALSE(monitor::analysisContext().postureGuideMode) << postureOn;
         EXPECT_EQ(postureOn, window.engine().isCapturing()) << postureOn;
     }
+}
+
+TEST_F(TavrinLumoWindowTest, ThePostureGuideButtonIsCountedBeforeTheCameraQuestionEvenWhenRefused)
+{
+    ASSERT_EQ(0, UsageTracker::instance().init());
+    TestWindow window(true);
+    settings::SettingsModel& model = settings::settingsModel();
+    model.experienceImproveEnabled = true;
+    model.cameraEnabled = false;
+    window.show();
+    const int before = test::readUsageEvents().size();
+
+    // The user says no to the camera question as soon as it shows.
+    QTimer refuse;
+    QObject::connect(&refuse, &QTimer::timeout, [] {
+        if (auto* question = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            question->reject();
+    });
+    refuse.start(10);
+    window.findChild<QPushButton*>(QStringLiteral("btnPostureGuide"))->click();
+    refuse.stop();
+
+    const QList<test::UsageEvent> events = test::readUsageEvents().mid(before);
+    ASSERT_EQ(1, events.size());
+    EXPECT_EQ(QStringLiteral("Button"), events[0].category);
+    EXPECT_EQ(QStringLiteral("Clicked"), events[0].action);
+    EXPECT_EQ(QStringLiteral("PostureGuide"), events[0].name);
+    EXPECT_EQ(QStringLiteral("TurnOn"), events[0].value);
+    EXPECT_EQ(nullptr, window.postureGuide()) << "the guide opens only with the camera";
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(monitor::analysisContext().postureGuideMode);
+    EXPECT_FALSE(QSettings(QStringLiteral("Tavrin"), QStringLiteral("TavrinLumo"))
+                     .value(QStringLiteral("cameraEnabled"), true)
+                     .toBool());
 }
 
 } // namespace
