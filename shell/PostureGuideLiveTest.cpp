@@ -4,6 +4,7 @@
 #include "AdultPostureGuide.h"
 #include "AnalysisContext.h"
 #include "AppResources.h"
+#include "CaptureServiceFixture.h"
 #include "CircleView.h"
 #include "EngineHost.h"
 #include "ServiceProcess.h"
@@ -174,7 +175,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     const platform::test::TempDir config("lumo-guide-live-config");
     const platform::test::ScopedEnv configHome("XDG_CONFIG_HOME", config.path());
-    const platform::test::ScopedRuntimeDir runtimeDir;
+    const monitor::PrivateCaptureChannel channel; // and runtime directory
     const std::string nowhere = config.file("none");
     const platform::test::ScopedEnv sessionBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + nowhere);
     const platform::test::ScopedEnv systemBus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + nowhere);

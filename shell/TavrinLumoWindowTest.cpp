@@ -3,6 +3,7 @@
 #include "AdultPostureGuide.h"
 #include "AnalysisContext.h"
 #include "AppState.h"
+#include "CaptureServiceFixture.h"
 #include "EngineHost.h"
 #include "RunningMessageBox.h"
 #include "SettingPage.h"
@@ -47,6 +48,8 @@ struct PrivateEnvironment {
     platform::test::ScopedEnv configHome{"XDG_CONFIG_HOME", config.path()};
     platform::test::ScopedEnv stateHome{"XDG_STATE_HOME", config.file("state")};
     platform::test::ScopedRuntimeDir runtime;
+    // A frame channel of the suite's own, gone at the end, for the tests that start capturing.
+    monitor::PrivateCaptureChannel channel;
     // No bus or sound server of the user's.
     platform::test::ScopedEnv sessionBus{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + config.file("none")};
     platform::test::ScopedEnv systemBus{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + config.file("none")};
