@@ -1,6 +1,6 @@
 // Shots of the posture guide: the user sitting well, too close, with the head or the body tilted,
-// nobody in front of the camera (also just after the camera opened), and distance watching off with its
-// switch-on offer.
+// nobody in front of the camera (also just after the camera opened), distance watching off with its
+// switch-on offer, and the first run's "next" button.
 
 #include "AdultPostureGuide.h"
 #include "FrameResult.h"
@@ -30,13 +30,14 @@ monitor::FrameResult sampleResult(float distanceCm, int headCode, float headAngl
     return result;
 }
 
-std::unique_ptr<QWidget> guideWith(const monitor::FrameResult& result, bool distanceOn = true)
+std::unique_ptr<QWidget> guideWith(const monitor::FrameResult& result, bool distanceOn = true,
+                                   bool firstRun = false)
 {
     settings::ModeProfile& profile = settings::settingsModel().active;
     profile.distanceCalculateEnabled = distanceOn;
     profile.postureCalculateEnabled = true;
-    auto guide = std::make_unique<views::AdultPostureGuide>(false);
-    guide->prepare(false);
+    auto guide = std::make_unique<views::AdultPostureGuide>(firstRun);
+    guide->prepare(firstRun);
     guide->showResult(result);
     return guide;
 }
@@ -59,6 +60,9 @@ const Registration cameraOn{"posture-guide", "camera-on", [] {
                                 static_cast<views::AdultPostureGuide*>(guide.get())->onCameraOpened();
                                 return guide;
                             }};
+const Registration firstRun{
+    "posture-guide", "first-run",
+    [] { return guideWith(sampleResult(61.0f, kLevel, 90.0f, kLevel, 0.0f), true, true); }};
 const Registration noFace{"posture-guide", "no-face", [] { return guideWith(monitor::FrameResult()); }};
 
 } // namespace
