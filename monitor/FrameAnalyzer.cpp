@@ -40,8 +40,8 @@ EstimatorApi EstimatorApi::libraries()
 {
     EstimatorApi api;
     api.detect = &taFaceHeadShoulderDetection;
-    api.estimatePose = &taFaceUpperBodyPoseEstimation;
-    api.headPose = &taGetHeadPose;
+    api.estimatePose = &taFaceUpperBodyPoseEstimationWithFace;
+    api.headPose = &taGetHeadPoseAndFace;
     api.distance = &taGetDistance;
     return api;
 }
@@ -73,8 +73,14 @@ void FrameAnalyzer::analyzeFrame(const cv::Mat& frameBgr, FrameResult& result)
     int32_t selectedBody = -1;
     chooseTarget(result.headBoxes, selectedHead, headShoulderBoxes, selectedBody);
 
+    m_context.postureFrameToggle = m_context.postureGuideMode ? true : !m_context.postureFrameToggle;
+    result.postureFrame = m_context.postureFrameToggle;
+    const bool postureDue = postureOn && m_context.postureFrameToggle;
+
     const DetectionBox* head = nullptr;
     DetectionBox* body = nullptr;
+    FacePoints face;
+    bool faceFound = false;
     if (selectedHead != -1) {
         head = &result.headBoxes[selectedHead];
         if (selectedBody != -1) {
@@ -90,8 +96,15 @@ void FrameAnalyzer::analyzeFrame(const cv::Mat& frameBgr, FrameResult& result)
 
         result.selectedHead = selectedHead;
         const HeadRect rect = headRectOf(*head);
-        if (switches.attention)
-            m_api.headPose(m_context.headPoseHandle, frameBgr, &rect, &result.headPose);
+        // The head-pose network also places the face points the posture needs: far cheaper than a
+        // second keypoint run on the face, so it runs for the posture even with attention off.
+        if (switches.attention || postureDue) {
+            HeadPoseAngles angles;
+            faceFound = m_api.headPose(m_context.headPoseHandle, frameBgr, &rect, &angles, &face) ==
+                        estimators::code::kOk;
+            if (faceFound && switches.attention)
+                result.headPose = angles;
+        }
         if (switches.distance) {
             float metres = 0.0f;
             const float fieldOfView = m_context.fieldOfView;
@@ -101,15 +114,12 @@ void FrameAnalyzer::analyzeFrame(const cv::Mat& frameBgr, FrameResult& result)
         }
     }
 
-    m_context.postureFrameToggle = m_context.postureGuideMode ? true : !m_context.postureFrameToggle;
-    result.postureFrame = m_context.postureFrameToggle;
-
-    if (postureOn && m_context.postureFrameToggle)
-        estimatePosture(frameBgr, head, body, result);
+    if (postureDue)
+        estimatePosture(frameBgr, head, body, faceFound ? &face : nullptr, result);
 }
 
 void FrameAnalyzer::estimatePosture(const cv::Mat& frameBgr, const DetectionBox* head, DetectionBox* body,
-                                    FrameResult& result)
+                                    const FacePoints* face, FrameResult& result)
 {
     const bool useBody = body != nullptr && body->score > kBodyScoreMin;
     if (!useBody && head == nullptr)
@@ -127,8 +137,8 @@ void FrameAnalyzer::estimatePosture(const cv::Mat& frameBgr, const DetectionBox*
         if (body->height < body->width)
             body->height = std::min(frameBgr.rows - body->y, body->width);
         const int32_t isHeadShoulder = 1;
-        if (m_api.estimatePose(m_context.poseHandle, frameRgb, body, &codes, &angles, &pose,
-                               &isHeadShoulder) != estimators::code::kOk)
+        if (m_api.estimatePose(m_context.poseHandle, frameRgb, body, &codes, &angles, &pose, &isHeadShoulder,
+                               face) != estimators::code::kOk)
             return;
         dismissImplausibleHeadTilt(pose, head->height, codes, angles);
         if (std::fabs(pose[UpperBodyPose::LeftShoulder].y - pose[UpperBodyPose::RightShoulder].y) >
@@ -140,8 +150,8 @@ void FrameAnalyzer::estimatePosture(const cv::Mat& frameBgr, const DetectionBox*
         result.rightShoulderPoint = pose[UpperBodyPose::RightShoulder];
     } else {
         const int32_t isHeadShoulder = 0;
-        if (m_api.estimatePose(m_context.poseHandle, frameRgb, head, &codes, &angles, &pose,
-                               &isHeadShoulder) != estimators::code::kOk)
+        if (m_api.estimatePose(m_context.poseHandle, frameRgb, head, &codes, &angles, &pose, &isHeadShoulder,
+                               face) != estimators::code::kOk)
             return;
         dismissImplausibleHeadTilt(pose, head->height, codes, angles);
     }

@@ -17,10 +17,12 @@ struct EstimatorApi {
     std::function<int32_t(EstimatorHandle, const cv::Mat&, std::vector<DetectionBox>*,
                           std::vector<DetectionBox>*)>
         detect;
+    // A null face makes the pose estimator look at the face with its own network.
     std::function<int32_t(EstimatorHandle, const cv::Mat&, const DetectionBox*, PostureCodes*, PostureAngles*,
-                          UpperBodyPose*, const int32_t*)>
+                          UpperBodyPose*, const int32_t*, const FacePoints*)>
         estimatePose;
-    std::function<int32_t(EstimatorHandle, const cv::Mat&, const HeadRect*, HeadPoseAngles*)> headPose;
+    std::function<int32_t(EstimatorHandle, const cv::Mat&, const HeadRect*, HeadPoseAngles*, FacePoints*)>
+        headPose;
     std::function<int32_t(const cv::Mat&, const HeadRect*, float*, const float*, const bool*)> distance;
 
     // Bound to the estimator libraries.
@@ -41,7 +43,7 @@ public:
 
 private:
     void estimatePosture(const cv::Mat& frameBgr, const DetectionBox* head, DetectionBox* body,
-                         FrameResult& result);
+                         const FacePoints* face, FrameResult& result);
 
     AnalysisContext& m_context;
     const settings::SettingsModel& m_settings;

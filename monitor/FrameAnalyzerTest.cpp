@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace monitor::test {
 
 namespace {
@@ -72,6 +74,8 @@ struct FakeEstimators {
     int32_t distanceCode = 0;
     float metres = 0.5f;
     HeadPoseAngles headPose{10.0f, -5.0f, 3.0f};
+    int32_t headPoseCode = 0;
+    FacePoints face{{300, 310}, {290, 300}, {330, 305}};
 
     int detectCalls = 0;
     int poseCalls = 0;
@@ -80,6 +84,7 @@ struct FakeEstimators {
     DetectionBox lastPoseBox;
     int32_t lastPoseFlag = -1;
     cv::Vec3b lastPosePixel;
+    std::optional<FacePoints> lastPoseFace; // empty: the pose was asked to look at the face itself
 
     EstimatorApi api()
     {
@@ -96,9 +101,11 @@ struct FakeEstimators {
             return 0;
         };
         a.estimatePose = [this](EstimatorHandle, const cv::Mat& rgb, const DetectionBox* box, PostureCodes* c,
-                                PostureAngles* an, UpperBodyPose* p, const int32_t* flag) {
+                                PostureAngles* an, UpperBodyPose* p, const int32_t* flag,
+                                const FacePoints* f) {
             ++poseCalls;
             lastPoseBox = *box;
+            lastPoseFace = f != nullptr ? std::optional<FacePoints>(*f) : std::nullopt;
             lastPoseFlag = *flag;
             lastPosePixel = rgb.at<cv::Vec3b>(0, 0);
             if (poseCode != 0)
@@ -112,9 +119,13 @@ struct FakeEstimators {
             }
             return 0;
         };
-        a.headPose = [this](EstimatorHandle, const cv::Mat&, const HeadRect*, HeadPoseAngles* out) {
+        a.headPose = [this](EstimatorHandle, const cv::Mat&, const HeadRect*, HeadPoseAngles* out,
+                            FacePoints* f) {
             ++headPoseCalls;
+            if (headPoseCode != 0)
+                return headPoseCode;
             *out = headPose;
+            *f = face;
             return 0;
         };
         a.distance = [this](const cv::Mat&, const HeadRect*, float* m, const float*, const bool*) {
@@ -285,9 +296,37 @@ TEST_F(AnalyzeFrame, SwitchedOffFeaturesAreNotMeasured)
     settings.active.attentionCalculateEnabled = false;
     settings.active.postureCalculateEnabled = true;
     const FrameResult r = analyse();
-    EXPECT_EQ(fake.distanceCalls + fake.headPoseCalls, 0);
+    EXPECT_EQ(fake.distanceCalls, 0);
     EXPECT_FLOAT_EQ(r.distanceCm, -1.0f);
+    // The head pose still runs for the face points of the posture, but its angles are not reported.
+    EXPECT_EQ(fake.headPoseCalls, 1);
+    EXPECT_FLOAT_EQ(r.headPose.yaw, HeadPoseAngles{}.yaw);
     EXPECT_EQ(fake.poseCalls, 1);
+
+    // Without the posture due the head pose does not run at all.
+    analyse();
+    EXPECT_EQ(fake.headPoseCalls, 1);
+}
+
+TEST_F(AnalyzeFrame, PoseTakesTheFacePointsOfTheHeadPose)
+{
+    for (bool attention : {true, false}) {
+        SCOPED_TRACE(attention);
+        settings.active.attentionCalculateEnabled = attention;
+        context.postureFrameToggle = false;
+        fake.headPoseCode = 0;
+        analyse();
+        ASSERT_TRUE(fake.lastPoseFace.has_value());
+        EXPECT_FLOAT_EQ(fake.lastPoseFace->nose.y, 310.0f);
+        EXPECT_FLOAT_EQ(fake.lastPoseFace->rightEye.x, 330.0f);
+
+        // Without them the pose estimator looks at the face with its own network.
+        context.postureFrameToggle = false;
+        fake.headPoseCode = 20004;
+        const FrameResult r = analyse();
+        EXPECT_FALSE(fake.lastPoseFace.has_value());
+        EXPECT_EQ(r.headTiltCode, 1);
+    }
 }
 
 } // namespace

@@ -461,6 +461,7 @@ void TavrinLumo::refreshTodayPage()
     monitor::DayRecord previous;
     m_engine->records().get(today.date.addDays(-1), previous);
     m_todayPage->setRecords(today, previous);
+    m_todayPage->setContinuousWorkMinutes(m_engine->workTime().continuousMinutes());
     m_todayPage->refresh();
 }
 
@@ -476,7 +477,8 @@ void TavrinLumo::refreshStatisticsPages()
     m_yesterdayPage->setRecords(yesterday, dayBefore);
     m_yesterdayPage->refresh();
     m_past7Page->update(records.days(7, 0), records.days(14, 7));
-    m_past30Page->update(records.days(30, 0), records.days(60, 30));
+    // The 30-day page has nothing to compare with.
+    m_past30Page->update(records.days(30, 0), {});
 }
 
 // Navigation.
@@ -619,8 +621,13 @@ void TavrinLumo::closeEvent(QCloseEvent* event)
 
 void TavrinLumo::onShowMainAction()
 {
-    if (!appState().mainViewActive)
-        return; // a detail window of a day page has the user's attention
+    if (!appState().mainViewActive) {
+        // A detail window of a day page stands in for the main window.
+        for (views::DayStatisticWgt* day : {m_todayPage, m_yesterdayPage})
+            if (day->raiseOpenDetailWindow())
+                break;
+        return;
+    }
     if (m_stackedWidgetMain->currentWidget() == m_settingPage) {
         m_btnSettings->show();
         m_stackedWidgetMain->setCurrentWidget(m_pageHome);
@@ -727,6 +734,7 @@ void TavrinLumo::onCameraOpenFailed()
 {
     showCameraOpenFailedNotice();
     m_settingPage->setCameraAvailable(false);
+    m_todayPage->refresh(); // its tooltips name the camera failure
 }
 
 void TavrinLumo::onPrepareForSleep(bool sleeping)

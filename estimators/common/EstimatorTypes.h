@@ -51,6 +51,14 @@ struct UpperBodyPose {
     const PosePoint& operator[](int i) const { return points[i]; }
 };
 
+// Face points in image pixels, as the head-pose network's face mesh places them: the pose
+// estimator takes them instead of looking at the face with its own network again.
+struct FacePoints {
+    PosePoint nose;
+    PosePoint leftEye; // image-left
+    PosePoint rightEye;
+};
+
 // Tilt codes: -1 not judged, 0 level, 1 image-right side lower, 2 image-left side lower.
 struct PostureCodes {
     int32_t value[2] = {-1, -1}; // head, shoulder
@@ -87,6 +95,7 @@ static_assert(offsetof(HeadRect, x) == offsetof(DetectionBox, x) &&
               offsetof(HeadRect, height) == offsetof(DetectionBox, height) &&
               offsetof(HeadRect, rawWidth) == offsetof(DetectionBox, rawWidth));
 static_assert(sizeof(UpperBodyPose) == 16 * sizeof(float) && offsetof(PosePoint, y) == 4);
+static_assert(std::is_standard_layout_v<FacePoints> && sizeof(FacePoints) == 6 * sizeof(float));
 static_assert(sizeof(PostureCodes) == 2 * sizeof(int32_t));
 static_assert(sizeof(PostureAngles) == 2 * sizeof(float));
 static_assert(sizeof(HeadPoseAngles) == 3 * sizeof(float) && offsetof(HeadPoseAngles, yaw) == 0 &&

@@ -20,6 +20,10 @@ using ReleaseFn = void (*)(EstimatorHandle);
 using DetectFn = int32_t (*)(EstimatorHandle, const cv::Mat&, std::vector<DetectionBox>*,
                              std::vector<DetectionBox>*);
 using HeadPoseFn = int32_t (*)(EstimatorHandle, const cv::Mat&, const HeadRect*, HeadPoseAngles*);
+using HeadPoseAndFaceFn = int32_t (*)(EstimatorHandle, const cv::Mat&, const HeadRect*, HeadPoseAngles*,
+                                      FacePoints*);
+using PoseWithFaceFn = int32_t (*)(EstimatorHandle, const cv::Mat&, const DetectionBox*, PostureCodes*,
+                                   PostureAngles*, UpperBodyPose*, const int32_t*, const FacePoints*);
 using PoseFn = int32_t (*)(EstimatorHandle, const cv::Mat&, const DetectionBox*, PostureCodes*,
                            PostureAngles*, UpperBodyPose*, const int32_t*);
 
@@ -89,6 +93,17 @@ TEST(EstimatorsByName, CreateFromTheModelFolderAndDetect)
                            &isHeadShoulder),
               0);
     EXPECT_NE(keypoints[UpperBodyPose::Nose].x, 0.0f);
+
+    // The posture's path: the face points of the head pose passed on to the pose estimate.
+    const auto getHeadPoseAndFace = headPose.get<HeadPoseAndFaceFn>("taGetHeadPoseAndFace");
+    const auto estimatePoseWithFace = pose.get<PoseWithFaceFn>("taFaceUpperBodyPoseEstimationWithFace");
+    ASSERT_TRUE(getHeadPoseAndFace && estimatePoseWithFace);
+    FacePoints face;
+    EXPECT_EQ(getHeadPoseAndFace(handles[2], frame, &head, &angles, &face), 0);
+    EXPECT_EQ(estimatePoseWithFace(handles[1], frame, &heads[0], &postureCodes, &postureAngles, &keypoints,
+                                   &isHeadShoulder, &face),
+              0);
+    EXPECT_FLOAT_EQ(keypoints[UpperBodyPose::Nose].x, face.nose.x);
 
     detector.get<ReleaseFn>("taReleaseHeadShoulderDetectHandle")(handles[0]);
     pose.get<ReleaseFn>("taReleaseUpperBodyPoseEstimationHandle")(handles[1]);

@@ -64,20 +64,23 @@ struct Analysis {
     UpperBodyPose pose{};
 };
 
-// The calls the per-frame analysis makes, on the strongest head and head-shoulder box.
-Analysis analyse(const cv::Mat& frame, const Estimators& e)
+// The calls the per-frame analysis makes, on the strongest head and head-shoulder box; without
+// `meshFace` the pose estimate places the face points with a second look of its own network.
+Analysis analyse(const cv::Mat& frame, const Estimators& e, bool meshFace = true)
 {
     Analysis a;
     EXPECT_EQ(taFaceHeadShoulderDetection(e.detector, frame, &a.heads, &a.bodies), 0);
     if (a.heads.empty())
         return a;
     const HeadRect head = headRectOf(a.heads[0]);
-    EXPECT_EQ(taGetHeadPose(e.headPose, frame, &head, &a.headPose), 0);
+    FacePoints face;
+    EXPECT_EQ(taGetHeadPoseAndFace(e.headPose, frame, &head, &a.headPose, &face), 0);
     cv::Mat rgb;
     cv::cvtColor(frame, rgb, cv::COLOR_BGR2RGB);
     const int32_t isHeadShoulder = a.bodies.empty() ? 0 : 1;
     const DetectionBox& box = a.bodies.empty() ? a.heads[0] : a.bodies[0];
-    EXPECT_EQ(taFaceUpperBodyPoseEstimation(e.pose, rgb, &box, &a.codes, &a.angles, &a.pose, &isHeadShoulder),
+    EXPECT_EQ(taFaceUpperBodyPoseEstimationWithFace(e.pose, rgb, &box, &a.codes, &a.angles, &a.pose,
+                                                    &isHeadShoulder, meshFace ? &face : nullptr),
               0);
     return a;
 }
@@ -205,30 +208,36 @@ TEST_F(EstimatorsOnPhotos, RotatedPortraitReadsItsTilt)
 }
 
 // No photo in the packages shows a tilted head, so level portraits are rotated by 15 and 20
-// degrees both ways; each is also mirrored, which must swap the tilt side.
+// degrees both ways; each is also mirrored, which must swap the tilt side. The face points come
+// from the head-pose mesh as in the analysis, and from the keypoint network's own look at the face
+// where a head-pose estimate is missing.
 TEST_F(EstimatorsOnPhotos, TiltedHeadsReadTheirSideAndMirrorIt)
 {
-    // The cameraman's head, turned far aside, is left out at 15 degrees: there his eye line
-    // still reads wrong one way (58 instead of 105 degrees).
     struct Photo {
         const char* name;
         cv::Mat level;
         std::vector<double> tilts;
-    } photos[] = {{"astronaut", astronautFrame(), {15.0, -15.0, 20.0, -20.0}},
-                  {"cameraman", cameramanFrame(), {20.0, -20.0}}};
+        bool meshFace;
+    } photos[] = {{"astronaut", astronautFrame(), {15.0, -15.0, 20.0, -20.0}, true},
+                  {"cameraman", cameramanFrame(), {15.0, -15.0, 20.0, -20.0}, true},
+                  {"astronaut", astronautFrame(), {15.0, -15.0, 20.0, -20.0}, false},
+                  // Turned far aside, the cameraman's eye line reads wrong at 15 degrees on the
+                  // keypoint network's own look (58 instead of 105 degrees).
+                  {"cameraman", cameramanFrame(), {20.0, -20.0}, false}};
     for (const Photo& p : photos) {
         for (double degrees : p.tilts) {
             for (bool mirror : {false, true}) {
                 SCOPED_TRACE(std::string(p.name) + " " + std::to_string(degrees) +
-                             (mirror ? " mirrored" : ""));
+                             (mirror ? " mirrored" : "") + (p.meshFace ? "" : " own look"));
                 cv::Mat frame = rotatedFrame(p.level, degrees);
                 if (mirror)
                     cv::flip(frame, frame, 1);
                 const double tilt = mirror ? -degrees : degrees;
-                const Analysis a = analyse(frame, s_estimators);
+                const Analysis a = analyse(frame, s_estimators, p.meshFace);
                 ASSERT_FALSE(a.heads.empty());
-                std::printf("%s %+.0f%s: eye line %.1f (code %d)\n", p.name, degrees,
-                            mirror ? " mirrored" : "", a.angles[0], a.codes[0]);
+                std::printf("%s %+.0f%s%s: eye line %.1f (code %d)\n", p.name, degrees,
+                            mirror ? " mirrored" : "", p.meshFace ? "" : " own look", a.angles[0],
+                            a.codes[0]);
                 // Code 2: the image-left side is lower.
                 EXPECT_EQ(a.codes[0], tilt > 0 ? 2 : 1);
                 // The eye keypoints sit on a grid of about 17 frame pixels in the view of the face.

@@ -108,14 +108,36 @@ HeadPoseAngles regressAngles(const std::array<StageVector, kStages>& stages,
     return HeadPoseAngles{angles[0], angles[1], angles[2]};
 }
 
+FacePoints facePointsOf(const float* values, const cv::Rect& crop)
+{
+    const auto toFrame = [&](int i) {
+        return PosePoint{static_cast<float>(crop.x) + values[2 * i] * static_cast<float>(crop.width),
+                         static_cast<float>(crop.y) + values[2 * i + 1] * static_cast<float>(crop.height)};
+    };
+    FacePoints face{toFrame(0), toFrame(1), toFrame(2)};
+    const float midX = 0.5f * (face.leftEye.x + face.rightEye.x);
+    const float midY = 0.5f * (face.leftEye.y + face.rightEye.y);
+    const float halfX = 0.5f * (face.rightEye.x - face.leftEye.x);
+    const float halfY = 0.5f * (face.rightEye.y - face.leftEye.y);
+    const float turn = (kRollGain - 1.0f) * std::atan2(halfY, halfX);
+    const float c = std::cos(turn);
+    const float s = std::sin(turn);
+    const float turnedX = c * halfX - s * halfY;
+    const float turnedY = s * halfX + c * halfY;
+    face.leftEye = PosePoint{midX - turnedX, midY - turnedY};
+    face.rightEye = PosePoint{midX + turnedX, midY + turnedY};
+    return face;
+}
+
 bool outputsFit(const std::vector<cv::Mat>& outputs)
 {
-    if (outputs.size() < kStages)
+    if (outputs.size() < kStages + 1)
         return false;
     for (int k = 0; k < kStages; ++k)
         if (outputs[k].type() != CV_32F || outputs[k].total() != kFeatures || !outputs[k].isContinuous())
             return false;
-    return true;
+    const cv::Mat& face = outputs[kStages];
+    return face.type() == CV_32F && face.total() == kFacePointValues && face.isContinuous();
 }
 
 } // namespace estimators::head_pose

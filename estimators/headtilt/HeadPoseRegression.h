@@ -15,6 +15,9 @@ namespace estimators::head_pose {
 constexpr int kInputSize = 64;
 constexpr int kStages = 3;
 constexpr int kFeatures = 16;
+// The fourth output: x and y of the nose, the image-left and the image-right eye, as fractions of
+// the input's side.
+constexpr int kFacePointValues = 6;
 
 using StageVector = std::array<float, kFeatures>;
 
@@ -41,6 +44,10 @@ void writeHeadPoseInput(const cv::Mat& frame, const cv::Rect& crop, cv::Mat& inp
 // Yaw, pitch and roll in degrees.
 HeadPoseAngles regressAngles(const std::array<StageVector, kStages>& stages,
                              const std::array<StageHead, kStages>& heads);
+
+// The face points of the fourth output in frame pixels. The mesh reads the eye line about as short
+// of the true tilt as it reads roll, so the eyes are turned about their midpoint by the roll gain.
+FacePoints facePointsOf(const float* values, const cv::Rect& crop);
 
 bool outputsFit(const std::vector<cv::Mat>& outputs);
 

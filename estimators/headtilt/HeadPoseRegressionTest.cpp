@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
+#include <cmath>
+
 namespace estimators::test {
 
 namespace {
@@ -105,6 +107,32 @@ TEST(HeadPoseRegression, TrainedHeadReturnsTheNetworksAngles)
     EXPECT_NEAR(doubled.roll, -2.0f * angles.roll, 1e-4);
     EXPECT_GT(angles.yaw, 12.5f);
     EXPECT_GT(angles.roll, 4.0f);
+}
+
+TEST(HeadPoseRegression, FacePointsLieInTheFrameWithTheEyeLineTurnedLikeRoll)
+{
+    std::array<StageVector, kStages> stages = zeroStages();
+    stages[0][10] = 10.0f;
+    const float rollGain = regressAngles(stages, trainedStageHeads()).roll / 10.0f;
+    const cv::Rect crop{200, 100, 120, 160};
+    const float degrees = 180.0f / static_cast<float>(CV_PI);
+    for (float tilt : {0.0f, 12.0f, -12.0f}) {
+        SCOPED_TRACE(tilt);
+        // Eyes 0.4 of the crop's width apart around (0.5, 0.4), the line at `tilt` in frame pixels.
+        const float halfX = 0.2f * std::cos(tilt / degrees);
+        const float halfY = 0.2f * std::sin(tilt / degrees) * 120.0f / 160.0f;
+        const float values[kFacePointValues] = {0.5f,         0.6f,         0.5f - halfX,
+                                                0.4f - halfY, 0.5f + halfX, 0.4f + halfY};
+        const FacePoints face = facePointsOf(values, crop);
+        EXPECT_FLOAT_EQ(face.nose.x, 260.0f);
+        EXPECT_FLOAT_EQ(face.nose.y, 196.0f);
+        EXPECT_NEAR(0.5f * (face.leftEye.x + face.rightEye.x), 260.0f, 1e-3);
+        EXPECT_NEAR(0.5f * (face.leftEye.y + face.rightEye.y), 164.0f, 1e-3);
+        const float dx = face.rightEye.x - face.leftEye.x;
+        const float dy = face.rightEye.y - face.leftEye.y;
+        EXPECT_NEAR(std::hypot(dx, dy), 48.0f, 1e-3);
+        EXPECT_NEAR(std::atan2(dy, dx) * degrees, rollGain * tilt, 1e-3);
+    }
 }
 
 } // namespace

@@ -13,7 +13,7 @@ const SessionProfile kHeadPoseProfile{"taface-headpose",
                                       {"output_1"},
                                       head_pose::kInputSize,
                                       head_pose::kInputSize,
-                                      head_pose::kStages,
+                                      head_pose::kStages + 1,
                                       estimators::code::kModelNotLoaded,
                                       estimators::code::kWarmUpFailed,
                                       false,
@@ -25,7 +25,8 @@ struct HeadPoseHandle {
     cv::Mat stretched;
 };
 
-int32_t estimate(HeadPoseHandle& handle, const cv::Mat& frame, const HeadRect& head, HeadPoseAngles& out)
+int32_t estimate(HeadPoseHandle& handle, const cv::Mat& frame, const HeadRect& head, HeadPoseAngles& out,
+                 FacePoints& face)
 {
     const cv::Rect crop = head_pose::headCrop(head, frame.rows, frame.cols);
     if (crop.empty())
@@ -39,6 +40,7 @@ int32_t estimate(HeadPoseHandle& handle, const cv::Mat& frame, const HeadRect& h
         std::copy(values, values + head_pose::kFeatures, stages[k].begin());
     }
     out = head_pose::regressAngles(stages, head_pose::trainedStageHeads());
+    face = head_pose::facePointsOf(session.outputs()[head_pose::kStages].ptr<float>(), crop);
     return estimators::code::kOk;
 }
 
@@ -58,17 +60,27 @@ EstimatorHandle taCreateHeadPoseHandle(int32_t* errorCode, const char* weightsPa
 int32_t taGetHeadPose(EstimatorHandle handle, const cv::Mat& frameBgr, const HeadRect* head,
                       HeadPoseAngles* out)
 {
+    FacePoints ignored;
+    return taGetHeadPoseAndFace(handle, frameBgr, head, out, &ignored);
+}
+
+int32_t taGetHeadPoseAndFace(EstimatorHandle handle, const cv::Mat& frameBgr, const HeadRect* head,
+                             HeadPoseAngles* out, FacePoints* face)
+{
     if (handle == nullptr)
         return estimators::code::kHeadPoseNullHandle;
     if (frameBgr.rows == 0 || frameBgr.cols == 0)
         return estimators::code::kHeadPoseEmptyImage;
-    if (frameBgr.type() != CV_8UC3 || head == nullptr || out == nullptr)
+    if (frameBgr.type() != CV_8UC3 || head == nullptr || out == nullptr || face == nullptr)
         return estimators::code::kInputError;
     HeadPoseAngles angles;
-    const int32_t code =
-        runGuarded([&] { return estimate(*static_cast<HeadPoseHandle*>(handle), frameBgr, *head, angles); });
-    if (code == estimators::code::kOk)
+    FacePoints points;
+    const int32_t code = runGuarded(
+        [&] { return estimate(*static_cast<HeadPoseHandle*>(handle), frameBgr, *head, angles, points); });
+    if (code == estimators::code::kOk) {
         *out = angles;
+        *face = points;
+    }
     return code;
 }
 

@@ -39,6 +39,15 @@ TEST_F(HeadTiltExports, CodesAndAngles)
     EXPECT_EQ(out.yaw, 0.0f);
     EXPECT_EQ(out.pitch, 0.0f);
     EXPECT_EQ(out.roll, 0.0f);
+    // Its face points, as fractions of the crop (the box without its last row and column).
+    FacePoints face;
+    ASSERT_EQ(taGetHeadPoseAndFace(handle, frame, &head, &out, &face), 0);
+    EXPECT_NEAR(face.nose.x, 261.0f + 0.5f * 120.0f, 0.01f);
+    EXPECT_NEAR(face.nose.y, 180.0f + 0.6f * 120.0f, 0.01f);
+    EXPECT_NEAR(face.leftEye.x, 261.0f + 0.3f * 120.0f, 0.01f);
+    EXPECT_NEAR(face.rightEye.x, 261.0f + 0.7f * 120.0f, 0.01f);
+    EXPECT_NEAR(face.rightEye.y, 180.0f + 0.4f * 120.0f, 0.01f);
+    EXPECT_EQ(taGetHeadPoseAndFace(handle, frame, &head, &out, nullptr), 60000);
     taReleaseHeadPoseHandle(handle);
     taReleaseHeadPoseHandle(nullptr);
 }

@@ -39,6 +39,15 @@ int32_t taFaceUpperBodyPoseEstimation(EstimatorHandle handle, const cv::Mat& fra
                                       const DetectionBox* box, PostureCodes* codes, PostureAngles* angles,
                                       UpperBodyPose* pose, const int32_t* boxIsHeadShoulder)
 {
+    return taFaceUpperBodyPoseEstimationWithFace(handle, frameRgb, box, codes, angles, pose,
+                                                 boxIsHeadShoulder, nullptr);
+}
+
+int32_t taFaceUpperBodyPoseEstimationWithFace(EstimatorHandle handle, const cv::Mat& frameRgb,
+                                              const DetectionBox* box, PostureCodes* codes,
+                                              PostureAngles* angles, UpperBodyPose* pose,
+                                              const int32_t* boxIsHeadShoulder, const FacePoints* face)
+{
     if (handle == nullptr)
         return estimators::code::kPoseGridNullHandle;
     if (box == nullptr || codes == nullptr || angles == nullptr || pose == nullptr ||
@@ -51,7 +60,7 @@ int32_t taFaceUpperBodyPoseEstimation(EstimatorHandle handle, const cv::Mat& fra
     const int32_t code = runGuarded([&] {
         PoseHandle& h = *static_cast<PoseHandle*>(handle);
         return upper_body::estimatePose(*h.session, h.scratch, frameRgb, *box, *boxIsHeadShoulder != 0, true,
-                                        newCodes, newAngles, newPose);
+                                        face, newCodes, newAngles, newPose);
     });
     if (code == estimators::code::kOk) {
         *codes = newCodes;

@@ -14,5 +14,12 @@ LUMO_EXPORT int32_t taFaceUpperBodyPoseEstimation(EstimatorHandle handle, const 
                                                   const DetectionBox* box, PostureCodes* codes,
                                                   PostureAngles* angles, UpperBodyPose* pose,
                                                   const int32_t* boxIsHeadShoulder);
+// The same with the face points of the head-pose estimator, which spare the second look at the
+// face; null `face` looks at the face with the keypoint network.
+LUMO_EXPORT int32_t taFaceUpperBodyPoseEstimationWithFace(EstimatorHandle handle, const cv::Mat& frameRgb,
+                                                          const DetectionBox* box, PostureCodes* codes,
+                                                          PostureAngles* angles, UpperBodyPose* pose,
+                                                          const int32_t* boxIsHeadShoulder,
+                                                          const FacePoints* face);
 LUMO_EXPORT void taReleaseUpperBodyPoseEstimationHandle(EstimatorHandle handle);
 }

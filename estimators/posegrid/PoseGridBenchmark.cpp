@@ -1,5 +1,6 @@
-// The upper-body pose estimate on a real portrait, one thread: arg 0 the whole frame only (the
-// earlier path), arg 1 with the second look at the face that reads the eye line.
+// The upper-body pose estimate on a real portrait, one thread: arg 0 the whole frame only (the cost
+// with the face points of the head-pose mesh), arg 1 with the second look at the face that reads the
+// eye line when no head pose is at hand.
 
 #include "InferenceSession.h"
 #include "UpperBodyPoseEstimate.h"
@@ -51,8 +52,8 @@ void BM_PoseEstimate(benchmark::State& state)
     PostureAngles angles;
     UpperBodyPose pose{};
     for (auto _ : state) {
-        upper_body::estimatePose(*s.session, s.scratch, s.frameRgb, box, true, state.range(0) == 1, codes,
-                                 angles, pose);
+        upper_body::estimatePose(*s.session, s.scratch, s.frameRgb, box, true, state.range(0) == 1, nullptr,
+                                 codes, angles, pose);
         benchmark::DoNotOptimize(pose.points);
     }
 }

@@ -5,8 +5,8 @@
 namespace estimators::upper_body {
 
 int32_t estimatePose(InferenceSession& session, PoseScratch& scratch, const cv::Mat& frameRgb,
-                     const DetectionBox& box, bool boxIsHeadShoulder, bool lookAtFace, PostureCodes& codes,
-                     PostureAngles& angles, UpperBodyPose& pose)
+                     const DetectionBox& box, bool boxIsHeadShoulder, bool lookAtFace, const FacePoints* face,
+                     PostureCodes& codes, PostureAngles& angles, UpperBodyPose& pose)
 {
     float scale = 1.0f;
     const int32_t inputCode =
@@ -20,7 +20,11 @@ int32_t estimatePose(InferenceSession& session, PoseScratch& scratch, const cv::
     applyShoulderPlausibility(search, box, frameRgb.cols);
 
     PosePoint faceCentre;
-    if (lookAtFace && faceCentreOf(search.pose, faceCentre)) {
+    if (face != nullptr) {
+        search.pose[UpperBodyPose::Nose] = face->nose;
+        search.pose[UpperBodyPose::LeftEye] = face->leftEye;
+        search.pose[UpperBodyPose::RightEye] = face->rightEye;
+    } else if (lookAtFace && faceCentreOf(search.pose, faceCentre)) {
         const FaceView view = faceViewAround(faceCentre, headWidthOf(box, boxIsHeadShoulder, search.pose));
         writeFaceInput(frameRgb, view, session.inputImage(), scratch.faceInput);
         session.run();

@@ -1,6 +1,7 @@
 #pragma once
 
-// One pose estimate: the network on the whole frame, then on the view of the face.
+// One pose estimate: the network on the whole frame, then the face points from the head-pose
+// network's mesh or, without them, from the network on the view of the face.
 
 #include "EstimatorTypes.h"
 #include "UpperBodyPoseDecoder.h"
@@ -21,10 +22,10 @@ struct PoseScratch {
     KeypointMaps maps;
 };
 
-// Without `lookAtFace` the face keypoints stay as the whole frame shows them (the earlier, coarser
-// path, kept for comparison).
+// With `face` its nose and eyes replace the whole frame's. Without it and without `lookAtFace` the
+// face keypoints stay as the whole frame shows them (the earlier, coarser path, kept for comparison).
 int32_t estimatePose(InferenceSession& session, PoseScratch& scratch, const cv::Mat& frameRgb,
-                     const DetectionBox& box, bool boxIsHeadShoulder, bool lookAtFace, PostureCodes& codes,
-                     PostureAngles& angles, UpperBodyPose& pose);
+                     const DetectionBox& box, bool boxIsHeadShoulder, bool lookAtFace, const FacePoints* face,
+                     PostureCodes& codes, PostureAngles& angles, UpperBodyPose& pose);
 
 } // namespace estimators::upper_body

@@ -208,8 +208,10 @@ int main(int argc, char** argv)
     segment(8, [&](float t) { return frameFromView(view(s.portrait, lerp(seated, close, eased(t)))); });
     segment(8, [&](float t) { return frameFromView(view(tiltHead(s, kHeadTilt * eased(t)), seated)); });
     segment(8, [&](float t) {
+        // She leans from the hips and holds her head upright, so only the body is tilted.
         const cv::Point2f hips(256 * k, 512 * k);
-        return frameFromView(view(rotateAll(s.portrait, hips, kBodyTilt * eased(t)), seated));
+        const double degrees = kBodyTilt * eased(t);
+        return frameFromView(view(rotateAll(tiltHead(s, -degrees), hips, degrees), seated));
     });
     segment(8, [&](float t) { return frameFromView(view(turnHead(s, kHeadTurn * eased(t)), seated)); });
     segment(8, [&](float) { return frameFromView(view(s.portrait, gone)); });

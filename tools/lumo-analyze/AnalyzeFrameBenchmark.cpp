@@ -1,7 +1,6 @@
 // analyzeFrame on a real 640 x 480 upper-body frame with the real networks, one thread.
-// The pose estimate runs on a session of the benchmark's own, so that the pose with and without
-// its second look at the face is timed side by side in one process on the same (shared, busy)
-// machine.
+// The pose estimate runs on a session of the benchmark's own, so that the ways of placing the face
+// points are timed side by side in one process on the same (shared, busy) machine.
 
 #include "FrameAnalyzer.h"
 #include "InferenceSession.h"
@@ -61,21 +60,23 @@ Setup& setup()
     return s;
 }
 
-// The pose export as the library runs it, with the look at the face chosen here.
-EstimatorApi apiWithFaceLook(Setup& s, bool lookAtFace)
+// The pose export as the library runs it, with the face points chosen here: 0 as the whole frame
+// shows them, 1 from a second keypoint run on the face, 2 from the head-pose mesh (as shipped).
+EstimatorApi apiWithFacePoints(Setup& s, int64_t facePoints)
 {
     EstimatorApi api = EstimatorApi::libraries();
-    api.estimatePose = [&s, lookAtFace](EstimatorHandle, const cv::Mat& frameRgb, const DetectionBox* box,
+    api.estimatePose = [&s, facePoints](EstimatorHandle, const cv::Mat& frameRgb, const DetectionBox* box,
                                         PostureCodes* codes, PostureAngles* angles, UpperBodyPose* pose,
-                                        const int32_t* boxIsHeadShoulder) {
-        return estimators::upper_body::estimatePose(
-            *s.pose, s.scratch, frameRgb, *box, *boxIsHeadShoulder != 0, lookAtFace, *codes, *angles, *pose);
+                                        const int32_t* boxIsHeadShoulder, const FacePoints* face) {
+        return estimators::upper_body::estimatePose(*s.pose, s.scratch, frameRgb, *box,
+                                                    *boxIsHeadShoulder != 0, facePoints == 1,
+                                                    facePoints == 2 ? face : nullptr, *codes, *angles, *pose);
     };
     return api;
 }
 
 // First arg, 0: pose on every second frame (normal use); 1: on every frame (posture guide); 2: never.
-// Second arg: 0 the pose from the whole frame only, 1 with the second look at the face (as shipped).
+// Second arg: the face points, see apiWithFacePoints.
 void BM_AnalyzeFrame(benchmark::State& state)
 {
     Setup& s = setup();
@@ -88,14 +89,14 @@ void BM_AnalyzeFrame(benchmark::State& state)
     s.settings.publishAnalysisSwitches();
     analysisContext().postureGuideMode = mode == 1;
     analysisContext().postureFrameToggle = false;
-    FrameAnalyzer analyzer(analysisContext(), s.settings, apiWithFaceLook(s, state.range(1) == 1));
+    FrameAnalyzer analyzer(analysisContext(), s.settings, apiWithFacePoints(s, state.range(1)));
     for (auto _ : state) {
         FrameResult result;
         analyzer.analyzeFrame(s.frame, result);
         benchmark::DoNotOptimize(result.headBoxes.data());
     }
 }
-BENCHMARK(BM_AnalyzeFrame)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzeFrame)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -240,7 +240,7 @@ def reference_keypoints(model, image):
 
 # ----------------------------------------------------------------------------- head pose
 HEADPOSE_INPUT = "headPose_Input"
-HEADPOSE_OUTPUTS = ("output_1", "output_2", "output_3")
+HEADPOSE_OUTPUTS = ("output_1", "output_2", "output_3", "output_4")
 HEADPOSE_SIZE = 64
 MESH_SIZE = 192
 MESH_OUTPUT = "StatefulPartitionedCall/model_1/conv2d_21/BiasAdd"
@@ -250,6 +250,20 @@ CHEEKS = ((234, 127), (454, 356))
 FOREHEAD_CHIN = ((10,), (152,))
 # Stage-1 feature slots of yaw, pitch and roll; the regression head routes them (see README).
 ANGLE_SLOTS = (8, 9, 10)
+# The fourth output: nose tip, image-left eye and image-right eye (each eye the mean of its
+# contour), x and y as fractions of the input's side, so that the pose estimator can take the
+# face points from the mesh instead of running the keypoint network on the face again.
+FACE_POINTS = ((1,), (33, 133, 159, 145, 160, 144, 158, 153), (263, 362, 386, 374, 387, 373, 385, 380))
+
+
+def face_point_weights():
+    """[6, 1404]: x and y of each face point as the mean of its mesh points, over the mesh side."""
+    w = np.zeros((2 * len(FACE_POINTS), 468 * 3))
+    for i, points in enumerate(FACE_POINTS):
+        for coord in range(2):
+            for p in points:
+                w[2 * i + coord, p * 3 + coord] += 1.0 / (len(points) * MESH_SIZE)
+    return w
 
 
 def _axis_weights(pair, coord):
@@ -299,7 +313,7 @@ def build_headpose(model):
     roll = angle(component(EYE_CORNERS, 1), component(EYE_CORNERS, 0), None)
     angles = b.add("Concat", [yaw, pitch, roll], axis=1)
     outputs = []
-    for stage, name in enumerate(HEADPOSE_OUTPUTS):
+    for stage, name in enumerate(HEADPOSE_OUTPUTS[:3]):
         weight = np.zeros((16, 3, 1, 1), np.float32)
         if stage == 0:
             for a, slot in enumerate(ANGLE_SLOTS):
@@ -307,17 +321,21 @@ def build_headpose(model):
         v = b.conv(angles, weight, hint=f"stage{stage + 1}")
         b.add("Reshape", [v, b.const(np.array([1, 16], np.int64), "shape", np.int64)], output=name)
         outputs.append(tensor_info(name, [1, 16]))
+    face = b.conv(mesh, face_point_weights().astype(np.float32).reshape(6, -1, 1, 1), hint="face")
+    points = 2 * len(FACE_POINTS)
+    b.add("Reshape", [face, b.const(np.array([1, points], np.int64), "shape", np.int64)], output=HEADPOSE_OUTPUTS[3])
+    outputs.append(tensor_info(HEADPOSE_OUTPUTS[3], [1, points]))
     return b.model([tensor_info(HEADPOSE_INPUT, [1, HEADPOSE_SIZE, HEADPOSE_SIZE, 3])], outputs, "headpose")
 
 
 def reference_headpose(model, image):
-    """image: [64, 64, 3] B,G,R in 0..255 -> three [1, 16] stage vectors."""
+    """image: [64, 64, 3] B,G,R in 0..255 -> three [1, 16] stage vectors and the [1, 6] face points."""
     x = tfjs.resize_bilinear((image[:, :, ::-1] / 255.0)[None], MESH_SIZE, MESH_SIZE)
     mesh = tfjs.run(model, {"input_1": x}, MESH_OUTPUT).reshape(468, 3)
     stages = np.zeros((3, 1, 16))
     for slot, value in zip(ANGLE_SLOTS, headpose_angles_from_mesh(mesh)):
         stages[0, 0, slot] = value
-    return list(stages)
+    return list(stages) + [(face_point_weights() @ mesh.reshape(-1))[None]]
 
 
 NETWORKS = {

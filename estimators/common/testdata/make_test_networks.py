@@ -77,6 +77,10 @@ def head_pose():
         constant_head("nchw", name + "_4d", 16, [0] * 16, "h%d" % k, nodes, inits)
         reshape(name + "_4d", name, [1, 16], nodes, inits)
         outs.append(helper.make_tensor_value_info(name, TensorProto.FLOAT, [1, 16]))
+    # Face points: nose, image-left eye, image-right eye as fractions of the input's side.
+    constant_head("nchw", "output_4_4d", 6, [0.5, 0.6, 0.3, 0.4, 0.7, 0.4], "h3", nodes, inits)
+    reshape("output_4_4d", "output_4", [1, 6], nodes, inits)
+    outs.append(helper.make_tensor_value_info("output_4", TensorProto.FLOAT, [1, 6]))
     return helper.make_graph(nodes, "head_pose", [inp], outs, inits)
 
 
