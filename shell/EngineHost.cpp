@@ -130,6 +130,20 @@ void EngineHost::startCaptureIfWanted()
         StartCapture();
 }
 
+void EngineHost::openPostureGuide()
+{
+    if (!isCapturing())
+        StartCapture();
+    monitor::analysisContext().postureGuideMode = true;
+}
+
+void EngineHost::closePostureGuide()
+{
+    monitor::analysisContext().postureGuideMode = false;
+    if (!settings::settingsModel().active.anyCameraFeature())
+        onSigCloseCamera();
+}
+
 void EngineHost::onSigOpenCamera()
 {
     settings::settingsModel().cameraEnabled = true;

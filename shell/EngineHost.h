@@ -59,6 +59,12 @@ public:
     // Starts capture when cameraWanted().
     void startCaptureIfWanted();
 
+    // While the posture guide is open the camera runs whatever the features say, five frames a
+    // second with the pose on each, and every result goes to the guide instead of the judgement.
+    void openPostureGuide();
+    // Back to judging; the camera goes off again unless a feature still watches.
+    void closePostureGuide();
+
     // The engine's part of the quit routine: stops capture and waits for the capture thread,
     // ends the camera service and saves today's record. Runs once; later calls do nothing.
     void shutdown();

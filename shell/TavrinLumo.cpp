@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -536,27 +537,56 @@ void TavrinLumo::onSigUpdateMainWindow()
 
 void TavrinLumo::onBtnPostureGuideClicked()
 {
+    UsageTracker::instance().trackSwitch(QStringLiteral("PostureGuide"), true, QStringLiteral("Button"),
+                                         QStringLiteral("Clicked"));
     if (!settings::settingsModel().cameraEnabled) {
-        if (!RequestAuthorityWgt::ask(this))
+        const bool allowed = RequestAuthorityWgt::ask(this, tr("Turn on"));
+        SettingPage::storeCameraEnabled(allowed);
+        if (!allowed)
             return;
-        SettingPage::storeCameraEnabled(true);
     }
-    if (!m_postureGuide) {
-        m_postureGuide = new views::AdultPostureGuide(this);
-        connect(&m_engine->controller(), &monitor::MonitorController::sigPostureGuideResult, m_postureGuide,
-                &views::AdultPostureGuide::onPostureGuideResult);
-        connect(m_postureGuide, &QDialog::finished, this, [this] {
-            monitor::analysisContext().postureGuideMode = false;
-            if (!settings::settingsModel().active.anyCameraFeature())
-                m_engine->StopCapture();
-        });
-    }
-    monitor::analysisContext().postureGuideMode = true;
-    m_engine->StartCapture();
-    m_postureGuide->move(appState().popupAnchor);
+    m_engine->openPostureGuide();
+    InitAdultPostureConnects(false);
+    m_postureGuide->prepare(false);
+    hide();
     m_postureGuide->show();
     m_postureGuide->raise();
     m_postureGuide->activateWindow();
+}
+
+void TavrinLumo::onBackFromPostureGuide()
+{
+    m_engine->closePostureGuide();
+    show();
+    move(appState().popupAnchor);
+    raise();
+    activateWindow();
+}
+
+void TavrinLumo::onPostureGuidePageFinished()
+{
+    m_postureGuideFinished = true;
+}
+
+void TavrinLumo::InitAdultPostureConnects(bool firstRunUse)
+{
+    if (m_postureGuide)
+        return;
+    m_postureGuide = new views::AdultPostureGuide(firstRunUse, this);
+    views::AdultPostureGuide* guide = m_postureGuide;
+    connect(guide, &views::AdultPostureGuide::sigNext, this, &TavrinLumo::onPostureGuidePageFinished);
+    connect(guide, &views::AdultPostureGuide::sigBack, this, &TavrinLumo::onBackFromPostureGuide);
+    connect(guide, &views::AdultPostureGuide::sigEnableDistance, m_settingPage,
+            &SettingPage::onSigEnableDistance);
+    connect(guide, &views::AdultPostureGuide::sigEnablePosture, m_settingPage,
+            &SettingPage::onSigEnablePosture);
+    connect(m_settingPage, &SettingPage::sigDistanceCalculateEnableChanged, guide,
+            &views::AdultPostureGuide::onDistanceCalculateEnableChanged);
+    connect(m_settingPage, &SettingPage::sigPostureCalculateEnableChanged, guide,
+            &views::AdultPostureGuide::onPostureCalculateEnableChanged);
+    connect(m_engine, &EngineHost::sigCameraOpened, guide, &views::AdultPostureGuide::onCameraOpened);
+    connect(&m_engine->controller(), &monitor::MonitorController::sigPostureGuideResult, guide,
+            &views::AdultPostureGuide::showResult);
 }
 
 // Hiding, closing, showing.
@@ -972,7 +1002,21 @@ void TavrinLumo::runFirstRunGuides()
 
 void TavrinLumo::runPostureGuideFirstRun()
 {
-    // Shows the posture guide in its first-run use and returns once the user passed it.
+    m_engine->openPostureGuide();
+    InitAdultPostureConnects(true);
+    m_postureGuide->prepare(true);
+    m_postureGuideFinished = false;
+    m_postureGuide->show();
+    m_postureGuide->raise();
+    m_postureGuide->activateWindow();
+    // The first-run flow goes on only once the user passed the guide.
+    QEventLoop wait;
+    const QMetaObject::Connection passed = connect(m_postureGuide, &views::AdultPostureGuide::sigNext, &wait,
+                                                   &QEventLoop::quit, Qt::QueuedConnection);
+    if (!m_postureGuideFinished)
+        wait.exec();
+    disconnect(passed);
+    m_engine->closePostureGuide();
 }
 
 void TavrinLumo::connectSleepNotifications()

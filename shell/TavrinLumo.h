@@ -67,6 +67,7 @@ public:
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
     RunningMessageBox* runningMessageBox() const { return m_runningMessageBox; }
     SettingPage* settingPage() const { return m_settingPage; }
+    views::AdultPostureGuide* postureGuide() const { return m_postureGuide; }
     PowerProcessor* powerProcessor() const { return m_powerProcessor.get(); }
     ScreenManager* screenManager() const { return m_screenManager.get(); }
     update_client::VersionManager* versionManager() const { return m_versionManager; }
@@ -86,6 +87,8 @@ public slots:
     void onBtnSettingsClicked();
     void onBackBtnClicked();
     void onBtnPostureGuideClicked();
+    void onBackFromPostureGuide();
+    void onPostureGuidePageFinished();
     void onActivatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);
     void onShowMainAction();
     void onExitAppAction();
@@ -143,6 +146,8 @@ private:
     void runFirstRunGuides();           // first-run posture and new-user guides
     void runPostureGuideFirstRun();     // the posture guide's first-run use, waited for
     void connectSleepNotifications();   // logind PrepareForSleep
+    // Creates the posture guide on first use and connects it; it lives as long as the window.
+    void InitAdultPostureConnects(bool firstRunUse);
 
     EngineHost* m_engine = nullptr;
     StartPageWgt* m_startPage = nullptr;
@@ -164,6 +169,8 @@ private:
     views::MoreDaysWgt* m_past7Page = nullptr;
     views::MoreDaysWgt* m_past30Page = nullptr;
     views::AdultPostureGuide* m_postureGuide = nullptr;
+    // Set when the user passed the posture guide of the first run.
+    bool m_postureGuideFinished = false;
 
     QSystemTrayIcon* m_trayIcon = nullptr;
     QMenu* m_trayMenu = nullptr;

@@ -1,12 +1,17 @@
 // The main window's closing rules and the running hint, on the offscreen platform.
 
+#include "AdultPostureGuide.h"
 #include "AnalysisContext.h"
 #include "AppState.h"
+#include "CaptureServiceFixture.h"
+#include "EngineHost.h"
 #include "RunningMessageBox.h"
 #include "SettingPage.h"
 #include "SettingsModel.h"
 #include "TavrinLumo.h"
 #include "TestSupport.h"
+#include "UsageEventsTestSupport.h"
+#include "UsageTracker.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +20,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -40,7 +46,10 @@ private:
 struct PrivateEnvironment {
     platform::test::TempDir config{"lumo-window-test"};
     platform::test::ScopedEnv configHome{"XDG_CONFIG_HOME", config.path()};
+    platform::test::ScopedEnv stateHome{"XDG_STATE_HOME", config.file("state")};
     platform::test::ScopedRuntimeDir runtime;
+    // A frame channel of the suite's own, gone at the end, for the tests that start capturing.
+    monitor::PrivateCaptureChannel channel;
     // No bus or sound server of the user's.
     platform::test::ScopedEnv sessionBus{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + config.file("none")};
     platform::test::ScopedEnv systemBus{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + config.file("none")};
@@ -247,6 +256,70 @@ TEST_F(TavrinLumoWindowTest, NotShowAgainSilencesOnlyItsOwnMode)
         EXPECT_TRUE(storedFlag(c.untouched)) << c.mode;
         QSettings(QStringLiteral("Tavrin"), QStringLiteral("TavrinLumo")).remove(QLatin1String(c.silenced));
     }
+}
+
+TEST_F(TavrinLumoWindowTest, ThePostureGuideKeepsTheCameraOnlyWhileItIsOpenOrAFeatureWatches)
+{
+    for (const bool postureOn : {false, true}) {
+        TestWindow window(true);
+        settings::SettingsModel& model = settings::settingsModel();
+        model.cameraEnabled = true;
+        model.active.distanceCalculateEnabled = false;
+        model.active.attentionCalculateEnabled = false;
+        model.active.postureCalculateEnabled = postureOn;
+        window.show();
+        if (!postureOn) {
+            ASSERT_FALSE(window.engine().isCapturing());
+        }
+
+        window.findChild<QPushButton*>(QStringLiteral("btnPostureGuide"))->click();
+        views::AdultPostureGuide* guide = window.postureGuide();
+        ASSERT_NE(nullptr, guide);
+        EXPECT_TRUE(guide->isVisible()) << postureOn;
+        EXPECT_FALSE(window.isVisible()) << postureOn;
+        EXPECT_TRUE(window.engine().isCapturing()) << postureOn;
+        EXPECT_TRUE(monitor::analysisContext().postureGuideMode) << postureOn;
+
+        guide->findChild<QPushButton*>(QStringLiteral("btnBack2"))->click();
+        EXPECT_FALSE(guide->isVisible()) << postureOn;
+        EXPECT_TRUE(window.isVisible()) << postureOn;
+        EXPECT_FALSE(monitor::analysisContext().postureGuideMode) << postureOn;
+        EXPECT_EQ(postureOn, window.engine().isCapturing()) << postureOn;
+    }
+}
+
+TEST_F(TavrinLumoWindowTest, ThePostureGuideButtonIsCountedBeforeTheCameraQuestionEvenWhenRefused)
+{
+    ASSERT_EQ(0, UsageTracker::instance().init());
+    TestWindow window(true);
+    settings::SettingsModel& model = settings::settingsModel();
+    model.experienceImproveEnabled = true;
+    model.cameraEnabled = false;
+    window.show();
+    const int before = test::readUsageEvents().size();
+
+    // The user says no to the camera question as soon as it shows.
+    QTimer refuse;
+    QObject::connect(&refuse, &QTimer::timeout, [] {
+        if (auto* question = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            question->reject();
+    });
+    refuse.start(10);
+    window.findChild<QPushButton*>(QStringLiteral("btnPostureGuide"))->click();
+    refuse.stop();
+
+    const QList<test::UsageEvent> events = test::readUsageEvents().mid(before);
+    ASSERT_EQ(1, events.size());
+    EXPECT_EQ(QStringLiteral("Button"), events[0].category);
+    EXPECT_EQ(QStringLiteral("Clicked"), events[0].action);
+    EXPECT_EQ(QStringLiteral("PostureGuide"), events[0].name);
+    EXPECT_EQ(QStringLiteral("TurnOn"), events[0].value);
+    EXPECT_EQ(nullptr, window.postureGuide()) << "the guide opens only with the camera";
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(monitor::analysisContext().postureGuideMode);
+    EXPECT_FALSE(QSettings(QStringLiteral("Tavrin"), QStringLiteral("TavrinLumo"))
+                     .value(QStringLiteral("cameraEnabled"), true)
+                     .toBool());
 }
 
 } // namespace

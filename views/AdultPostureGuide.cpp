@@ -1,50 +1,431 @@
 #include "AdultPostureGuide.h"
 
+#include "AppState.h"
+#include "CircleView.h"
 #include "FrameResult.h"
+#include "PopupWindow.h"
+#include "SettingsModel.h"
 #include "TodayStatistics.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace views {
+namespace {
 
-AdultPostureGuide::AdultPostureGuide(QWidget* parent) : QDialog(parent)
+constexpr int kCameraTipMs = 3000;
+// The face (backgroud.png) is a white card inside a 12 px shadow margin with a 56 px header band.
+constexpr int kShadowMargin = 12;
+constexpr int kHeaderHeight = 56;
+
+const char* const kNormalRun = "font-size:28px;font-family:FZLanTingHeiS-R-GB;font-weight:normal;color:rgb("
+                               "52, 194, 221);line-height:44px;";
+const char* const kEmphasisedRun =
+    "font-size:28px;font-family:FZLanTingHeiS-DB1-GB;font-weight:normal;color:rgb(52, "
+    "194, 221);line-height:44px;";
+const char* const kVerdictRun = "font-size:26px;font-family:FZLanTingHeiS-R-GB;font-weight:normal;color:rgb("
+                                "116,116,116);line-height:32px;";
+const char* const kDistanceStyle =
+    "font-size:28px;font-family:\"Gotham Book\";font-weight:normal;color:rgba(116,"
+    "116,116,1);line-height:34px;";
+
+const char* const kStyleSheet = R"(
+QWidget#widgetInner { border-image: url(:/TavrinLumo/Resources/Img/backgroud.png); }
+QLabel#label_6 { color: rgb(48, 49, 51); font-size: 16px; font-weight: bold; }
+QPushButton#btnBack { border: none; min-width: 24px; max-width: 24px; min-height: 24px; max-height: 24px;
+    border-image: url(:/TavrinLumo/Resources/Img/back.png); }
+QPushButton#btnBack:hover { border-image: url(:/TavrinLumo/Resources/Img/backHover.png); }
+QPushButton#btnBack2, QPushButton#btnPass { background: rgb(75, 209, 235); color: white; border: none;
+    border-radius: 18px; min-width: 120px; min-height: 36px; max-height: 36px; font-size: 16px; }
+QPushButton#btnBack2:hover, QPushButton#btnPass:hover { background: rgb(0, 145, 173); }
+QWidget#widgetDistance, QWidget#widgetPosture { background: rgb(246, 252, 254);
+    border: 1px solid rgb(226, 238, 241); border-radius: 10px; }
+QWidget#widgetDistance QLabel, QWidget#widgetPosture QLabel { background: transparent; border: none; }
+QStackedWidget, QStackedWidget > QWidget { background: transparent; border: none; }
+QLabel#label_2, QLabel#label_4 { color: rgb(48, 49, 51); font-size: 15px; }
+QLabel#label, QLabel#label_3 { color: rgb(144, 147, 153); font-size: 13px; }
+QWidget#widgetDistance QLabel#labelTooClose { background: rgb(255, 130, 50); color: white; border-radius: 10px;
+    padding: 1px 8px; font-size: 13px; }
+QPushButton#btnOpenDistance, QPushButton#btnOpenPosture { background: rgb(255, 130, 50); color: white;
+    border: none; border-radius: 13px; min-width: 56px; min-height: 26px; max-height: 26px; font-size: 13px; }
+QWidget#widgetTipOpen { border-image: url(:/TavrinLumo/Resources/Img/tip.png); }
+QLabel#label_22 { color: rgb(0, 145, 173); font-size: 13px; background: transparent; }
+)";
+
+QString run(const char* style, const QString& text)
+{
+    return QStringLiteral("<font style = '") + QLatin1String(style) + QStringLiteral("'>") + text +
+           QStringLiteral("</font>");
+}
+
+QString advice(const QString& first, const QString& emphasised, const QString& last)
+{
+    return run(kNormalRun, first) + run(kEmphasisedRun, emphasised) + run(kNormalRun, last);
+}
+
+bool tilted(int code)
+{
+    return code == monitor::tilt_code::kLeft || code == monitor::tilt_code::kRight;
+}
+
+QLabel* pictureLabel(const char* objectName, const char* picture, const QSize& size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(objectName));
+    label->setFixedSize(size);
+    label->setScaledContents(true);
+    label->setPixmap(QPixmap(QStringLiteral(":/TavrinLumo/Resources/Img/") + QLatin1String(picture)));
+    return label;
+}
+
+QLabel* textLabel(const char* objectName, const char* text, QWidget* parent)
+{
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setObjectName(QLatin1String(objectName));
+    return label;
+}
+
+QPushButton* textButton(const char* objectName, const char* text, QWidget* parent)
+{
+    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+    button->setObjectName(QLatin1String(objectName));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+// Object names and texts of one feature's area.
+struct FeatureNames {
+    const char* card;
+    const char* heading;
+    const char* headingText;
+    const char* pages;
+    const char* valuePage;
+    const char* offerPage;
+    const char* offerLabel;
+    const char* offerText;
+    const char* openButton;
+};
+
+// A card with a heading over two pages: the value (page 0, filled by the caller), or the offer to
+// switch the feature on with "开启" (page 1).
+struct FeatureArea {
+    QWidget* card = nullptr;
+    QStackedWidget* pages = nullptr;
+    QWidget* valuePage = nullptr;
+    QHBoxLayout* valueLayout = nullptr;
+    QPushButton* open = nullptr;
+};
+
+FeatureArea featureArea(const FeatureNames& names, QWidget* parent)
+{
+    FeatureArea area;
+    area.card = new QWidget(parent);
+    area.card->setObjectName(QLatin1String(names.card));
+    area.card->setAttribute(Qt::WA_StyledBackground);
+    auto* layout = new QVBoxLayout(area.card);
+    layout->setContentsMargins(20, 14, 20, 14);
+    layout->setSpacing(6);
+    layout->addWidget(textLabel(names.heading, names.headingText, area.card));
+
+    area.pages = new QStackedWidget(area.card);
+    area.pages->setObjectName(QLatin1String(names.pages));
+    area.pages->setFixedHeight(44);
+    layout->addWidget(area.pages);
+    area.valuePage = new QWidget(area.pages);
+    area.valuePage->setObjectName(QLatin1String(names.valuePage));
+    area.valueLayout = new QHBoxLayout(area.valuePage);
+    area.valueLayout->setContentsMargins(0, 0, 0, 0);
+    area.valueLayout->setSpacing(12);
+    area.pages->addWidget(area.valuePage);
+
+    auto* offer = new QWidget(area.pages);
+    offer->setObjectName(QLatin1String(names.offerPage));
+    auto* offerLayout = new QHBoxLayout(offer);
+    offerLayout->setContentsMargins(0, 0, 0, 0);
+    auto* label = textLabel(names.offerLabel, names.offerText, offer);
+    label->setWordWrap(true);
+    offerLayout->addWidget(label, 1);
+    area.open = textButton(names.openButton, "开启", offer);
+    offerLayout->addWidget(area.open);
+    area.pages->addWidget(offer);
+    return area;
+}
+
+} // namespace
+
+AdultPostureGuide::AdultPostureGuide(bool firstRunUse, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(tr("Posture Guide"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowOpacity(1.0);
     setObjectName(QStringLiteral("AdultPostureGuide"));
-    setStyleSheet(
-        QStringLiteral("QDialog#AdultPostureGuide{background:white;border:2px solid rgb(75, 209, 235);}"
-                       "QLabel{font-size:22px;color:rgb(48, 49, 51);}"
-                       "QPushButton{background:rgb(75, 209, 235);color:white;border:none;"
-                       "border-radius:18px;padding:8px 28px;font-size:16px;}"));
-    resize(867, 582);
-    auto* layout = new QVBoxLayout(this);
-    m_advice = new QLabel(tr("Sit in front of the camera."), this);
-    m_advice->setAlignment(Qt::AlignCenter);
-    m_advice->setWordWrap(true);
-    auto* close = new QPushButton(tr("Done"), this);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(m_advice, 1);
-    layout->addWidget(close, 0, Qt::AlignHCenter);
+    setStyleSheet(QString::fromLatin1(kStyleSheet));
+    setFixedSize(867, 582);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_inner = new QWidget(this);
+    m_inner->setObjectName(QStringLiteral("widgetInner"));
+    outer->addWidget(m_inner);
+    auto* innerLayout = new QVBoxLayout(m_inner);
+    innerLayout->setContentsMargins(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin);
+    innerLayout->setSpacing(0);
+
+    // Header: back, brand, heading, and the rest of the band as the drag handle.
+    auto* header = new QWidget(m_inner);
+    header->setObjectName(QStringLiteral("widgetHeader"));
+    header->setFixedHeight(kHeaderHeight);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(20, 0, 18, 0);
+    headerLayout->setSpacing(8);
+    m_btnBack = new QPushButton(header);
+    m_btnBack->setObjectName(QStringLiteral("btnBack"));
+    m_btnBack->setCursor(Qt::PointingHandCursor);
+    m_btnBack->setFocusPolicy(Qt::NoFocus);
+    headerLayout->addWidget(m_btnBack);
+    headerLayout->addWidget(pictureLabel("labelIcon", "appIcon.png", QSize(24, 24), header));
+    headerLayout->addWidget(pictureLabel("labelEnglishName", "englishName.png", QSize(132, 28), header));
+    headerLayout->addSpacing(10);
+    headerLayout->addWidget(textLabel("label_6", "坐姿引导", header));
+    m_labelTitle = new QLabel(header);
+    m_labelTitle->setObjectName(QStringLiteral("labelTitle"));
+    m_labelTitle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_labelTitle->setMinimumHeight(40);
+    // Dragging the header moves the guide; the main window comes back where the guide was left.
+    (new WindowDragger(this))->watch(m_labelTitle);
+    headerLayout->addWidget(m_labelTitle, 1);
+    innerLayout->addWidget(header);
+
+    auto* body = new QWidget(m_inner);
+    auto* bodyLayout = new QHBoxLayout(body);
+    bodyLayout->setContentsMargins(30, 20, 30, 26);
+    bodyLayout->setSpacing(26);
+    m_circle = new CircleView(body);
+    m_circle->setObjectName(QStringLiteral("viewWidget"));
+    bodyLayout->addWidget(m_circle, 0, Qt::AlignTop);
+
+    auto* right = new QWidget(body);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(14);
+    m_labelTip = textLabel("labelTip", "未检测到人", right);
+    m_labelTip->setWordWrap(true);
+    m_labelTip->setMinimumHeight(96);
+    m_labelTip->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_labelTip->setStyleSheet(QString::fromLatin1(kNormalRun));
+    rightLayout->addWidget(m_labelTip);
+
+    const FeatureArea distance =
+        featureArea({"widgetDistance", "label_2", "屏幕距离", "stackedWidgetDistance", "pageDistanceValue",
+                     "pageDistanceShortcut", "label", "开启此功能，保护您的视力健康", "btnOpenDistance"},
+                    right);
+    m_distancePages = distance.pages;
+    m_labelDistance = textLabel("labelDistance", " - ", distance.valuePage);
+    m_labelDistance->setStyleSheet(QString::fromLatin1(kDistanceStyle));
+    m_labelTooClose = textLabel("labelTooClose", "过近", distance.valuePage);
+    m_labelTooClose->hide();
+    distance.valueLayout->addWidget(m_labelDistance);
+    distance.valueLayout->addWidget(m_labelTooClose, 0, Qt::AlignVCenter);
+    distance.valueLayout->addStretch();
+    rightLayout->addWidget(distance.card);
+
+    const FeatureArea posture =
+        featureArea({"widgetPosture", "label_4", "坐姿姿态", "stackedWidgetPosture", "pagePostureValue",
+                     "pagePostureShortcut", "label_3", "开启此功能，保护您的脊柱健康", "btnOpenPosture"},
+                    right);
+    m_posturePages = posture.pages;
+    m_labelPosture = textLabel("labelPosture", " - ", posture.valuePage);
+    m_labelPosture->setStyleSheet(QString::fromLatin1(kVerdictRun));
+    posture.valueLayout->addWidget(m_labelPosture);
+    posture.valueLayout->addStretch();
+    rightLayout->addWidget(posture.card);
+    rightLayout->addStretch();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_btnBack2 = textButton("btnBack2", "返回", right);
+    m_btnPass = textButton("btnPass", "下一步", right);
+    buttons->addWidget(m_btnBack2);
+    buttons->addWidget(m_btnPass);
+    rightLayout->addLayout(buttons);
+    bodyLayout->addWidget(right, 1);
+    innerLayout->addWidget(body, 1);
+
+    // The camera-on notice floats over the top of the circle.
+    m_tipOpen = new QWidget(body);
+    m_tipOpen->setObjectName(QStringLiteral("widgetTipOpen"));
+    m_tipOpen->setAttribute(Qt::WA_StyledBackground);
+    m_tipOpen->setFixedSize(150, 34);
+    auto* tipLayout = new QHBoxLayout(m_tipOpen);
+    tipLayout->setContentsMargins(20, 0, 8, 3);
+    tipLayout->addWidget(textLabel("label_22", "  摄像头已开启", m_tipOpen));
+    m_tipOpen->move(30 + (CircleView::kSide - 150) / 2, 20 + 24);
+    m_tipOpen->hide();
+    m_tipTimer = new QTimer(this);
+    m_tipTimer->setSingleShot(true);
+    m_tipTimer->setInterval(kCameraTipMs);
+    connect(m_tipTimer, &QTimer::timeout, this, &AdultPostureGuide::onCameraTipShowTimeout);
+
+    setUse(firstRunUse);
+    connect(m_btnPass, &QPushButton::clicked, this, &AdultPostureGuide::onBtnNextClicked);
+    connect(m_btnBack, &QPushButton::clicked, this, &AdultPostureGuide::onBtnBackClicked);
+    connect(m_btnBack2, &QPushButton::clicked, this, &AdultPostureGuide::onBtnBackClicked);
+    connect(distance.open, &QPushButton::clicked, this, &AdultPostureGuide::onBtnOpenDistance);
+    connect(posture.open, &QPushButton::clicked, this, &AdultPostureGuide::onBtnOpenPosture);
+    move(shell::appState().popupAnchor);
+    showNoFace(monitor::FrameResult());
+    raise();
+    activateWindow();
 }
 
-void AdultPostureGuide::onPostureGuideResult(const monitor::FrameResult& result)
+void AdultPostureGuide::setUse(bool firstRunUse)
 {
-    if (!std::isfinite(result.distanceCm) || result.distanceCm <= 0) {
-        m_advice->setText(tr("Sit in front of the camera."));
+    m_btnPass->setVisible(firstRunUse);
+    m_btnBack->setVisible(!firstRunUse);
+    m_btnBack2->setVisible(!firstRunUse);
+}
+
+void AdultPostureGuide::prepare(bool firstRunUse)
+{
+    setUse(firstRunUse);
+    move(shell::appState().popupAnchor);
+    const settings::ModeProfile& profile = settings::settingsModel().active;
+    onDistanceCalculateEnableChanged(profile.distanceCalculateEnabled);
+    onPostureCalculateEnableChanged(profile.postureCalculateEnabled);
+}
+
+void AdultPostureGuide::showResult(const monitor::FrameResult& result)
+{
+    const settings::ModeProfile& profile = settings::settingsModel().active;
+    const bool distanceOn = profile.distanceCalculateEnabled;
+    const bool postureOn = profile.postureCalculateEnabled;
+    const int distance = static_cast<int>(result.distanceCm);
+    if (result.headBoxes.empty() || (distanceOn && distance == -1) ||
+        (postureOn && result.headTiltCode == monitor::tilt_code::kNotJudged)) {
+        showNoFace(result);
         return;
     }
-    QString text = tr("Distance to the screen: %1 cm").arg(static_cast<int>(result.distanceCm));
-    if (result.headTiltCode == monitor::tilt_code::kLeft || result.headTiltCode == monitor::tilt_code::kRight)
-        text += QLatin1Char('\n') + tr("Keep your head level.");
-    if (result.shoulderTiltCode == monitor::tilt_code::kLeft ||
-        result.shoulderTiltCode == monitor::tilt_code::kRight)
-        text += QLatin1Char('\n') + tr("Keep your shoulders level.");
-    m_advice->setText(text);
+
+    if (distance != -1) {
+        m_labelDistance->setText(QString::number(distance) + QStringLiteral("cm"));
+    } else {
+        m_labelTooClose->hide();
+        m_labelDistance->setText(QStringLiteral(" - "));
+    }
+
+    // Later verdicts overwrite earlier advice: body tilt, head tilt, too close, good.
+    QString tip = QStringLiteral(" - ");
+    if (distanceOn || postureOn)
+        tip = advice(tr("Current "), tr("posture is good."), tr(" Keep it up."));
+    bool tooClose = false;
+    if (distanceOn) {
+        // The advice names a fixed distance, whatever the user's threshold.
+        tooClose = distance >= 1 && distance <= kTooCloseAdviceCm - 1;
+        m_labelTooClose->setVisible(tooClose);
+        if (tooClose)
+            tip = advice(tr("Keep "), tr("at least %1cm ").arg(kTooCloseAdviceCm), tr("for healthy eyes~"));
+    }
+    if (result.postureFrame) {
+        QString verdict = run(kVerdictRun, tr("Right Sitting Posture"));
+        if (result.headTiltCode == monitor::tilt_code::kNotJudged) {
+            verdict = QStringLiteral(" - ");
+        } else if (tilted(result.headTiltCode)) {
+            verdict = run(kVerdictRun, tr("Tilted head"));
+            tip = advice(tr("Avoid "), tr("tilting your head "), tr("to keep your neck healthy~"));
+        }
+        if (tilted(result.shoulderTiltCode)) {
+            verdict = run(kVerdictRun, tr("Tilted body"));
+            tip = advice(tr("Avoid "), tr("tilting your body to "), tr("keep your spine healthy~"));
+        }
+        m_labelPosture->setText(verdict);
+    }
+    m_labelTip->setText(tip);
+    m_circle->setResult(result, tooClose);
+    redrawFace();
+}
+
+void AdultPostureGuide::showNoFace(const monitor::FrameResult& result)
+{
+    m_labelTip->setText(tr("No face detected"));
+    m_labelDistance->setText(QStringLiteral(" - "));
+    m_labelTooClose->hide();
+    m_labelPosture->setText(QStringLiteral(" - "));
+    m_circle->setResult(result, false);
+    redrawFace();
+}
+
+void AdultPostureGuide::redrawFace()
+{
+    // A translucent window keeps stale pixels unless its whole face is drawn again.
+    m_inner->hide();
+    m_inner->show();
+}
+
+void AdultPostureGuide::onBtnBackClicked()
+{
+    hide();
+    emit sigBack();
+}
+
+void AdultPostureGuide::onBtnNextClicked()
+{
+    hide();
+    emit sigNext();
+}
+
+void AdultPostureGuide::reject()
+{
+    // Hidden without its signal, the guide would leave the main window hidden, or the first run
+    // waiting, for good.
+    if (m_btnPass->isVisibleTo(this))
+        onBtnNextClicked();
+    else
+        onBtnBackClicked();
+}
+
+void AdultPostureGuide::onBtnOpenDistance()
+{
+    emit sigEnableDistance(true);
+}
+
+void AdultPostureGuide::onBtnOpenPosture()
+{
+    emit sigEnablePosture(true);
+}
+
+void AdultPostureGuide::onDistanceCalculateEnableChanged(bool on)
+{
+    m_distancePages->setCurrentIndex(on ? 0 : 1);
+}
+
+void AdultPostureGuide::onPostureCalculateEnableChanged(bool on)
+{
+    m_posturePages->setCurrentIndex(on ? 0 : 1);
+}
+
+void AdultPostureGuide::onCameraOpened()
+{
+    m_tipOpen->show();
+    m_tipOpen->raise();
+    m_tipTimer->start();
+}
+
+void AdultPostureGuide::onCameraTipShowTimeout()
+{
+    m_tipOpen->hide();
+}
+
+void AdultPostureGuide::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    if (isVisible())
+        shell::appState().popupAnchor = geometry().topLeft();
 }
 
 } // namespace views

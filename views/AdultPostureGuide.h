@@ -3,6 +3,9 @@
 #include <QDialog>
 
 class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
 
 namespace monitor {
 struct FrameResult;
@@ -10,18 +13,68 @@ struct FrameResult;
 
 namespace views {
 
-// Stand-in for the live posture guide: shows what each analysed frame says about distance and
-// tilt while the capture runs at five frames a second.
+class CircleView;
+
+// The live posture guide: while it is open every analysed frame comes here instead of to the
+// judgement, and the window shows where the user's head and shoulders are, how they tilt, the
+// distance to the screen and one line of advice. Serves the first run ("下一步") and the main
+// window ("返回").
 class AdultPostureGuide : public QDialog {
     Q_OBJECT
 public:
-    explicit AdultPostureGuide(QWidget* parent = nullptr);
+    static constexpr int kTooCloseAdviceCm = 45;
+
+    explicit AdultPostureGuide(bool firstRunUse, QWidget* parent = nullptr);
+
+    // Buttons for the use, place, and the value or switch-on pages from the active profile; before
+    // each showing.
+    void prepare(bool firstRunUse);
+    void showResult(const monitor::FrameResult& result);
+
+    CircleView* circleView() const { return m_circle; }
+
+signals:
+    void sigEnableDistance(bool enable);
+    void sigEnablePosture(bool enable);
+    void sigBack();
+    void sigNext();
 
 public slots:
-    void onPostureGuideResult(const monitor::FrameResult& result);
+    void onBtnBackClicked();
+    void onBtnNextClicked();
+    void onBtnOpenDistance();
+    void onBtnOpenPosture();
+    void onDistanceCalculateEnableChanged(bool on);
+    void onPostureCalculateEnableChanged(bool on);
+    void onCameraOpened();
+    void onCameraTipShowTimeout();
+
+public slots:
+    // Escape or a close from the window manager leaves the guide the way its visible button does.
+    void reject() override;
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
 
 private:
-    QLabel* m_advice = nullptr;
+    void setUse(bool firstRunUse);
+    void showNoFace(const monitor::FrameResult& result);
+    void redrawFace();
+
+    QWidget* m_inner = nullptr;
+    QLabel* m_labelTitle = nullptr;
+    CircleView* m_circle = nullptr;
+    QPushButton* m_btnBack = nullptr;
+    QPushButton* m_btnBack2 = nullptr;
+    QPushButton* m_btnPass = nullptr;
+    QLabel* m_labelTip = nullptr;
+    QStackedWidget* m_distancePages = nullptr;
+    QLabel* m_labelDistance = nullptr;
+    QLabel* m_labelTooClose = nullptr;
+    QStackedWidget* m_posturePages = nullptr;
+    QLabel* m_labelPosture = nullptr;
+    QWidget* m_tipOpen = nullptr;
+    QTimer* m_tipTimer = nullptr;
 };
 
 } // namespace views
