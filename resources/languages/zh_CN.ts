@@ -35,10 +35,126 @@
     </message>
 </context>
 <context>
-    <name>QObject</name>
+    <name>Text</name>
     <message>
-        <source>Camera</source>
-        <translation>摄像头</translation>
+        <source>%1hr</source>
+        <translation>%1小时</translation>
+    </message>
+    <message>
+        <source>%1min</source>
+        <translation>%1分钟</translation>
+    </message>
+    <message>
+        <source>%1sec</source>
+        <translation>%1秒</translation>
+    </message>
+    <message>
+        <source>/day</source>
+        <translation>/天</translation>
+    </message>
+    <message>
+        <source>Smart care </source>
+        <translation>智能守护</translation>
+    </message>
+    <message>
+        <source>disabled</source>
+        <translation>已关闭</translation>
+    </message>
+    <message>
+        <source>No data</source>
+        <translation>暂无数据</translation>
+    </message>
+    <message>
+        <source>You perform </source>
+        <translation>您今天表现</translation>
+    </message>
+    <message>
+        <source>well.</source>
+        <translation>很好。</translation>
+    </message>
+    <message>
+        <source> Keep it up.</source>
+        <translation>请继续保持。</translation>
+    </message>
+    <message>
+        <source>Keep </source>
+        <translation>保持</translation>
+    </message>
+    <message>
+        <source>Distance</source>
+        <translation>距离</translation>
+    </message>
+    <message>
+        <source> for healthy eyes</source>
+        <translation>，呵护眼睛健康</translation>
+    </message>
+    <message>
+        <source>Proper posture keeps you </source>
+        <translation>端正坐姿让您更</translation>
+    </message>
+    <message>
+        <source>positive</source>
+        <translation>有活力</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>合上</translation>
+    </message>
+    <message>
+        <source> your PC and look outside</source>
+        <translation>电脑，望望远方</translation>
+    </message>
+    <message>
+        <source>Take breaks</source>
+        <translation>适当休息</translation>
+    </message>
+    <message>
+        <source> from work and study</source>
+        <translation>，劳逸结合</translation>
+    </message>
+    <message>
+        <source>Take care of youreself</source>
+        <translation>照顾好自己</translation>
+    </message>
+    <message>
+        <source> during work and study</source>
+        <translation>，健康工作学习</translation>
+    </message>
+    <message>
+        <source>Tavrin Lumo is </source>
+        <translation>Tavrin Lumo 正在</translation>
+    </message>
+    <message>
+        <source>taking care</source>
+        <translation>守护</translation>
+    </message>
+    <message>
+        <source> of your health.</source>
+        <translation>您的健康。</translation>
+    </message>
+    <message>
+        <source>Too close in %1% of the time. Please be careful and protect your eyes.</source>
+        <translation>有%1%的时间距离过近，请注意保护眼睛。</translation>
+    </message>
+    <message>
+        <source>Good PC distance! Occasionally too close. Please stay alert.</source>
+        <translation>用机距离良好！偶尔过近，请注意。</translation>
+    </message>
+    <message>
+        <source>Excellent PC distance! Keep it up.</source>
+        <translation>用机距离非常好！请继续保持。</translation>
+    </message>
+    <message>
+        <source>Posture to be improved, %1% of the time with tilted body or head. Avoid prolonged same posture. Stand up and relax.</source>
+        <translation>坐姿有待改善，有%1%的时间歪身或歪头。避免长时间保持同一姿势，起身放松一下吧。</translation>
+    </message>
+    <message>
+        <source>Good posture with occasional tilted body or head. Avoid prolonged same posture. Stand up and relax.</source>
+        <translation>坐姿良好，偶尔有歪身或歪头。避免长时间保持同一姿势，起身放松一下吧。</translation>
+    </message>
+    <message>
+        <source>Perfect posture! Keep it up.</source>
+        <translation>坐姿非常标准！请继续保持。</translation>
     </message>
 </context>
 <context>
@@ -46,6 +162,23 @@
     <message>
         <source>Another program is using the camera. Distance, posture and attention reminders pause until it is free again; work time is still counted.</source>
         <translation>另一个程序正在使用摄像头。距离、坐姿和注意力提醒将暂停，直到摄像头空闲；工作时间仍会继续统计。</translation>
+    </message>
+</context>
+<context>
+    <name>shell::LicenseSettingsWgt</name>
+    <message>
+        <source>Help us improve the quality of 
+the app by allowing anonymous 
+collection of usage statistics.</source>
+        <translation>允许匿名收集使用统计数据，
+帮助我们提升应用质量。</translation>
+    </message>
+</context>
+<context>
+    <name>shell::RequestAuthorityWgt</name>
+    <message>
+        <source>Camera</source>
+        <translation>摄像头</translation>
     </message>
 </context>
 <context>
@@ -61,6 +194,25 @@
     <message>
         <source>Tavrin Lumo is taking care of your health.</source>
         <translation>Tavrin Lumo 正在守护您的健康。</translation>
+    </message>
+</context>
+<context>
+    <name>shell::SettingPage</name>
+    <message>
+        <source>Currently the latest version</source>
+        <translation>当前已是最新版本</translation>
+    </message>
+    <message>
+        <source>Camera failed to turned on, this feature is not available</source>
+        <translation>摄像头开启失败，此功能暂不可用</translation>
+    </message>
+    <message>
+        <source>You cannot use this feature without turning on the camera.</source>
+        <translation>不开启摄像头将无法使用此功能。</translation>
+    </message>
+    <message>
+        <source>New version detected</source>
+        <translation>检测到新版本</translation>
     </message>
 </context>
 <context>
@@ -96,6 +248,32 @@
         <source>Failed initialization. No Screen Dist., Posture and Attention Reminders.</source>
         <translation>初始化失败，距离、坐姿和注意力提醒暂不可用。</translation>
     </message>
+    <message>
+        <source>Turn on</source>
+        <translation>开启</translation>
+    </message>
+</context>
+<context>
+    <name>update_client::ConfirmUpdateWgt</name>
+    <message>
+        <source>Update</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>New version available, do you want to upgrade now? During the upgrade process, the program will exit.</source>
+        <translation>有新版本可供安装，是否现在升级？升级过程中程序将会退出。</translation>
+    </message>
+    <message>
+        <source>The update package download is complete, the program will exit to complete the update.</source>
+        <translation>更新包已下载完成，程序将退出以完成更新。</translation>
+    </message>
+</context>
+<context>
+    <name>update_client::PackageDownloadingWgt</name>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
 </context>
 <context>
     <name>views::AdultPostureGuide</name>
@@ -104,24 +282,64 @@
         <translation>坐姿引导</translation>
     </message>
     <message>
-        <source>Sit in front of the camera.</source>
-        <translation>请坐到摄像头前。</translation>
+        <source>Current </source>
+        <translation>当前</translation>
     </message>
     <message>
-        <source>Done</source>
-        <translation>完成</translation>
+        <source>posture is good.</source>
+        <translation>坐姿良好。</translation>
     </message>
     <message>
-        <source>Distance to the screen: %1 cm</source>
-        <translation>与屏幕的距离：%1 厘米</translation>
+        <source> Keep it up.</source>
+        <translation>请继续保持。</translation>
     </message>
     <message>
-        <source>Keep your head level.</source>
-        <translation>请保持头部端正。</translation>
+        <source>Keep </source>
+        <translation>保持</translation>
     </message>
     <message>
-        <source>Keep your shoulders level.</source>
-        <translation>请保持双肩齐平。</translation>
+        <source>at least %1cm </source>
+        <translation>至少%1厘米</translation>
+    </message>
+    <message>
+        <source>for healthy eyes~</source>
+        <translation>，呵护眼睛健康~</translation>
+    </message>
+    <message>
+        <source>Right Sitting Posture</source>
+        <translation>坐姿端正</translation>
+    </message>
+    <message>
+        <source>Tilted head</source>
+        <translation>头部倾斜</translation>
+    </message>
+    <message>
+        <source>Avoid </source>
+        <translation>避免</translation>
+    </message>
+    <message>
+        <source>tilting your head </source>
+        <translation>歪头</translation>
+    </message>
+    <message>
+        <source>to keep your neck healthy~</source>
+        <translation>，保护颈椎健康~</translation>
+    </message>
+    <message>
+        <source>Tilted body</source>
+        <translation>身体倾斜</translation>
+    </message>
+    <message>
+        <source>tilting your body to </source>
+        <translation>歪身</translation>
+    </message>
+    <message>
+        <source>keep your spine healthy~</source>
+        <translation>，保护脊柱健康~</translation>
+    </message>
+    <message>
+        <source>No face detected</source>
+        <translation>未检测到人脸</translation>
     </message>
 </context>
 <context>
@@ -146,40 +364,69 @@
         <translation>坐姿得分</translation>
     </message>
     <message>
-        <source>Share of the watched time spent well</source>
-        <translation>良好状态占监测时间的比例</translation>
-    </message>
-    <message>
         <source>Turn on</source>
         <translation>开启</translation>
     </message>
     <message>
-        <source>Not measured yet</source>
-        <translation>尚未测量</translation>
+        <source>Keep one arm away from the screen.</source>
+        <translation>请与屏幕保持一臂距离。</translation>
     </message>
     <message>
-        <source>%1% against the day before</source>
-        <translation>较前一天 %1%</translation>
+        <source>Distance reminder is off</source>
+        <translation>距离提醒已关闭</translation>
     </message>
     <message>
-        <source>%1 h %2 min</source>
-        <translation>%1 小时 %2 分钟</translation>
+        <source>Sit upright and keep your head level.</source>
+        <translation>请坐直，保持头部端正。</translation>
     </message>
     <message>
-        <source>No record for yesterday.</source>
-        <translation>昨天没有记录。</translation>
+        <source>Posture reminder is off</source>
+        <translation>坐姿提醒已关闭</translation>
     </message>
     <message>
-        <source>Nothing recorded yet today.</source>
-        <translation>今天还没有记录。</translation>
+        <source>Details &gt;</source>
+        <translation>详情 &gt;</translation>
     </message>
     <message>
-        <source>Well done: good distance and posture.</source>
-        <translation>做得好：距离和坐姿都很好。</translation>
+        <source>hr</source>
+        <translation>小时</translation>
     </message>
     <message>
-        <source>Sit upright and keep your distance from the screen.</source>
-        <translation>请坐直，并与屏幕保持适当距离。</translation>
+        <source>min</source>
+        <comment>short</comment>
+        <translation>分</translation>
+    </message>
+    <message>
+        <source>min</source>
+        <comment>long</comment>
+        <translation>分钟</translation>
+    </message>
+    <message>
+        <source>vs. the day before</source>
+        <translation>较前一天</translation>
+    </message>
+    <message>
+        <source>The score is being counted, let&apos;s watch it in a minute.</source>
+        <translation>正在计算得分，请稍候查看。</translation>
+    </message>
+    <message>
+        <source>Failed to use camera, unable to calculate distance score.</source>
+        <translation>无法使用摄像头，无法计算距离得分。</translation>
+    </message>
+    <message>
+        <source>Failed to use camera, unable to calculate posture score.</source>
+        <translation>无法使用摄像头，无法计算坐姿得分。</translation>
+    </message>
+</context>
+<context>
+    <name>views::DistanceBar</name>
+    <message>
+        <source>Good distance</source>
+        <translation>距离适当</translation>
+    </message>
+    <message>
+        <source>Too close</source>
+        <translation>距离过近</translation>
     </message>
 </context>
 <context>
@@ -187,6 +434,21 @@
     <message>
         <source>&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, 173);&apos;&gt;One arm &lt;/font&gt;&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);&apos;&gt;away from PC for healthy eyes.&lt;/font&gt;</source>
         <translation>&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, 173);&apos;&gt;与屏幕距离大于35厘米，&lt;/font&gt;&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);&apos;&gt;保护您的眼睛。&lt;/font&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>views::DistanceWgt</name>
+    <message>
+        <source>Distance details</source>
+        <translation>距离详情</translation>
+    </message>
+    <message>
+        <source>Good distance</source>
+        <translation>距离适当</translation>
+    </message>
+    <message>
+        <source>Too close</source>
+        <translation>距离过近</translation>
     </message>
 </context>
 <context>
@@ -201,6 +463,17 @@
     </message>
 </context>
 <context>
+    <name>views::HistogramWgt</name>
+    <message>
+        <source>Cumulative PC Time/hr</source>
+        <translation>累计用机时长/小时</translation>
+    </message>
+    <message>
+        <source>Average PC Time</source>
+        <translation>平均用机时长</translation>
+    </message>
+</context>
+<context>
     <name>views::InfomationWgt</name>
     <message>
         <source>OK</source>
@@ -210,16 +483,52 @@
 <context>
     <name>views::MoreDaysWgt</name>
     <message>
-        <source>Average daily work time</source>
+        <source>Average work time</source>
         <translation>日均使用时长</translation>
     </message>
     <message>
-        <source>Average work time %1 h %2 min</source>
-        <translation>平均使用时长 %1 小时 %2 分钟</translation>
+        <source>Average distance score</source>
+        <translation>平均距离得分</translation>
     </message>
     <message>
-        <source>Distance %1 (before %2)    Posture %3 (before %4)</source>
-        <translation>距离 %1（上期 %2）    坐姿 %3（上期 %4）</translation>
+        <source>Average posture score</source>
+        <translation>平均坐姿得分</translation>
+    </message>
+    <message>
+        <source>hr</source>
+        <translation>小时</translation>
+    </message>
+    <message>
+        <source>min</source>
+        <comment>long</comment>
+        <translation>分钟</translation>
+    </message>
+    <message>
+        <source>vs. the previous 7 days</source>
+        <translation>较前7天</translation>
+    </message>
+</context>
+<context>
+    <name>views::PostureBar</name>
+    <message>
+        <source>L</source>
+        <translation>左</translation>
+    </message>
+    <message>
+        <source>R</source>
+        <translation>右</translation>
+    </message>
+    <message>
+        <source>Good posture</source>
+        <translation>坐姿端正</translation>
+    </message>
+    <message>
+        <source>Tilted head</source>
+        <translation>头部倾斜</translation>
+    </message>
+    <message>
+        <source>Tilted body</source>
+        <translation>身体倾斜</translation>
     </message>
 </context>
 <context>
@@ -227,6 +536,21 @@
     <message>
         <source>&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, 173);&apos;&gt;Good posture &lt;/font&gt;&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);&apos;&gt;for healthy spine.&lt;/font&gt;</source>
         <translation>&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, 173);&apos;&gt;请保持坐姿端正，&lt;/font&gt;&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);&apos;&gt;呵护您的脊柱健康。&lt;/font&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>views::PostureWgt</name>
+    <message>
+        <source>Posture details</source>
+        <translation>坐姿详情</translation>
+    </message>
+    <message>
+        <source>Good posture</source>
+        <translation>坐姿端正</translation>
+    </message>
+    <message>
+        <source>Tilted head or body</source>
+        <translation>歪头或歪身</translation>
     </message>
 </context>
 <context>
