@@ -9,6 +9,7 @@
 #include "DayStatisticWgt.h"
 #include "EngineHost.h"
 #include "MoreDaysWgt.h"
+#include "NewGuideWgt.h"
 #include "PowerProcessor.h"
 #include "PowerSource.h"
 #include "QuikoraMessages.h"
@@ -21,6 +22,7 @@
 #include "SingleInstance.h"
 #include "StartPageWgt.h"
 #include "SuspendWatcher.h"
+#include "UsageTracker.h"
 #include "WindowMessages.h"
 #include "WindowPort.h"
 
@@ -28,6 +30,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -430,6 +433,9 @@ void TavrinLumo::runFirstRunFlow()
     }
     model.publishAnalysisSwitches();
     settings::AppSettings().writeAll();
+    UsageTracker::instance().trackSwitch(QStringLiteral("FirstLaunchAllowCameraResult"), allowed,
+                                         QStringLiteral("CameraAuthority"),
+                                         QStringLiteral("CameraAuthority"));
     if (allowed)
         m_engine->StartCapture();
     if (m_showWindow) {
@@ -944,6 +950,54 @@ void TavrinLumo::runFirstRunGuides()
     // The posture guide in its first-run mode, then the new-user guide, each waited for.
     if (settings::settingsModel().cameraEnabled)
         runPostureGuideFirstRun();
+    std::unique_ptr<NewGuideWgt> guide = createNewGuide();
+    QEventLoop loop;
+    connect(guide.get(), &NewGuideWgt::sigNewGuidePageFinished, &loop, &QEventLoop::quit);
+    guide->show();
+    loop.exec();
+}
+
+std::unique_ptr<NewGuideWgt> TavrinLumo::createNewGuide()
+{
+    // A day of good habits against a fair day before, shown by the today page itself.
+    monitor::DayRecord sample;
+    sample.date = QDate::currentDate();
+    sample.workTime = 4 * 60 + 41;
+    sample.distanceGoodTime = 90 * 60;
+    sample.distanceBadTime = 10 * 60;
+    sample.postureGoodTime = 90 * 60;
+    sample.postureBadTime = 10 * 60;
+    monitor::DayRecord dayBefore = sample;
+    dayBefore.date = sample.date.addDays(-1);
+    dayBefore.distanceGoodTime = dayBefore.postureGoodTime = 81 * 60;
+    dayBefore.distanceBadTime = dayBefore.postureBadTime = 19 * 60;
+
+    m_stackedWidgetMain->setCurrentWidget(m_pageHome);
+    m_stackedWidget->setCurrentWidget(m_todayPage);
+    m_todayPage->setRecords(sample, dayBefore);
+    m_todayPage->refresh();
+    // Laid out as on screen even while the window is not shown yet.
+    ensurePolished();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QPixmap picture = grab();
+
+    NewGuideWgt::Targets targets;
+    QList<QWidget*> scoreCards;
+    for (QWidget* card : m_todayPage->findChildren<QWidget*>())
+        if (card->property("card").toBool() && card->objectName() != QLatin1String("timeCard"))
+            scoreCards.append(card);
+    auto place = [this](const QWidget* widget) {
+        return QRect(widget->mapTo(this, QPoint(0, 0)), widget->size());
+    };
+    if (scoreCards.size() == 2) {
+        targets.distanceCard = place(scoreCards.at(0));
+        targets.postureCard = place(scoreCards.at(1));
+    }
+    if (auto* guide = findChild<QPushButton*>(QStringLiteral("btnPostureGuide")))
+        targets.guideButton = place(guide);
+    targets.settingsButton = place(m_btnSettings);
+    refreshTodayPage();
+    return std::make_unique<NewGuideWgt>(picture, targets);
 }
 
 void TavrinLumo::runPostureGuideFirstRun()

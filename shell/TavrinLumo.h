@@ -37,6 +37,7 @@ namespace shell {
 
 class CameraInUseNotice;
 class EngineHost;
+class NewGuideWgt;
 class PowerProcessor;
 class RunningMessageBox;
 class ScreenManager;
@@ -65,6 +66,9 @@ public:
     SettingPage* settingPage() const { return m_settingPage; }
     PowerProcessor* powerProcessor() const { return m_powerProcessor.get(); }
     ScreenManager* screenManager() const { return m_screenManager.get(); }
+
+    // The first run's new-user guide over a picture of the home page with sample content.
+    std::unique_ptr<NewGuideWgt> createNewGuide();
 
     // QuikoraTarget
     bool askCameraPermission() override;

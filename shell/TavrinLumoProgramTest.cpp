@@ -184,6 +184,7 @@ protected:
         env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(m_display));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(m_config.path()));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(m_runtime.path()));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(m_config.file("state")));
         env.insert(QStringLiteral("TAVRIN_CAMERA"),
                    QStringLiteral("file:" LUMO_APP_DIR "/samples/demo-clip.avi"));
         // Never the user's own buses or sound server.
@@ -254,6 +255,31 @@ protected:
         process.start(QStringLiteral(LUMO_APP_DIR "/lumoctl"),
                       QStringList{QStringLiteral("--timeout"), QStringLiteral("60")} + arguments);
         process.waitForStarted(10000);
+    }
+
+    // Runs xdotool to its end (a minute at most); whether it did all it was told.
+    bool xdotool(const QStringList& arguments) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.start(QStringLiteral("xdotool"), arguments);
+        if (!tool.waitForStarted(10000))
+            return false;
+        const bool finished = tool.waitForFinished(60000);
+        if (!finished) {
+            tool.kill();
+            tool.waitForFinished(10000);
+        }
+        return finished && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+    // Waits for a visible window whose title matches `title`, focuses it and types `keys`.
+    bool typeInto(const QString& title, const QStringList& keys) const
+    {
+        return xdotool(QStringList{QStringLiteral("search"), QStringLiteral("--sync"),
+                                   QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title,
+                                   QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                   QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("200")} +
+                       keys);
     }
 
     std::string settingsPath() const { return m_config.file("Tavrin/TavrinLumo.conf"); }
@@ -425,6 +451,74 @@ TEST_F(TavrinLumoProgramTest, LumoctlReadsAndSwitchesTheRemindersAndARefusedCame
 
     ASSERT_TRUE(program.terminate());
     EXPECT_TRUE(program.waitForExit());
+}
+
+TEST_F(TavrinLumoProgramTest, ClosingTheStartPageOnTheFirstRunEndsTheProgramAndKeepsItAFirstRun)
+{
+    std::filesystem::remove(settingsPath());
+    Program program(environment());
+    // The start page's close button, at the right end of its title row.
+    ASSERT_TRUE(
+        xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--name"), QStringLiteral("^Tavrin Lumo$"), QStringLiteral("mousemove"),
+                 QStringLiteral("--window"), QStringLiteral("%1"), QStringLiteral("825"),
+                 QStringLiteral("40"), QStringLiteral("click"), QStringLiteral("1")}))
+        << "no start page came up";
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(QProcess::NormalExit, program.process().exitStatus());
+    EXPECT_EQ(0, program.process().exitCode()) << program.process().readAllStandardError().toStdString();
+    EXPECT_FALSE(storedSetting("everLaunched").toBool());
+    EXPECT_EQ(QDate::currentDate(), storedSetting("firstDay").toDate());
+}
+
+TEST_F(TavrinLumoProgramTest, AFirstRunDrivenLikeAUserStoresItsChoicesAndTheNextStartGoesStraightIn)
+{
+    std::filesystem::remove(settingsPath());
+    {
+        Program program(environment());
+        // Tick the agreement, then the second mode button: student mode.
+        ASSERT_TRUE(
+            typeInto(QStringLiteral("^Tavrin Lumo$"), {QStringLiteral("space"), QStringLiteral("Tab"),
+                                                       QStringLiteral("Tab"), QStringLiteral("space")}))
+            << "no start page came up";
+        ASSERT_TRUE(typeInto(QString::fromUtf8("^(Camera|摄像头)$"), {QStringLiteral("Return")}))
+            << "no camera question came up";
+        // Next, then "Got it".
+        ASSERT_TRUE(typeInto(QString::fromUtf8("^(New user guide|新手引导)$"),
+                             {QStringLiteral("Return"), QStringLiteral("Return")}))
+            << "no new-user guide came up";
+        ASSERT_TRUE(waitUntil(
+            [&] { return windowViewable("Tavrin Lumo") && storedSetting("everLaunched").toBool(); }, 60s))
+            << program.process().readAllStandardError().toStdString();
+
+        EXPECT_EQ(false, storedSetting("adultMode").toBool());
+        EXPECT_EQ(true, storedSetting("cameraEnabled").toBool());
+        EXPECT_EQ(true, storedSetting("experienceImproveEnabled").toBool());
+        EXPECT_EQ(QDate::currentDate(), storedSetting("firstDay").toDate());
+        for (const char* feature : {"distance", "posture", "attention"}) {
+            for (const char* mode : {"_Adult", "_Child"}) {
+                for (const char* kind : {"CalculateEnabled", "PopEnabled"}) {
+                    const std::string key = std::string(feature) + kind + mode;
+                    EXPECT_EQ(true, storedSetting(key.c_str()).toBool()) << key;
+                }
+            }
+            const std::string voice = std::string(feature) + "VoiceEnabled_Child";
+            EXPECT_EQ(true, storedSetting(voice.c_str()).toBool()) << voice;
+        }
+        ASSERT_TRUE(program.terminate());
+        ASSERT_TRUE(program.waitForExit());
+        EXPECT_EQ(0, program.process().exitCode());
+    }
+
+    Program second(environment());
+    // The main window is built without waiting for anyone: no start page, no camera question.
+    ASSERT_TRUE(waitUntil([] { return platform::findWindow("Tavrin Lumo") != 0; }, 60s))
+        << second.process().readAllStandardError().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return windowViewable("Tavrin Lumo"); }, 30s));
+    for (const TopLevel& window : topLevels())
+        EXPECT_FALSE(window.viewable && window.title != "Tavrin Lumo") << window.title;
+    ASSERT_TRUE(second.terminate());
+    EXPECT_TRUE(second.waitForExit());
 }
 
 } // namespace

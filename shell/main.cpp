@@ -10,6 +10,7 @@
 #include "StartPageWgt.h"
 #include "StartUp.h"
 #include "TavrinLumo.h"
+#include "UsageTracker.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -76,8 +77,13 @@ int main(int argc, char** argv)
             .toBool();
     auto startPage = std::make_unique<StartPageWgt>();
     startPage->setExitOnClose(true);
-    if (!everLaunched && !startPage->waitForFirstRunChoice())
-        return 0; // closed instead of choosing
+    if (!everLaunched) {
+        if (!startPage->waitForFirstRunChoice())
+            return 0; // closed instead of choosing
+        UsageTracker::instance().trackSwitch(
+            QStringLiteral("FirstLaunchChooseAdultMode"), settings::settingsModel().adultMode,
+            QStringLiteral("FirstLauchMode"), QStringLiteral("FirstLauchMode"));
+    }
 
     QCoreApplication::processEvents();
     auto window = std::make_unique<TavrinLumo>(startPage.get(), state.showWindow);
