@@ -64,8 +64,9 @@ NewGuideWgt::NewGuideWgt(const QPixmap& homePage, const Targets& targets, QWidge
     for (QPushButton* button : {m_btnSkip, m_btnNext}) {
         button->setCursor(Qt::PointingHandCursor);
         button->setAutoDefault(false);
+        // Keys reach the guide as a whole: Enter goes on, Escape skips.
+        button->setFocusPolicy(Qt::NoFocus);
     }
-    // Enter goes on through the guide.
     m_btnNext->setDefault(true);
     connect(m_btnNext, &QPushButton::clicked, this, &NewGuideWgt::onBtnNext);
     connect(m_btnSkip, &QPushButton::clicked, this, &NewGuideWgt::onBtnSkip);

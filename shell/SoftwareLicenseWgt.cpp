@@ -61,6 +61,7 @@ SoftwareLicenseWgt::SoftwareLicenseWgt(int mode, QWidget* parent)
     m_view->setReadOnly(true);
     // Links in the documents are for reading, not for leaving the viewer.
     m_view->setOpenLinks(false);
+    m_view->document()->setDocumentMargin(12);
     layout->addWidget(m_view, 1);
 
     auto* buttons = new QHBoxLayout;

@@ -45,9 +45,8 @@ QPushButton[link="true"] { border: none; background: transparent; color: rgb(0, 
     padding: 0 2px; }
 QPushButton[link="true"]:hover { text-decoration: underline; }
 QCheckBox { color: rgb(96, 98, 102); font-size: 13px; spacing: 6px; }
-QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid rgb(160, 166, 172); border-radius: 3px;
-    background: white; }
-QCheckBox::indicator:checked { border: 1px solid rgb(0, 145, 173); background: rgb(75, 209, 235); }
+QCheckBox::indicator { width: 14px; height: 14px; image: url(:/TavrinLumo/Resources/Img/checkBoxUnchecked.png); }
+QCheckBox::indicator:checked { image: url(:/TavrinLumo/Resources/Img/checkBoxChecked.png); }
 QCheckBox:focus { color: rgb(48, 49, 51); }
 QPushButton#btnClose { border: none; border-image: url(:/TavrinLumo/Resources/Img/close.png); }
 QPushButton#btnClose:hover { border-image: url(:/TavrinLumo/Resources/Img/closeHover.png); }

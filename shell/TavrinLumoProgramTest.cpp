@@ -272,13 +272,14 @@ protected:
         }
         return finished && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
     }
-    // Waits for a visible window whose title matches `title`, focuses it and types `keys`.
+    // Waits for a visible window whose title matches `title`, focuses it and types `keys` as
+    // the keyboard does: a key sent to the window itself would fail on a window that closes.
     bool typeInto(const QString& title, const QStringList& keys) const
     {
-        return xdotool(QStringList{QStringLiteral("search"), QStringLiteral("--sync"),
-                                   QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title,
-                                   QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                   QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("200")} +
+        return xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), title, QStringLiteral("windowfocus"),
+                        QStringLiteral("--sync")}) &&
+               xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("200")} +
                        keys);
     }
 
@@ -493,7 +494,8 @@ TEST_F(TavrinLumoProgramTest, AFirstRunDrivenLikeAUserStoresItsChoicesAndTheNext
 
         EXPECT_EQ(false, storedSetting("adultMode").toBool());
         EXPECT_EQ(true, storedSetting("cameraEnabled").toBool());
-        EXPECT_EQ(true, storedSetting("experienceImproveEnabled").toBool());
+        // Stored only when the box is toggled; untouched, the programme stays on.
+        EXPECT_FALSE(storedSetting("experienceImproveEnabled").isValid());
         EXPECT_EQ(QDate::currentDate(), storedSetting("firstDay").toDate());
         for (const char* feature : {"distance", "posture", "attention"}) {
             for (const char* mode : {"_Adult", "_Child"}) {
@@ -519,6 +521,31 @@ TEST_F(TavrinLumoProgramTest, AFirstRunDrivenLikeAUserStoresItsChoicesAndTheNext
         EXPECT_FALSE(window.viewable && window.title != "Tavrin Lumo") << window.title;
     ASSERT_TRUE(second.terminate());
     EXPECT_TRUE(second.waitForExit());
+}
+
+TEST_F(TavrinLumoProgramTest, AHiddenFirstRunAsksForTheCameraButShowsNoGuide)
+{
+    std::filesystem::remove(settingsPath());
+    Program program(environment(), {QStringLiteral("-s")});
+    ASSERT_TRUE(typeInto(QStringLiteral("^Tavrin Lumo$"),
+                         {QStringLiteral("space"), QStringLiteral("Tab"), QStringLiteral("space")}))
+        << "no start page came up";
+    ASSERT_TRUE(typeInto(QString::fromUtf8("^(Camera|摄像头)$"), {QStringLiteral("Escape")}))
+        << "no camera question came up";
+    // The first run is over only once no guide holds it up.
+    ASSERT_TRUE(waitUntil([&] { return storedSetting("everLaunched").toBool(); }, 60s))
+        << program.process().readAllStandardError().toStdString();
+    EXPECT_TRUE(waitUntil([] { return platform::findWindow("Tavrin Lumo") != 0; }, 30s));
+    // The start page goes; the main window stays hidden.
+    EXPECT_TRUE(waitUntil([&] { return !windowViewable("Tavrin Lumo"); }, 30s));
+    EXPECT_FALSE(windowViewable("New user guide") || windowViewable("新手引导"));
+    EXPECT_EQ(true, storedSetting("adultMode").toBool());
+    EXPECT_EQ(false, storedSetting("cameraEnabled").toBool());
+    for (const char* key : {"distanceCalculateEnabled_Adult", "postureCalculateEnabled_Child",
+                            "attentionPopEnabled_Adult", "distanceVoiceEnabled_Child"})
+        EXPECT_EQ(false, storedSetting(key).toBool()) << key;
+    ASSERT_TRUE(program.terminate());
+    EXPECT_TRUE(program.waitForExit());
 }
 
 } // namespace
