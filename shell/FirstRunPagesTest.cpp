@@ -10,6 +10,8 @@
 #include "SoftwareLicenseWgt.h"
 #include "StartPageWgt.h"
 #include "TestSupport.h"
+#include "UsageEventsTestSupport.h"
+#include "UsageTracker.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,6 +34,7 @@ namespace {
 struct PrivateEnvironment {
     platform::test::TempDir config{"lumo-first-run-test"};
     platform::test::ScopedEnv configHome{"XDG_CONFIG_HOME", config.path()};
+    platform::test::ScopedEnv stateHome{"XDG_STATE_HOME", config.file("state")};
 };
 
 class FirstRunPagesTest : public testing::Test {
@@ -139,6 +142,7 @@ TEST_F(FirstRunPagesTest, TheModesCanBeChosenOnlyWithTheAgreementTicked)
 
 TEST_F(FirstRunPagesTest, TheExperienceBoxStoresAndSetsTheProgrammeFlag)
 {
+    ASSERT_EQ(0, UsageTracker::instance().init());
     StartPageWgt page;
     page.setExitOnClose(false);
     auto* experience = page.findChild<QCheckBox*>(QStringLiteral("checkBoxExperience"));
@@ -149,6 +153,14 @@ TEST_F(FirstRunPagesTest, TheExperienceBoxStoresAndSetsTheProgrammeFlag)
     experience->click();
     EXPECT_TRUE(settings::settingsModel().experienceImproveEnabled);
     EXPECT_EQ(true, store().value(QStringLiteral("experienceImproveEnabled")).toBool());
+
+    // Switching off is still reported, as the last event; switching on is not.
+    const QList<test::UsageEvent> events = test::readUsageEvents();
+    ASSERT_EQ(1, events.size());
+    EXPECT_EQ(QStringLiteral("Switch"), events.at(0).category);
+    EXPECT_EQ(QStringLiteral("Clicked"), events.at(0).action);
+    EXPECT_EQ(QStringLiteral("ExperienceImprove"), events.at(0).name);
+    EXPECT_EQ(QStringLiteral("TurnOff"), events.at(0).value);
 }
 
 TEST_F(FirstRunPagesTest, ClosingWithExitOnCloseAsksToEndOtherwiseOnlyHides)

@@ -465,6 +465,7 @@ void TavrinLumo::refreshTodayPage()
     monitor::DayRecord previous;
     m_engine->records().get(today.date.addDays(-1), previous);
     m_todayPage->setRecords(today, previous);
+    m_todayPage->setContinuousWorkMinutes(m_engine->workTime().continuousMinutes());
     m_todayPage->refresh();
 }
 
@@ -480,7 +481,8 @@ void TavrinLumo::refreshStatisticsPages()
     m_yesterdayPage->setRecords(yesterday, dayBefore);
     m_yesterdayPage->refresh();
     m_past7Page->update(records.days(7, 0), records.days(14, 7));
-    m_past30Page->update(records.days(30, 0), records.days(60, 30));
+    // The 30-day page has nothing to compare with.
+    m_past30Page->update(records.days(30, 0), {});
 }
 
 // Navigation.
@@ -594,8 +596,13 @@ void TavrinLumo::closeEvent(QCloseEvent* event)
 
 void TavrinLumo::onShowMainAction()
 {
-    if (!appState().mainViewActive)
-        return; // a detail window of a day page has the user's attention
+    if (!appState().mainViewActive) {
+        // A detail window of a day page stands in for the main window.
+        for (views::DayStatisticWgt* day : {m_todayPage, m_yesterdayPage})
+            if (day->raiseOpenDetailWindow())
+                break;
+        return;
+    }
     if (m_stackedWidgetMain->currentWidget() == m_settingPage) {
         m_btnSettings->show();
         m_stackedWidgetMain->setCurrentWidget(m_pageHome);
@@ -646,7 +653,9 @@ void TavrinLumo::quitRoutine()
     if (m_quitDone)
         return;
     m_quitDone = true;
-    sendUsageEvent(QStringLiteral("AppClose"));
+    UsageTracker::instance().trackSwitch(QStringLiteral("AppClose"), true, QStringLiteral("AppQuit"),
+                                         QStringLiteral("AppQuit"));
+    UsageTracker::instance().shutdown();
     m_engine->shutdown();
     restoreCameraSwitchesOnQuit();
     settings::AppSettings().writeAll();
@@ -700,6 +709,7 @@ void TavrinLumo::onCameraOpenFailed()
 {
     showCameraOpenFailedNotice();
     m_settingPage->setCameraAvailable(false);
+    m_todayPage->refresh(); // its tooltips name the camera failure
 }
 
 void TavrinLumo::onPrepareForSleep(bool sleeping)
@@ -931,11 +941,6 @@ void TavrinLumo::startUpdateCheck()
 void TavrinLumo::cleanUpVersionManager()
 {
     // Ends a running updater at quit.
-}
-
-void TavrinLumo::sendUsageEvent(const QString&)
-{
-    // Usage events go through the usage-event library once it is linked.
 }
 
 void TavrinLumo::showCameraOpenFailedNotice()

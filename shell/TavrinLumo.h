@@ -131,16 +131,15 @@ private:
     void restartProgram();
 
     // Pieces that other parts of the program bring; wired here when they arrive.
-    void createSnoozeWatchers();               // ScreenManager and PowerProcessor
-    void restoreCameraSwitchesOnQuit();        // ScreenManager's camera switches
-    void createVersionManager();               // the update client
-    void startUpdateCheck();                   // the start-up update check
-    void cleanUpVersionManager();              // ends the updater at quit
-    void sendUsageEvent(const QString& event); // the usage-event library
-    void showCameraOpenFailedNotice();         // the camera-open-failed pop-up
-    void runFirstRunGuides();                  // first-run posture and new-user guides
-    void runPostureGuideFirstRun();            // the posture guide's first-run use, waited for
-    void connectSleepNotifications();          // logind PrepareForSleep
+    void createSnoozeWatchers();        // ScreenManager and PowerProcessor
+    void restoreCameraSwitchesOnQuit(); // ScreenManager's camera switches
+    void createVersionManager();        // the update client
+    void startUpdateCheck();            // the start-up update check
+    void cleanUpVersionManager();       // ends the updater at quit
+    void showCameraOpenFailedNotice();  // the camera-open-failed pop-up
+    void runFirstRunGuides();           // first-run posture and new-user guides
+    void runPostureGuideFirstRun();     // the posture guide's first-run use, waited for
+    void connectSleepNotifications();   // logind PrepareForSleep
 
     EngineHost* m_engine = nullptr;
     StartPageWgt* m_startPage = nullptr;

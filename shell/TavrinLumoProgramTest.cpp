@@ -4,6 +4,7 @@
 
 #include "ServiceProcess.h"
 #include "TestSupport.h"
+#include "UsageEventsTestSupport.h"
 #include "WindowNames.h"
 
 #include <QByteArray>
@@ -283,6 +284,17 @@ protected:
                        keys);
     }
 
+    // Whether the program's usage-event file holds the event with this name and value.
+    bool eventSent(const char* category, const char* name, const char* value) const
+    {
+        const platform::test::ScopedEnv state("XDG_STATE_HOME", m_config.file("state"));
+        for (const test::UsageEvent& event : test::readUsageEvents())
+            if (event.category == QLatin1String(category) && event.action == QLatin1String(category) &&
+                event.name == QLatin1String(name) && event.value == QLatin1String(value))
+                return true;
+        return false;
+    }
+
     std::string settingsPath() const { return m_config.file("Tavrin/TavrinLumo.conf"); }
     QVariant storedSetting(const char* key) const
     {
@@ -511,6 +523,8 @@ TEST_F(TavrinLumoProgramTest, AFirstRunDrivenLikeAUserStoresItsChoicesAndTheNext
         ASSERT_TRUE(program.waitForExit());
         EXPECT_EQ(0, program.process().exitCode());
     }
+    EXPECT_TRUE(eventSent("FirstLauchMode", "FirstLaunchChooseAdultMode", "TurnOff"));
+    EXPECT_TRUE(eventSent("CameraAuthority", "FirstLaunchAllowCameraResult", "TurnOn"));
 
     Program second(environment());
     // The main window is built without waiting for anyone: no start page, no camera question.
@@ -546,6 +560,8 @@ TEST_F(TavrinLumoProgramTest, AHiddenFirstRunAsksForTheCameraButShowsNoGuide)
         EXPECT_EQ(false, storedSetting(key).toBool()) << key;
     ASSERT_TRUE(program.terminate());
     EXPECT_TRUE(program.waitForExit());
+    EXPECT_TRUE(eventSent("FirstLauchMode", "FirstLaunchChooseAdultMode", "TurnOn"));
+    EXPECT_TRUE(eventSent("CameraAuthority", "FirstLaunchAllowCameraResult", "TurnOff"));
 }
 
 } // namespace

@@ -64,6 +64,15 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // The user's answer on usage events must be known before the first one.
+    const QSettings store(QLatin1String(settings::key::kOrganisation),
+                          QLatin1String(settings::key::kApplication));
+    settings::settingsModel().experienceImproveEnabled =
+        store.value(QStringLiteral("experienceImproveEnabled"), true).toBool();
+    UsageTracker::instance().init();
+    UsageTracker::instance().trackSwitch(QStringLiteral("AppOpen"), true, QStringLiteral("AppLaunch"),
+                                         QStringLiteral("AppLaunch"));
+
     const LaunchOptions options = parseLaunchOptions(QCoreApplication::arguments());
     state.showWindow = options.showWindow;
     state.hideWinCommand = options.hideWinCommand;
@@ -71,10 +80,7 @@ int main(int argc, char** argv)
     state.startedBySwitch = options.startedBySwitch;
     writeConfigGroup();
 
-    const bool everLaunched =
-        QSettings(QLatin1String(settings::key::kOrganisation), QLatin1String(settings::key::kApplication))
-            .value(QLatin1String(settings::key::kEverLaunched), false)
-            .toBool();
+    const bool everLaunched = store.value(QLatin1String(settings::key::kEverLaunched), false).toBool();
     auto startPage = std::make_unique<StartPageWgt>();
     startPage->setExitOnClose(true);
     if (!everLaunched) {

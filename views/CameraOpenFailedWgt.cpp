@@ -38,7 +38,7 @@ CameraOpenFailedWgt::CameraOpenFailedWgt(QWidget* parent)
     const QPixmap iconPicture(imagePath(QStringLiteral("windowIcon")));
     icon->setPixmap(iconPicture.scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     icon->setVisible(!iconPicture.isNull());
-    auto* name = makeTitleLabel(nullptr);
+    auto* name = makeTitleLabel(nullptr, false);
     auto* btnClose = makeCloseButton(nullptr);
     auto* title = new QHBoxLayout(m_titleBar);
     title->setContentsMargins(0, 0, 0, 0);

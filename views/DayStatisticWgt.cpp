@@ -1,73 +1,214 @@
 #include "DayStatisticWgt.h"
 
+#include "AnalysisContext.h"
+#include "AppState.h"
+#include "DistanceWgt.h"
+#include "PostureWgt.h"
+#include "SettingsModel.h"
+#include "TimeBoard.h"
+
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace views {
 
+using statistics::Headline;
+using statistics::Tone;
+
+namespace {
+
+const char* const kPageStyle = R"(
+QLabel#labelDayHeadline { color: white; border-radius: 10px; padding: 0 22px;
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 rgb(75, 209, 235), stop:1 rgb(0, 145, 173)); }
+QWidget[statCard="true"] { background: white; border: 1px solid rgb(226, 238, 241); border-radius: 10px; }
+QWidget[statCard="true"][clickable="true"]:hover { background: rgb(230, 248, 252);
+    border: 1px solid rgb(150, 226, 242); }
+QLabel[statCaption="true"] { color: rgb(96, 98, 102); font-size: 14px; background: transparent; border: none; }
+QLabel[statNote="true"] { color: rgb(144, 147, 153); font-size: 13px; background: transparent; border: none; }
+QLabel[statNumber="true"] { color: rgb(0, 145, 173); font-size: 48px; font-weight: bold;
+    background: transparent; border: none; }
+QLabel[statAverage="true"] { color: rgb(0, 145, 173); font-size: 36px; font-weight: bold;
+    background: transparent; border: none; }
+QLabel[statText="true"] { color: rgb(48, 49, 51); font-size: 14px; background: transparent; border: none; }
+QPushButton[accent="true"] { background: rgb(255, 130, 50); color: white; border: none;
+    border-radius: 14px; padding: 6px 18px; font-size: 14px; }
+QPushButton[accent="true"]:hover { background: rgb(255, 150, 80); }
+)";
+
+const QString kGoodPicture = QStringLiteral(":/TavrinLumo/Resources/Img/good.png");
+
+QLabel* styledLabel(const char* property, const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setProperty(property, true);
+    return label;
+}
+
+QString toneColour(Tone tone)
+{
+    switch (tone) {
+    case Tone::Better:
+        return QStringLiteral("rgb(0, 145, 173)");
+    case Tone::Worse:
+        return QStringLiteral("rgb(255, 99, 0)");
+    case Tone::Even:
+        break;
+    }
+    return QStringLiteral("black");
+}
+
+// Detail windows are made on first use.
+template <class Window>
+void createOnce(Window*& window, DayStatisticWgt* page, void (Window::*back)(), void (Window::*closed)())
+{
+    if (window)
+        return;
+    window = new Window(page);
+    QObject::connect(window, back, page, &DayStatisticWgt::onBackFromDetailPage);
+    QObject::connect(window, closed, page, &DayStatisticWgt::onDetailWindowClosed);
+}
+
+} // namespace
+
+QLabel* DayStatisticWgt::makeHeadline(QWidget* parent)
+{
+    auto* headline = new QLabel(parent);
+    headline->setObjectName(QStringLiteral("labelDayHeadline"));
+    headline->setTextFormat(Qt::RichText);
+    headline->setFixedHeight(70);
+    return headline;
+}
+
+QString DayStatisticWgt::pageStyleSheet()
+{
+    return QLatin1String(kPageStyle);
+}
+
+QString DayStatisticWgt::changeHtml(const QString& lead, const QString& number, Tone tone)
+{
+    return QStringLiteral("%1 <span style='color:%2;'>%3</span>")
+        .arg(lead.toHtmlEscaped(), toneColour(tone), number.toHtmlEscaped());
+}
+
 DayStatisticWgt::DayStatisticWgt(QWidget* parent) : QWidget(parent)
 {
+    setStyleSheet(pageStyleSheet());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(16);
 
+    m_headline = makeHeadline(this);
+    layout->addWidget(m_headline);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(16);
     auto* timeCard = new QWidget(this);
     timeCard->setObjectName(QStringLiteral("timeCard"));
-    timeCard->setProperty("card", true);
+    timeCard->setProperty("statCard", true);
+    timeCard->setAttribute(Qt::WA_StyledBackground);
+    timeCard->setFixedWidth(250);
     auto* timeLayout = new QVBoxLayout(timeCard);
-    timeLayout->setContentsMargins(20, 14, 20, 14);
-    auto* timeTitle = new QLabel(tr("Work time"), timeCard);
-    timeTitle->setProperty("caption", true);
-    m_workTime = new QLabel(timeCard);
+    timeLayout->setContentsMargins(20, 16, 20, 16);
+    timeLayout->addWidget(styledLabel("statCaption", tr("Work time"), timeCard));
+    m_timeBoard = new TimeBoard(timeCard);
+    m_timeBoard->setFixedSize(206, 206);
+    auto* boardLayout = new QVBoxLayout(m_timeBoard);
+    m_workTime = new QLabel(m_timeBoard);
     m_workTime->setObjectName(QStringLiteral("labelWorkTime"));
-    m_workTime->setProperty("bigNumber", true);
-    m_headline = new QLabel(timeCard);
-    m_headline->setObjectName(QStringLiteral("labelHeadline"));
-    m_headline->setWordWrap(true);
-    timeLayout->addWidget(timeTitle);
-    timeLayout->addWidget(m_workTime);
-    timeLayout->addWidget(m_headline);
-    layout->addWidget(timeCard);
+    m_workTime->setProperty("statText", true);
+    m_workTime->setTextFormat(Qt::RichText);
+    m_workTime->setAlignment(Qt::AlignCenter);
+    boardLayout->addWidget(m_workTime);
+    timeLayout->addStretch();
+    timeLayout->addWidget(m_timeBoard, 0, Qt::AlignHCenter);
+    timeLayout->addStretch();
+    row->addWidget(timeCard);
 
-    auto* scores = new QHBoxLayout;
+    auto* scores = new QVBoxLayout;
     scores->setSpacing(16);
-    scores->addWidget(
-        makeScoreCard(tr("Distance score"), &m_distanceScore, &m_distanceChange, &m_openDistance));
-    scores->addWidget(makeScoreCard(tr("Posture score"), &m_postureScore, &m_postureChange, &m_openPosture));
-    layout->addLayout(scores);
-    layout->addStretch(1);
+    scores->addWidget(makeScoreArea(m_distance, QStringLiteral("Distance"), tr("Distance score"),
+                                    tr("Keep one arm away from the screen."),
+                                    tr("Distance reminder is off")));
+    scores->addWidget(makeScoreArea(m_posture, QStringLiteral("Posture"), tr("Posture score"),
+                                    tr("Sit upright and keep your head level."),
+                                    tr("Posture reminder is off")));
+    row->addLayout(scores, 1);
+    layout->addLayout(row, 1);
 
-    connect(m_openDistance, &QPushButton::clicked, this, &DayStatisticWgt::onBtnOpenDistance);
-    connect(m_openPosture, &QPushButton::clicked, this, &DayStatisticWgt::onBtnOpenPosture);
+    connect(m_distance.open, &QPushButton::clicked, this, &DayStatisticWgt::onBtnOpenDistance);
+    connect(m_posture.open, &QPushButton::clicked, this, &DayStatisticWgt::onBtnOpenPosture);
     refresh();
 }
 
-QWidget* DayStatisticWgt::makeScoreCard(const QString& title, QLabel** value, QLabel** change,
-                                        QPushButton** open)
+QWidget* DayStatisticWgt::makeScoreArea(ScoreArea& area, const QString& objectName, const QString& title,
+                                        const QString& advice, const QString& offText)
 {
-    auto* card = new QWidget(this);
-    card->setProperty("card", true);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(20, 14, 20, 14);
-    auto* caption = new QLabel(title, card);
-    caption->setProperty("caption", true);
-    *value = new QLabel(card);
-    (*value)->setProperty("bigNumber", true);
-    *change = new QLabel(tr("Share of the watched time spent well"), card);
-    (*change)->setProperty("caption", true);
-    *open = new QPushButton(tr("Turn on"), card);
-    (*open)->setProperty("accent", true);
-    (*open)->setCursor(Qt::PointingHandCursor);
-    layout->addWidget(caption);
-    layout->addWidget(*value);
-    layout->addWidget(*change);
-    layout->addWidget(*open, 0, Qt::AlignLeft);
+    area.stack = new QStackedWidget(this);
+    area.stack->setObjectName(QStringLiteral("stack%1").arg(objectName));
+
+    area.card = new QWidget(area.stack);
+    area.card->setObjectName(QStringLiteral("widget%1Score").arg(objectName));
+    area.card->setProperty("statCard", true);
+    area.card->setProperty("clickable", true);
+    area.card->setAttribute(Qt::WA_StyledBackground);
+    area.card->setAttribute(Qt::WA_Hover);
+    area.card->setCursor(Qt::PointingHandCursor);
+    area.card->installEventFilter(this);
+    auto* layout = new QVBoxLayout(area.card);
+    layout->setContentsMargins(22, 12, 22, 12);
+    layout->setSpacing(2);
+    auto* head = new QHBoxLayout;
+    head->addWidget(styledLabel("statCaption", title, area.card));
+    head->addStretch();
+    head->addWidget(styledLabel("statNote", tr("Details >"), area.card));
+    layout->addLayout(head);
+    auto* valueRow = new QHBoxLayout;
+    valueRow->setSpacing(10);
+    area.value = styledLabel("statNumber", QString(), area.card);
+    area.value->setObjectName(QStringLiteral("label%1Score").arg(objectName));
+    area.good = new QLabel(area.card);
+    area.good->setObjectName(QStringLiteral("label%1Good").arg(objectName));
+    area.good->setPixmap(QPixmap(kGoodPicture));
+    area.good->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    valueRow->addWidget(area.value);
+    valueRow->addWidget(area.good, 0, Qt::AlignVCenter);
+    valueRow->addStretch();
+    layout->addLayout(valueRow);
+    area.change = styledLabel("statNote", QString(), area.card);
+    area.change->setObjectName(QStringLiteral("label%1Change").arg(objectName));
+    area.change->setTextFormat(Qt::RichText);
+    area.advice = styledLabel("statText", advice, area.card);
+    area.advice->setObjectName(QStringLiteral("label%1Advice").arg(objectName));
+    layout->addWidget(area.change);
+    layout->addWidget(area.advice);
     layout->addStretch();
-    return card;
+    area.stack->addWidget(area.card);
+
+    auto* off = new QWidget(area.stack);
+    off->setObjectName(QStringLiteral("widget%1Off").arg(objectName));
+    off->setProperty("statCard", true);
+    off->setAttribute(Qt::WA_StyledBackground);
+    auto* offLayout = new QVBoxLayout(off);
+    offLayout->setContentsMargins(22, 14, 22, 18);
+    offLayout->addWidget(styledLabel("statCaption", title, off));
+    offLayout->addStretch();
+    offLayout->addWidget(styledLabel("statText", offText, off));
+    offLayout->addSpacing(8);
+    area.open = new QPushButton(tr("Turn on"), off);
+    area.open->setObjectName(QStringLiteral("btnOpen%1").arg(objectName));
+    area.open->setProperty("accent", true);
+    area.open->setCursor(Qt::PointingHandCursor);
+    offLayout->addWidget(area.open, 0, Qt::AlignLeft);
+    offLayout->addStretch();
+    area.stack->addWidget(off);
+    return area.stack;
 }
 
 void DayStatisticWgt::setYesterday(bool yesterday)
@@ -82,64 +223,170 @@ void DayStatisticWgt::setRecords(const monitor::DayRecord& shown, const monitor:
     m_previous = previous;
 }
 
-int DayStatisticWgt::score(int goodSeconds, int badSeconds)
+void DayStatisticWgt::showWorkTime(int minutes)
 {
-    const qint64 good = std::max(goodSeconds, 0);
-    const qint64 total = good + std::max(badSeconds, 0);
-    if (goodSeconds < 0 || total <= 0)
-        return -1;
-    return static_cast<int>(good * 100 / total);
-}
-
-void DayStatisticWgt::showScore(QLabel* value, QLabel* change, int score, int previous)
-{
-    value->setText(score < 0 ? QStringLiteral("--") : QString::number(score));
-    if (score < 0 || previous <= 0) {
-        change->setText(score < 0 ? tr("Not measured yet") : tr("Share of the watched time spent well"));
+    if (minutes < 0) {
+        m_workTime->setText(QStringLiteral("<span style='font-size:48px;'>-</span>"));
+        m_timeBoard->set(0, statistics::kDialMaximum);
         return;
     }
-    const int percent = (score - previous) * 100 / previous;
-    change->setText(tr("%1% against the day before")
-                        .arg(percent > 0 ? QStringLiteral("+%1").arg(percent) : QString::number(percent)));
+    const QString number =
+        QStringLiteral("<span style='font-size:%1px; font-weight:bold; color:rgb(0, 145, 173);'>%2</span>")
+            .arg(statistics::workTimeNumberPixels(minutes));
+    const QString unit = QStringLiteral("<span style='font-size:16px; color:rgb(96, 98, 102);'>%1</span>");
+    if (minutes >= 60)
+        m_workTime->setText(number.arg(minutes / 60) + unit.arg(tr("hr")) + number.arg(minutes % 60) +
+                            unit.arg(tr("min", "short")));
+    else
+        m_workTime->setText(number.arg(minutes) + unit.arg(tr("min", "long")));
+    m_timeBoard->set(statistics::dialValue(minutes), statistics::kDialMaximum);
+}
+
+void DayStatisticWgt::showScore(ScoreArea& area, bool enabled, int score, int previousGood, int previousBad,
+                                int previousRandom, const QString& failedTip)
+{
+    // Switching a feature off on the today page offers to switch it on again instead.
+    area.stack->setCurrentIndex(!enabled && !m_yesterday ? 1 : 0);
+    area.score = score;
+    const bool shown = score >= 0;
+    area.value->setText(shown ? QString::number(score) : QStringLiteral("-"));
+    area.good->setVisible(shown && score >= statistics::kGoodScore);
+    area.advice->setVisible(shown && score < statistics::kGoodScore);
+    area.change->setVisible(shown);
+    const statistics::Change change =
+        statistics::scoreChange(score, previousGood, previousBad, previousRandom);
+    area.change->setText(changeHtml(tr("vs. the day before"), statistics::Text::change(change),
+                                    change.shown ? statistics::scoreTone(change.diff) : Tone::Even));
+    QString tip;
+    if (!shown) {
+        const monitor::AnalysisContext& context = monitor::analysisContext();
+        if (context.cameraOpenFailed)
+            tip = failedTip;
+        else if (context.cameraOpen)
+            tip = tr("The score is being counted, let's watch it in a minute.");
+    }
+    area.card->setToolTip(tip);
 }
 
 void DayStatisticWgt::refresh()
 {
-    const int minutes = std::max(m_shown.workTime, 0);
-    m_workTime->setText(m_timeEnabled ? tr("%1 h %2 min").arg(minutes / 60).arg(minutes % 60)
-                                      : QStringLiteral("--"));
-    const int distance = score(m_shown.distanceGoodTime, m_shown.distanceBadTime);
-    const int posture = score(m_shown.postureGoodTime, m_shown.postureBadTime);
-    showScore(m_distanceScore, m_distanceChange, distance,
-              score(m_previous.distanceGoodTime, m_previous.distanceBadTime));
-    showScore(m_postureScore, m_postureChange, posture,
-              score(m_previous.postureGoodTime, m_previous.postureBadTime));
-    // Yesterday cannot be changed any more: no switching on from there.
-    m_openDistance->setVisible(!m_distanceEnabled && !m_yesterday);
-    m_openPosture->setVisible(!m_postureEnabled && !m_yesterday);
-    if (m_shown.workTime <= 0 && distance < 0 && posture < 0)
-        m_headline->setText(m_yesterday ? tr("No record for yesterday.") : tr("Nothing recorded yet today."));
-    else if (distance >= 80 && posture >= 80)
-        m_headline->setText(tr("Well done: good distance and posture."));
-    else
-        m_headline->setText(tr("Sit upright and keep your distance from the screen."));
+    const settings::ModeProfile& profile = settings::settingsModel().active;
+    const bool today = !m_yesterday;
+    int work = m_shown.workTime;
+    if (today && !profile.restCalculateEnabled)
+        work = -1;
+    showWorkTime(work);
+
+    int distance = -1;
+    int posture = -1;
+    if (today) {
+        // Today's scores wait for a minute of work.
+        const bool ready = m_shown.workTime >= 1;
+        if (ready && profile.distanceCalculateEnabled)
+            distance = statistics::dayScore(m_shown.distanceGoodTime, m_shown.distanceBadTime);
+        if (ready && profile.postureCalculateEnabled)
+            posture = statistics::dayScore(m_shown.postureGoodTime, m_shown.postureBadTime);
+    } else {
+        distance = statistics::recordScore(m_shown.distanceGoodTime, m_shown.distanceBadTime,
+                                           m_shown.randomDistanceScore);
+        posture = statistics::recordScore(m_shown.postureGoodTime, m_shown.postureBadTime,
+                                          m_shown.randomPostureScore);
+    }
+    showScore(m_distance, profile.distanceCalculateEnabled || m_yesterday, distance,
+              m_previous.distanceGoodTime, m_previous.distanceBadTime, m_previous.randomDistanceScore,
+              tr("Failed to use camera, unable to calculate distance score."));
+    showScore(m_posture, profile.postureCalculateEnabled || m_yesterday, posture, m_previous.postureGoodTime,
+              m_previous.postureBadTime, m_previous.randomPostureScore,
+              tr("Failed to use camera, unable to calculate posture score."));
+
+    statistics::HeadlineInput input;
+    input.today = today;
+    input.distanceOn = profile.distanceCalculateEnabled;
+    input.postureOn = profile.postureCalculateEnabled;
+    input.restOn = profile.restCalculateEnabled;
+    input.attentionOn = profile.attentionCalculateEnabled;
+    input.distance = distance;
+    input.posture = posture;
+    input.workMinutes = std::max(m_shown.workTime, 0);
+    if (today) {
+        input.workMinutes = std::max(m_continuousMinutes, 0);
+        input.limit = profile.workTimeDuration;
+        input.todayWorkMinutes = std::max(m_shown.workTime, 0);
+    }
+    m_headline->setText(statistics::Text::headline(statistics::chooseHeadline(input)));
 }
 
-void DayStatisticWgt::onTimeCalculateEnableChanged(bool enabled)
+bool DayStatisticWgt::eventFilter(QObject* watched, QEvent* event)
 {
-    m_timeEnabled = enabled;
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == m_distance.card)
+            onBtnDistanceDetailClicked();
+        else if (watched == m_posture.card)
+            onBtnPostureDetailClicked();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DayStatisticWgt::openDetail()
+{
+    shell::appState().mainViewActive = false;
+    emit sigShowMainWin(false);
+}
+
+void DayStatisticWgt::onBtnDistanceDetailClicked()
+{
+    createOnce(m_distanceWgt, this, &DistanceWgt::sigBackFromDistanceWgt, &DistanceWgt::sigDistanceWgtClosed);
+    openDetail();
+    m_distanceWgt->setDataAndShow(m_shown.distanceGoodTime, m_shown.distanceBadTime, m_distance.score < 0);
+}
+
+void DayStatisticWgt::onBtnPostureDetailClicked()
+{
+    createOnce(m_postureWgt, this, &PostureWgt::sigBackFromPostureWgt, &PostureWgt::sigPostureWgtClosed);
+    openDetail();
+    m_postureWgt->setDataAndShow(m_shown.postureGoodTime, m_shown.postureBadTime,
+                                 m_shown.postureBadHeadLeftTime, m_shown.postureBadHeadRightTime,
+                                 m_shown.postureBadBodyLeftTime, m_shown.postureBadBodyRightTime,
+                                 m_posture.score < 0);
+}
+
+void DayStatisticWgt::onDetailWindowClosed()
+{
+    shell::appState().mainViewActive = true;
+    emit sigCloseDetailPage();
+}
+
+void DayStatisticWgt::onBackFromDetailPage()
+{
+    shell::appState().mainViewActive = true;
+    emit sigShowMainWin(true);
+}
+
+bool DayStatisticWgt::raiseOpenDetailWindow()
+{
+    for (QWidget* window : {static_cast<QWidget*>(m_distanceWgt), static_cast<QWidget*>(m_postureWgt)}) {
+        if (window && window->isVisible()) {
+            window->showNormal();
+            window->raise();
+            window->activateWindow();
+            return true;
+        }
+    }
+    return false;
+}
+
+void DayStatisticWgt::onTimeCalculateEnableChanged(bool)
+{
     refresh();
 }
 
-void DayStatisticWgt::onDistanceCalculateEnableChanged(bool enabled)
+void DayStatisticWgt::onDistanceCalculateEnableChanged(bool)
 {
-    m_distanceEnabled = enabled;
     refresh();
 }
 
-void DayStatisticWgt::onPostureCalculateEnableChanged(bool enabled)
+void DayStatisticWgt::onPostureCalculateEnableChanged(bool)
 {
-    m_postureEnabled = enabled;
     refresh();
 }
 

@@ -7,10 +7,11 @@
 
 namespace views {
 
-const QSize ExposeInfoWgt::kSize(354, 195);
+// Wide enough for each notice on one line of Chinese.
+const QSize ExposeInfoWgt::kSize(380, 195);
 
-ExposeInfoWgt::ExposeInfoWgt(QWidget* parent)
-    : PopupWindow(kSize, imagePath(QStringLiteral("remindFrame")), kHideMs, Qt::Dialog, parent),
+ExposeInfoWgt::ExposeInfoWgt(QWidget* parent, monitor::Clock& clock)
+    : PopupWindow(kSize, imagePath(QStringLiteral("remindFrame")), kHideMs, Qt::Dialog, clock, parent),
       m_message(new QLabel(inner())),
       m_btnNoRemind(makeButton(QStringLiteral("btnNoRemind"), QStringLiteral("不再提醒"), inner()))
 {
@@ -45,10 +46,11 @@ ExposeInfoWgt::ExposeInfoWgt(QWidget* parent)
 
 void ExposeInfoWgt::showNotice(bool covered)
 {
-    m_covered = covered;
+    // A silenced kind leaves the notice on screen as it is, so "不再提醒" still silences what it shows.
     if (covered ? !m_coveredAllowed : !m_darkAllowed) {
         return;
     }
+    m_covered = covered;
     m_message->setText(covered ? tr("Please check if the camera lens is covered or disabled.")
                                : tr("Captured picture too dark. Please check for proper light."));
     popUp();

@@ -15,7 +15,7 @@ public:
     static constexpr int kHideMs = 4000;
     static const QSize kSize;
 
-    explicit ExposeInfoWgt(QWidget* parent = nullptr);
+    explicit ExposeInfoWgt(QWidget* parent = nullptr, monitor::Clock& clock = monitor::systemClock());
 
     // Does nothing when notices of that kind were silenced.
     void showNotice(bool covered);

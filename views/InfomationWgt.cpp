@@ -33,7 +33,8 @@ InfomationWgt::InfomationWgt(QWidget* parent)
     buttons->addWidget(btnOk);
     buttons->addStretch();
     auto* layout = new QVBoxLayout(inner);
-    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setContentsMargins(26, 20, 26, 26);
+    layout->addWidget(makeTitleLabel(inner));
     layout->addWidget(m_message, 1);
     layout->addLayout(buttons);
 

@@ -1,124 +1,144 @@
 #include "MoreDaysWgt.h"
 
 #include "DayStatisticWgt.h"
+#include "HistogramWgt.h"
+#include "StatisticsMath.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace views {
-namespace {
 
-struct Averages {
-    int workMinutes = 0;
-    int distance = -1;
-    int posture = -1;
-};
-
-// Days without a record do not pull the averages down.
-Averages averagesOf(const QList<monitor::DayRecord>& days)
-{
-    qint64 work = 0;
-    int workDays = 0;
-    qint64 distance = 0;
-    int distanceDays = 0;
-    qint64 posture = 0;
-    int postureDays = 0;
-    for (const monitor::DayRecord& day : days) {
-        if (day.workTime > 0) {
-            work += day.workTime;
-            ++workDays;
-        }
-        const int d = DayStatisticWgt::score(day.distanceGoodTime, day.distanceBadTime);
-        if (d >= 0) {
-            distance += d;
-            ++distanceDays;
-        }
-        const int p = DayStatisticWgt::score(day.postureGoodTime, day.postureBadTime);
-        if (p >= 0) {
-            posture += p;
-            ++postureDays;
-        }
-    }
-    Averages result;
-    result.workMinutes = workDays ? static_cast<int>(work / workDays) : 0;
-    result.distance = distanceDays ? static_cast<int>(distance / distanceDays) : -1;
-    result.posture = postureDays ? static_cast<int>(posture / postureDays) : -1;
-    return result;
-}
-
-QString scoreText(int score)
-{
-    return score < 0 ? QStringLiteral("--") : QString::number(score);
-}
-
-} // namespace
+using statistics::Tone;
 
 MoreDaysWgt::MoreDaysWgt(QWidget* parent) : QWidget(parent)
 {
+    setStyleSheet(DayStatisticWgt::pageStyleSheet());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
-    auto* card = new QWidget(this);
-    card->setProperty("card", true);
-    auto* cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(20, 14, 20, 14);
-    auto* caption = new QLabel(tr("Average daily work time"), card);
-    caption->setProperty("caption", true);
-    m_average = new QLabel(card);
-    m_average->setProperty("bigNumber", true);
-    m_scores = new QLabel(card);
-    m_scores->setObjectName(QStringLiteral("labelHeadline"));
-    cardLayout->addWidget(caption);
-    cardLayout->addWidget(m_average);
-    cardLayout->addWidget(m_scores);
-    layout->addWidget(card);
-    layout->addStretch(1); // the bars are painted here
+    layout->setSpacing(16);
+    m_headline = DayStatisticWgt::makeHeadline(this);
+    layout->addWidget(m_headline);
+
+    auto* cards = new QHBoxLayout;
+    cards->setSpacing(16);
+    cards->addWidget(makeCard(m_work, QStringLiteral("WorkTime"), tr("Average work time")), 5);
+    cards->addWidget(makeCard(m_distance, QStringLiteral("Distance"), tr("Average distance score")), 4);
+    cards->addWidget(makeCard(m_posture, QStringLiteral("Posture"), tr("Average posture score")), 4);
+    layout->addLayout(cards);
+
+    m_chart = new HistogramWgt(this);
+    m_chart->setObjectName(QStringLiteral("histogram"));
+    layout->addWidget(m_chart, 1);
     update({}, {});
+}
+
+QWidget* MoreDaysWgt::makeCard(Average& average, const QString& objectName, const QString& title)
+{
+    auto* card = new QWidget(this);
+    card->setProperty("statCard", true);
+    card->setAttribute(Qt::WA_StyledBackground);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(18, 10, 18, 10);
+    layout->setSpacing(2);
+    auto* caption = new QLabel(title, card);
+    caption->setProperty("statCaption", true);
+    layout->addWidget(caption);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    average.value = new QLabel(card);
+    average.value->setObjectName(QStringLiteral("label%1Average").arg(objectName));
+    average.value->setProperty("statAverage", true);
+    average.value->setTextFormat(Qt::RichText);
+    row->addWidget(average.value);
+    if (objectName != QLatin1String("WorkTime")) {
+        average.good = new QLabel(card);
+        average.good->setPixmap(QPixmap(QStringLiteral(":/TavrinLumo/Resources/Img/good.png")));
+        average.good->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        row->addWidget(average.good, 0, Qt::AlignVCenter);
+    }
+    row->addStretch();
+    layout->addLayout(row);
+    average.change = new QLabel(card);
+    average.change->setObjectName(QStringLiteral("label%1Change").arg(objectName));
+    average.change->setProperty("statNote", true);
+    average.change->setTextFormat(Qt::RichText);
+    // Longer languages wrap rather than widen the main window.
+    average.change->setWordWrap(true);
+    layout->addWidget(average.change);
+    return card;
 }
 
 void MoreDaysWgt::setMode(int mode)
 {
     m_mode = mode;
+    for (const Average* average : {&m_work, &m_distance, &m_posture})
+        average->change->setVisible(m_mode == Past7Days);
 }
 
 void MoreDaysWgt::update(const QList<monitor::DayRecord>& period, const QList<monitor::DayRecord>& previous)
 {
-    const Averages now = averagesOf(period);
-    const Averages before = averagesOf(previous);
-    m_average->setText(
-        tr("Average work time %1 h %2 min").arg(now.workMinutes / 60).arg(now.workMinutes % 60));
-    m_scores->setText(tr("Distance %1 (before %2)    Posture %3 (before %4)")
-                          .arg(scoreText(now.distance), scoreText(before.distance), scoreText(now.posture),
-                               scoreText(before.posture)));
-    m_workMinutes.clear();
-    for (const monitor::DayRecord& day : period)
-        m_workMinutes.append(std::max(day.workTime, 0));
-    QWidget::update();
-}
-
-void MoreDaysWgt::paintEvent(QPaintEvent*)
-{
-    if (m_workMinutes.isEmpty())
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRect area = rect().adjusted(32, 190, -32, -28);
-    const int count = m_workMinutes.size();
-    const double slot = static_cast<double>(area.width()) / count;
-    const double barWidth = std::max(2.0, slot * 0.6);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(75, 209, 235));
-    for (int i = 0; i < count; ++i) {
-        // A whole day of use fills the chart.
-        const double h = area.height() * std::min(m_workMinutes[i], 1440) / 1440.0;
-        painter.drawRoundedRect(QRectF(area.left() + i * slot + (slot - barWidth) / 2, area.bottom() - h,
-                                       barWidth, std::max(h, 2.0)),
-                                3, 3);
+    const statistics::PeriodAverages now = statistics::averagePeriod(period);
+    const bool data = now.workDays > 0;
+    const auto score = [data](const Average& average, int value) {
+        average.value->setText(data && value >= 0 ? QString::number(value) : QStringLiteral("-"));
+        average.good->setVisible(data && value >= statistics::kGoodScore);
+    };
+    score(m_distance, now.distance);
+    score(m_posture, now.posture);
+    if (data) {
+        const QString number = QStringLiteral("%1<span style='font-size:14px; font-weight:normal; "
+                                              "color:rgb(96, 98, 102);'>%2</span>");
+        QString text;
+        if (now.workMinutes >= 60)
+            text = number.arg(now.workMinutes / 60).arg(tr("hr"));
+        text += number.arg(now.workMinutes % 60).arg(tr("min", "long"));
+        m_work.value->setText(text);
+        statistics::HeadlineInput input;
+        input.distance = now.distance;
+        input.posture = now.posture;
+        input.workMinutes = now.workMinutes;
+        m_headline->setText(statistics::Text::headline(statistics::chooseHeadline(input)));
+    } else {
+        m_work.value->setText(QStringLiteral("-"));
+        m_headline->setText(statistics::Text::headline(statistics::Headline::NoData));
     }
-    painter.setPen(QColor(0, 145, 173));
-    painter.drawLine(area.bottomLeft(), area.bottomRight());
+
+    // Comparisons with the 7 days before; every one is "-" without a working day on either side.
+    const statistics::PeriodAverages before = statistics::averagePeriod(previous);
+    const QString lead = tr("vs. the previous 7 days");
+    const bool compare = data && before.workDays > 0;
+    const auto scoreChange = [&](const Average& average, int value, int previousValue) {
+        const statistics::Change change =
+            compare ? statistics::averageChange(value, previousValue) : statistics::Change{};
+        average.change->setText(
+            DayStatisticWgt::changeHtml(lead, statistics::Text::change(change),
+                                        change.shown ? statistics::scoreTone(change.diff) : Tone::Even));
+    };
+    scoreChange(m_distance, now.distance, before.distance);
+    scoreChange(m_posture, now.posture, before.posture);
+    if (compare) {
+        const int diff = now.workMinutes - before.workMinutes;
+        m_work.change->setText(DayStatisticWgt::changeHtml(lead, statistics::Text::workTimeChange(diff),
+                                                           statistics::workTimeTone(diff)));
+    } else {
+        m_work.change->setText(DayStatisticWgt::changeHtml(lead, QStringLiteral("-"), Tone::Even));
+    }
+
+    QList<monitor::DayRecord> days = period;
+    std::sort(days.begin(), days.end(),
+              [](const monitor::DayRecord& a, const monitor::DayRecord& b) { return a.date < b.date; });
+    QStringList labels;
+    QList<int> minutes;
+    for (const monitor::DayRecord& day : days) {
+        labels.append(day.date.toString(QStringLiteral("M-d")));
+        minutes.append(day.workTime);
+    }
+    m_chart->set(labels, minutes, data ? now.workMinutes : 0);
 }
 
 } // namespace views

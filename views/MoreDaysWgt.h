@@ -9,8 +9,10 @@ class QLabel;
 
 namespace views {
 
-// Stand-in for the multi-day page (past 7 or 30 days): average daily work time and average
-// scores of the period against the period before, and the daily work time as bars.
+class HistogramWgt;
+
+// The multi-day page (past 7 or 30 days): average daily work time and average scores, on the 7-day
+// page against the 7 days before, a headline, and the daily work time as a chart.
 class MoreDaysWgt : public QWidget {
     Q_OBJECT
 public:
@@ -21,15 +23,22 @@ public:
     void setMode(int mode);
     int mode() const { return m_mode; }
     void update(const QList<monitor::DayRecord>& period, const QList<monitor::DayRecord>& previous);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    HistogramWgt* chart() const { return m_chart; }
 
 private:
+    struct Average {
+        QLabel* value = nullptr;
+        QLabel* good = nullptr;
+        QLabel* change = nullptr;
+    };
+    QWidget* makeCard(Average& average, const QString& objectName, const QString& title);
+
     int m_mode = Past7Days;
-    QList<int> m_workMinutes;
-    QLabel* m_average = nullptr;
-    QLabel* m_scores = nullptr;
+    QLabel* m_headline = nullptr;
+    Average m_work;
+    Average m_distance;
+    Average m_posture;
+    HistogramWgt* m_chart = nullptr;
 };
 
 } // namespace views

@@ -12,7 +12,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSize>
-#include <QTimer>
 
 namespace views {
 
@@ -66,38 +65,56 @@ QPushButton* makeButton(const QString& objectName, const QString& text, QWidget*
     return button;
 }
 
-QLabel* makeTitleLabel(QWidget* parent)
+QLabel* makeTitleLabel(QWidget* parent, bool withIcon)
 {
-    auto* label = new QLabel(QStringLiteral("Tavrin Lumo"), parent);
+    // The product's word mark in small: deep teal "Tavrin", cyan "Lumo", after the window icon.
+    QString title = QStringLiteral("<span style='color:rgb(0, 145, 173);'>Tavrin</span> "
+                                   "<span style='color:rgb(75, 209, 235);'>Lumo</span>");
+    const QString icon = imagePath(QStringLiteral("windowIcon"));
+    if (withIcon && QFile::exists(icon)) {
+        title.prepend(
+            QStringLiteral("<img src='%1' width='20' height='20' style='vertical-align:middle'>&nbsp;")
+                .arg(icon));
+    }
+    auto* label = new QLabel(title, parent);
     label->setObjectName(QStringLiteral("labelTitle"));
-    label->setStyleSheet(
-        QStringLiteral("font-size:14px;font-family:\"Gotham Medium\";color:rgb(0, 145, 173);"));
+    label->setTextFormat(Qt::RichText);
+    label->setStyleSheet(QStringLiteral("font-size:14px;font-family:\"Gotham Medium\";font-weight:bold;"));
     return label;
 }
 
 QPushButton* makeCloseButton(QWidget* parent)
 {
-    auto* button = new QPushButton(QStringLiteral("✕"), parent);
+    auto* button = new QPushButton(parent);
     button->setObjectName(QStringLiteral("btnClose"));
     button->setFixedSize(24, 24);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;color:rgb(99,99,99);"
-                                         "font-size:14px;}QPushButton:hover{color:rgb(57,209,239);}"));
+    const QString picture = imagePath(QStringLiteral("close"));
+    if (QFile::exists(picture)) {
+        // The same cross as the main window's title bar.
+        button->setStyleSheet(QStringLiteral("QPushButton{border:none;border-image:url(%1);}"
+                                             "QPushButton:hover{border-image:url(%2);}")
+                                  .arg(picture, imagePath(QStringLiteral("closeHover"))));
+    } else {
+        button->setText(QStringLiteral("✕"));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton{border:none;background:transparent;color:rgb(99,99,99);"
+                           "font-size:14px;}QPushButton:hover{color:rgb(57,209,239);}"));
+    }
     return button;
 }
 
-void storeSilentToday(const QString& kind)
+void storeSilentToday(const QString& kind, const QDate& today)
 {
     QSettings store(settings::key::kOrganisation, settings::key::kApplication);
-    store.setValue(settings::AppSettings::todayKey(kind),
-                   settings::AppSettings::todayMark(QDate::currentDate()));
+    store.setValue(settings::AppSettings::todayKey(kind), settings::AppSettings::todayMark(today));
 }
 
 PopupWindow::PopupWindow(const QSize& size, const QString& framePicture, int hideMs, Qt::WindowFlags type,
-                         QWidget* parent)
-    : QWidget(parent, type | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_inner(new QWidget(this)),
-      m_hideTimer(new QTimer(this))
+                         monitor::Clock& clock, QWidget* parent)
+    : QWidget(parent, type | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_clock(clock),
+      m_inner(new QWidget(this)), m_hideTimer(clock.createTimer(hideMs, this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowOpacity(1.0);
@@ -106,8 +123,7 @@ PopupWindow::PopupWindow(const QSize& size, const QString& framePicture, int hid
     m_inner->setAttribute(Qt::WA_StyledBackground);
     m_inner->setStyleSheet(frameStyle(m_inner->objectName(), framePicture));
     m_inner->setGeometry(rect());
-    m_hideTimer->setInterval(hideMs);
-    connect(m_hideTimer, &QTimer::timeout, this, &PopupWindow::onHideTimeout);
+    connect(m_hideTimer, &monitor::Ticker::timeout, this, &PopupWindow::onHideTimeout);
 }
 
 void PopupWindow::popUp()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Clock.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -8,8 +10,8 @@
 class QLabel;
 class QPushButton;
 class QRect;
+class QDate;
 class QSize;
-class QTimer;
 
 namespace views {
 
@@ -28,24 +30,27 @@ QString frameStyle(const QString& objectName, const QString& picture);
 // Thin-bordered text buttons of the pop-ups; they light up in the product colour under the mouse.
 QString buttonStyle();
 QPushButton* makeButton(const QString& objectName, const QString& text, QWidget* parent);
-// The title "labelTitle" and the small cross "btnClose" of a pop-up's top row.
-QLabel* makeTitleLabel(QWidget* parent);
+// The title "labelTitle" (the product name, after the window icon unless withIcon is false) and
+// the small cross "btnClose" of a pop-up's top row.
+QLabel* makeTitleLabel(QWidget* parent, bool withIcon = true);
 QPushButton* makeCloseButton(QWidget* parent);
 
-// Silences a reminder kind ("rest", "distance", "posture", "attention") for the rest of today in the
+// Silences a reminder kind ("rest", "distance", "posture", "attention") for the rest of `today` in the
 // stored settings; the caller clears the kind's flag in the model.
-void storeSilentToday(const QString& kind);
+void storeSilentToday(const QString& kind, const QDate& today);
 
 // Frameless, translucent window with an inner widget "widgetInner" that carries the frame picture,
-// and a hide timer. popUp() starts the timer and shows the window, popDown() does the reverse.
+// and a hide timer running on `clock`. popUp() (re)starts the timer and shows the window, popDown()
+// does the reverse.
 class PopupWindow : public QWidget {
     Q_OBJECT
 public:
     PopupWindow(const QSize& size, const QString& framePicture, int hideMs, Qt::WindowFlags type,
-                QWidget* parent = nullptr);
+                monitor::Clock& clock, QWidget* parent = nullptr);
 
     QWidget* inner() const { return m_inner; }
-    QTimer* hideTimer() const { return m_hideTimer; }
+    monitor::Ticker* hideTimer() const { return m_hideTimer; }
+    monitor::Clock& clock() const { return m_clock; }
 
     void popUp();
     void popDown();
@@ -54,8 +59,9 @@ public slots:
     void onHideTimeout();
 
 private:
+    monitor::Clock& m_clock;
     QWidget* m_inner;
-    QTimer* m_hideTimer;
+    monitor::Ticker* m_hideTimer;
 };
 
 // Moves a frameless window while the left button drags one of the widgets it watches.

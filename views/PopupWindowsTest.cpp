@@ -1,5 +1,6 @@
 #include "AppSettings.h"
 #include "CameraOpenFailedWgt.h"
+#include "Clock.h"
 #include "ExposeInfoWgt.h"
 #include "FakeSessionLock.h"
 #include "PopupWindow.h"
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -52,25 +52,52 @@ protected:
         QSettings(settings::key::kOrganisation, settings::key::kApplication).clear();
     }
 
-    // The stored "silent today" mark of a kind; the day may turn while a test runs.
-    static bool storedSilentToday(const QString& kind, const QDate& before)
+    // The stored "silent today" mark of a kind.
+    QString storedSilentToday(const QString& kind) const
     {
-        const QString stored = QSettings(settings::key::kOrganisation, settings::key::kApplication)
-                                   .value(settings::AppSettings::todayKey(kind))
-                                   .toString();
-        return stored == settings::AppSettings::todayMark(before) ||
-               stored == settings::AppSettings::todayMark(QDate::currentDate());
+        return QSettings(settings::key::kOrganisation, settings::key::kApplication)
+            .value(settings::AppSettings::todayKey(kind))
+            .toString();
+    }
+    QString todayMark() const { return settings::AppSettings::todayMark(clock.today()); }
+
+    struct TimedWindow {
+        PopupWindow* window;
+        std::function<void()> show;
+        int hideMs;
+    };
+
+    // Every pop-up that hides itself, each with its way of being shown; kept alive by the fixture.
+    std::vector<TimedWindow> timedWindows()
+    {
+        auto* distance = keep(std::make_unique<DistanceRemindWgt>(model, clock));
+        auto* posture = keep(std::make_unique<PostureRemindWgt>(model, clock));
+        auto* attention = keep(std::make_unique<AttentionRemindWgt>(model, clock));
+        auto* rest = keep(std::make_unique<RestRemindWgt>(sessionLock, model, clock));
+        auto* expose = keep(std::make_unique<ExposeInfoWgt>(nullptr, clock));
+        return {
+            {distance, [=] { distance->showRemind(); }, 6000},
+            {posture, [=] { posture->showRemind(); }, 6000},
+            {attention, [=] { attention->showRemind(); }, 6000},
+            {rest, [=] { rest->showFor(60); }, 6000},
+            {expose, [=] { expose->showNotice(true); }, 4000},
+        };
     }
 
-    // Delivers the timer's timeout as if its time had passed.
-    static void expire(QTimer* timer)
+    template <class Window> Window* keep(std::unique_ptr<Window> window)
     {
-        ASSERT_TRUE(timer->isActive());
-        ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));
+        Window* kept = window.get();
+        m_windows.push_back(std::move(window));
+        return kept;
     }
 
+    // Declared first: the windows' timers run on it.
+    monitor::SimulatedClock clock;
     settings::SettingsModel model;
     platform::FakeSessionLock sessionLock;
+
+private:
+    std::vector<std::unique_ptr<QWidget>> m_windows;
 };
 
 struct ReminderCase {
@@ -121,28 +148,30 @@ TEST_F(PopupWindows, ReminderAndRestWindowsSitAtTheBottomRightAsFramelessToolWin
 
 TEST_F(PopupWindows, EachPopupShowsUntilItsHideTimerRunsOut)
 {
-    DistanceRemindWgt distance(model);
-    PostureRemindWgt posture(model);
-    AttentionRemindWgt attention(model);
-    RestRemindWgt rest(sessionLock, model);
-    ExposeInfoWgt expose;
-    struct Case {
-        PopupWindow* window;
-        std::function<void()> show;
-        int hideMs;
-    } cases[] = {
-        {&distance, [&] { distance.showRemind(); }, 6000},   {&posture, [&] { posture.showRemind(); }, 6000},
-        {&attention, [&] { attention.showRemind(); }, 6000}, {&rest, [&] { rest.showFor(60); }, 6000},
-        {&expose, [&] { expose.showNotice(true); }, 4000},
-    };
-    for (const Case& c : cases) {
+    for (const TimedWindow& c : timedWindows()) {
         SCOPED_TRACE(c.window->metaObject()->className());
         c.show();
         EXPECT_TRUE(c.window->isVisible());
-        EXPECT_EQ(c.window->hideTimer()->interval(), c.hideMs);
-        expire(c.window->hideTimer());
+        clock.advance(c.hideMs - 1);
+        EXPECT_TRUE(c.window->isVisible());
+        clock.advance(1);
         EXPECT_FALSE(c.window->isVisible());
         EXPECT_FALSE(c.window->hideTimer()->isActive());
+    }
+}
+
+TEST_F(PopupWindows, ASecondShowRestartsTheHideTimer)
+{
+    for (const TimedWindow& c : timedWindows()) {
+        SCOPED_TRACE(c.window->metaObject()->className());
+        c.show();
+        clock.advance(c.hideMs - 1000);
+        c.show();
+        // Past the first show's deadline, short of the second one's.
+        clock.advance(c.hideMs - 1);
+        EXPECT_TRUE(c.window->isVisible());
+        clock.advance(1);
+        EXPECT_FALSE(c.window->isVisible());
     }
 }
 
@@ -150,16 +179,16 @@ TEST_F(PopupWindows, NoMoreTodayStoresTheDateAndSilencesOnlyThatKind)
 {
     for (const ReminderCase& silenced : kReminders) {
         SCOPED_TRACE(silenced.key);
+        QSettings(settings::key::kOrganisation, settings::key::kApplication).clear();
         settings::SettingsModel fresh;
-        ReminderPopupWindows popups(sessionLock, fresh);
+        ReminderPopupWindows popups(sessionLock, fresh, nullptr, clock);
         popups.showReminder(silenced.kind);
         ASSERT_TRUE(popups.isReminderVisible(silenced.kind));
 
-        const QDate before = QDate::currentDate();
         popups.reminderWindow(silenced.kind)->userButton()->click();
         EXPECT_FALSE(popups.isReminderVisible(silenced.kind));
         EXPECT_FALSE(popups.reminderWindow(silenced.kind)->hideTimer()->isActive());
-        EXPECT_TRUE(storedSilentToday(silenced.key, before));
+        EXPECT_EQ(storedSilentToday(silenced.key), todayMark());
 
         popups.showReminder(silenced.kind);
         EXPECT_FALSE(popups.isReminderVisible(silenced.kind));
@@ -168,6 +197,7 @@ TEST_F(PopupWindows, NoMoreTodayStoresTheDateAndSilencesOnlyThatKind)
             if (other.kind != silenced.kind) {
                 popups.showReminder(other.kind);
                 EXPECT_TRUE(popups.isReminderVisible(other.kind)) << other.key;
+                EXPECT_EQ(storedSilentToday(other.key), QString()) << other.key;
             }
         }
     }
@@ -192,7 +222,7 @@ TEST_F(PopupWindows, CloseAndHideStopTheReminderWithoutSilencingIt)
 TEST_F(PopupWindows, RestCountdownLocksTheSessionAtZeroEvenAfterClose)
 {
     model.active.restLockEnabled = true;
-    ReminderPopupWindows popups(sessionLock, model);
+    ReminderPopupWindows popups(sessionLock, model, nullptr, clock);
     popups.showRestFor(60);
     RestRemindWgt& rest = *popups.restWindow();
     EXPECT_TRUE(rest.isVisible());
@@ -203,12 +233,10 @@ TEST_F(PopupWindows, RestCountdownLocksTheSessionAtZeroEvenAfterClose)
 
     rest.closeButton()->click();
     EXPECT_FALSE(rest.isVisible());
-    for (int tick = 0; tick < 59; ++tick) {
-        expire(rest.lockTimer());
-    }
+    clock.advanceSeconds(59);
     EXPECT_EQ(rest.secondLabel()->text(), "1");
     EXPECT_EQ(sessionLock.lockRequests, 0);
-    expire(rest.lockTimer());
+    clock.advanceSeconds(1);
     EXPECT_EQ(sessionLock.lockRequests, 1);
     EXPECT_FALSE(rest.lockTimer()->isActive());
     EXPECT_FALSE(rest.isVisible());
@@ -217,12 +245,13 @@ TEST_F(PopupWindows, RestCountdownLocksTheSessionAtZeroEvenAfterClose)
 TEST_F(PopupWindows, NoScreenLockStopsTheCountdown)
 {
     model.active.restLockEnabled = true;
-    RestRemindWgt rest(sessionLock, model);
+    RestRemindWgt rest(sessionLock, model, clock);
     rest.showFor(120);
-    expire(rest.lockTimer());
+    clock.advanceSeconds(1);
     rest.userButton()->click();
     EXPECT_FALSE(rest.isVisible());
     EXPECT_FALSE(rest.lockTimer()->isActive());
+    clock.advanceSeconds(60);
     EXPECT_EQ(sessionLock.lockRequests, 0);
     // Only the countdown was refused; rest reminders stay allowed today.
     EXPECT_TRUE(model.restPopAllowedToday);
@@ -230,16 +259,15 @@ TEST_F(PopupWindows, NoScreenLockStopsTheCountdown)
 
 TEST_F(PopupWindows, RestWithoutLockOffersNoMoreRemindersToday)
 {
-    RestRemindWgt rest(sessionLock, model);
+    RestRemindWgt rest(sessionLock, model, clock);
     rest.showFor(30);
     EXPECT_EQ(rest.userButton()->text(), "No more reminders today");
     EXPECT_FALSE(rest.lockTimer()->isActive());
-    const QDate before = QDate::currentDate();
     rest.userButton()->click();
     EXPECT_FALSE(rest.isVisible());
     EXPECT_FALSE(rest.hideTimer()->isActive());
     EXPECT_FALSE(model.restPopAllowedToday);
-    EXPECT_TRUE(storedSilentToday("rest", before));
+    EXPECT_EQ(storedSilentToday("rest"), todayMark());
 }
 
 TEST_F(PopupWindows, RestMessageNamesTheTimeAndTurnsRedFromTwoHours)
@@ -281,6 +309,21 @@ TEST_F(PopupWindows, SilencedDarkNoticesLeaveCoveredNoticesShowing)
     popups.hideExposeNotice();
     EXPECT_FALSE(notice.isVisible());
     EXPECT_TRUE(notice.coveredAllowed());
+}
+
+TEST_F(PopupWindows, NoRemindSilencesTheNoticeOnScreenAfterASilencedKindWasAskedFor)
+{
+    ExposeInfoWgt notice(nullptr, clock);
+    notice.showNotice(true);
+    notice.noRemindButton()->click();
+    notice.showNotice(false);
+    // A covered-lens notice is silenced: asking for one leaves the dark notice as it is.
+    notice.showNotice(true);
+    EXPECT_EQ(notice.message()->text(), "Captured picture too dark. Please check for proper light.");
+    notice.noRemindButton()->click();
+    EXPECT_FALSE(notice.darkAllowed());
+    notice.showNotice(false);
+    EXPECT_FALSE(notice.isVisible());
 }
 
 TEST_F(PopupWindows, NoticeWithAParentGoesWithWhicheverOwnerEndsFirst)

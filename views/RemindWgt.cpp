@@ -8,11 +8,12 @@
 
 namespace views {
 
-const QSize RemindWgt::kSize(380, 200);
+// Wide enough for each message on one line of Chinese.
+const QSize RemindWgt::kSize(400, 200);
 
 RemindWgt::RemindWgt(monitor::ReminderKind kind, const QString& framePicture, const QString& message,
-                     settings::SettingsModel& model, QWidget* parent)
-    : PopupWindow(kSize, framePicture, kHideMs, Qt::Tool, parent), m_kind(kind), m_model(model),
+                     settings::SettingsModel& model, monitor::Clock& clock, QWidget* parent)
+    : PopupWindow(kSize, framePicture, kHideMs, Qt::Tool, clock, parent), m_kind(kind), m_model(model),
       m_message(new QLabel(message, inner())),
       m_btnUser(makeButton(QStringLiteral("btnUser"), QStringLiteral("今天不再提示"), inner())),
       m_btnClose(makeButton(QStringLiteral("btnClose"), QStringLiteral("知道了"), inner()))
@@ -29,7 +30,7 @@ RemindWgt::RemindWgt(monitor::ReminderKind kind, const QString& framePicture, co
     buttons->addWidget(m_btnClose);
 
     auto* layout = new QVBoxLayout(inner());
-    layout->setContentsMargins(30, 20, 34, 30);
+    layout->setContentsMargins(30, 24, 34, 30);
     layout->addWidget(makeTitleLabel(inner()));
     layout->addWidget(m_message, 1);
     layout->addLayout(buttons);
@@ -71,37 +72,38 @@ void RemindWgt::onBtnUserClicked()
     allowedToday() = false;
     storeSilentToday(m_kind == monitor::ReminderKind::Distance  ? QStringLiteral("distance")
                      : m_kind == monitor::ReminderKind::Posture ? QStringLiteral("posture")
-                                                                : QStringLiteral("attention"));
+                                                                : QStringLiteral("attention"),
+                     clock().today());
     popDown();
 }
 
-DistanceRemindWgt::DistanceRemindWgt(settings::SettingsModel& model, QWidget* parent)
+DistanceRemindWgt::DistanceRemindWgt(settings::SettingsModel& model, monitor::Clock& clock, QWidget* parent)
     : RemindWgt(
           monitor::ReminderKind::Distance, imagePath(QStringLiteral("distanceRemindFrame")),
           tr("<font style = 'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, 173);'>One "
              "arm </font><font style = 'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, "
              "49, 51);'>away from PC for healthy eyes.</font>"),
-          model, parent)
+          model, clock, parent)
 {
 }
 
-PostureRemindWgt::PostureRemindWgt(settings::SettingsModel& model, QWidget* parent)
+PostureRemindWgt::PostureRemindWgt(settings::SettingsModel& model, monitor::Clock& clock, QWidget* parent)
     : RemindWgt(monitor::ReminderKind::Posture, imagePath(QStringLiteral("postureRemindFrame")),
                 tr("<font style = 'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, "
                    "173);'>Good posture </font><font style = "
                    "'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);'>for healthy "
                    "spine.</font>"),
-                model, parent)
+                model, clock, parent)
 {
 }
 
-AttentionRemindWgt::AttentionRemindWgt(settings::SettingsModel& model, QWidget* parent)
+AttentionRemindWgt::AttentionRemindWgt(settings::SettingsModel& model, monitor::Clock& clock, QWidget* parent)
     : RemindWgt(monitor::ReminderKind::Attention, imagePath(QStringLiteral("attentionRemindFrame")),
                 tr("<font style = 'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, "
                    "173);'>Stay focused </font><font style = "
                    "'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);'>for "
                    "efficiency.</font>"),
-                model, parent)
+                model, clock, parent)
 {
 }
 

@@ -33,7 +33,7 @@ public slots:
 
 protected:
     RemindWgt(monitor::ReminderKind kind, const QString& framePicture, const QString& message,
-              settings::SettingsModel& model, QWidget* parent);
+              settings::SettingsModel& model, monitor::Clock& clock, QWidget* parent);
 
 private:
     bool& allowedToday() const;
@@ -49,21 +49,21 @@ class DistanceRemindWgt : public RemindWgt {
     Q_OBJECT
 public:
     explicit DistanceRemindWgt(settings::SettingsModel& model = settings::settingsModel(),
-                               QWidget* parent = nullptr);
+                               monitor::Clock& clock = monitor::systemClock(), QWidget* parent = nullptr);
 };
 
 class PostureRemindWgt : public RemindWgt {
     Q_OBJECT
 public:
     explicit PostureRemindWgt(settings::SettingsModel& model = settings::settingsModel(),
-                              QWidget* parent = nullptr);
+                              monitor::Clock& clock = monitor::systemClock(), QWidget* parent = nullptr);
 };
 
 class AttentionRemindWgt : public RemindWgt {
     Q_OBJECT
 public:
     explicit AttentionRemindWgt(settings::SettingsModel& model = settings::settingsModel(),
-                                QWidget* parent = nullptr);
+                                monitor::Clock& clock = monitor::systemClock(), QWidget* parent = nullptr);
 };
 
 } // namespace views

@@ -8,8 +8,8 @@
 namespace views {
 
 ReminderPopupWindows::ReminderPopupWindows(platform::SessionLock& sessionLock, settings::SettingsModel& model,
-                                           QWidget* exposeParent)
-    : m_sessionLock(sessionLock), m_model(model), m_exposeParent(exposeParent)
+                                           QWidget* exposeParent, monitor::Clock& clock)
+    : m_sessionLock(sessionLock), m_model(model), m_exposeParent(exposeParent), m_clock(clock)
 {
 }
 
@@ -39,10 +39,11 @@ RemindWgt* ReminderPopupWindows::reminderWindow(monitor::ReminderKind kind) cons
 namespace {
 
 template <class Window>
-RemindWgt& madeOnFirstUse(std::unique_ptr<RemindWgt>& window, settings::SettingsModel& model)
+RemindWgt& madeOnFirstUse(std::unique_ptr<RemindWgt>& window, settings::SettingsModel& model,
+                          monitor::Clock& clock)
 {
     if (!window) {
-        window = std::make_unique<Window>(model);
+        window = std::make_unique<Window>(model, clock);
     }
     return *window;
 }
@@ -53,14 +54,14 @@ RemindWgt& ReminderPopupWindows::reminder(monitor::ReminderKind kind)
 {
     switch (kind) {
     case monitor::ReminderKind::Distance:
-        return madeOnFirstUse<DistanceRemindWgt>(m_distance, m_model);
+        return madeOnFirstUse<DistanceRemindWgt>(m_distance, m_model, m_clock);
     case monitor::ReminderKind::Posture:
-        return madeOnFirstUse<PostureRemindWgt>(m_posture, m_model);
+        return madeOnFirstUse<PostureRemindWgt>(m_posture, m_model, m_clock);
     case monitor::ReminderKind::Attention:
     case monitor::ReminderKind::Rest: // not a reminder window; showReminder filters it out
         break;
     }
-    return madeOnFirstUse<AttentionRemindWgt>(m_attention, m_model);
+    return madeOnFirstUse<AttentionRemindWgt>(m_attention, m_model, m_clock);
 }
 
 void ReminderPopupWindows::showReminder(monitor::ReminderKind kind)
@@ -87,7 +88,7 @@ bool ReminderPopupWindows::isReminderVisible(monitor::ReminderKind kind) const
 void ReminderPopupWindows::showRestFor(int minutes)
 {
     if (!m_rest) {
-        m_rest = std::make_unique<RestRemindWgt>(m_sessionLock, m_model);
+        m_rest = std::make_unique<RestRemindWgt>(m_sessionLock, m_model, m_clock);
     }
     m_rest->showFor(minutes);
 }
@@ -95,7 +96,7 @@ void ReminderPopupWindows::showRestFor(int minutes)
 void ReminderPopupWindows::showExposeNotice(bool covered)
 {
     if (!m_expose) {
-        m_expose = new ExposeInfoWgt(m_exposeParent);
+        m_expose = new ExposeInfoWgt(m_exposeParent, m_clock);
     }
     m_expose->showNotice(covered);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "ExposeInfoWgt.h"
 #include "ReminderPopups.h"
 
@@ -25,9 +26,10 @@ class RestRemindWgt;
 // The engine's pop-ups as real windows, each made on first use and kept.
 class ReminderPopupWindows : public monitor::ReminderPopups {
 public:
-    // The picture-quality notice belongs to exposeParent (the main window) when one is given.
+    // The picture-quality notice belongs to exposeParent (the main window) when one is given; the
+    // windows time themselves on clock.
     ReminderPopupWindows(platform::SessionLock& sessionLock, settings::SettingsModel& model,
-                         QWidget* exposeParent = nullptr);
+                         QWidget* exposeParent = nullptr, monitor::Clock& clock = monitor::systemClock());
     ~ReminderPopupWindows() override;
 
     void showReminder(monitor::ReminderKind kind) override;
@@ -48,6 +50,7 @@ private:
     platform::SessionLock& m_sessionLock;
     settings::SettingsModel& m_model;
     QWidget* m_exposeParent;
+    monitor::Clock& m_clock;
     std::unique_ptr<RemindWgt> m_distance;
     std::unique_ptr<RemindWgt> m_posture;
     std::unique_ptr<RemindWgt> m_attention;

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 
 namespace views {
 
@@ -28,9 +27,9 @@ QLabel* makeSecondLabel(const QString& objectName, const QRect& geometry, const 
 const QSize RestRemindWgt::kSize(442, 318);
 
 RestRemindWgt::RestRemindWgt(platform::SessionLock& sessionLock, settings::SettingsModel& model,
-                             QWidget* parent)
-    : PopupWindow(kSize, imagePath(QStringLiteral("restRemindFrame")), kHideMs, Qt::Tool, parent),
-      m_sessionLock(sessionLock), m_model(model), m_lockTimer(new QTimer(this)),
+                             monitor::Clock& clock, QWidget* parent)
+    : PopupWindow(kSize, imagePath(QStringLiteral("restRemindFrame")), kHideMs, Qt::Tool, clock, parent),
+      m_sessionLock(sessionLock), m_model(model), m_lockTimer(clock.createTimer(kLockTickMs, this)),
       m_countdownBox(new QWidget(inner())),
       m_labelSecondShadow(makeSecondLabel(QStringLiteral("labelSecondShadow"), {12, -5, 81, 72},
                                           "rgba(71, 71, 71, 1)", m_countdownBox)),
@@ -39,11 +38,11 @@ RestRemindWgt::RestRemindWgt(platform::SessionLock& sessionLock, settings::Setti
       m_message(new QLabel(inner())), m_btnUser(makeButton(QStringLiteral("btnUser"), QString(), nullptr)),
       m_btnClose(makeButton(QStringLiteral("btnClose"), QStringLiteral("知道了"), nullptr))
 {
-    auto* clock = new QLabel(inner());
-    clock->setObjectName(QStringLiteral("label_2"));
-    clock->setGeometry(34, 35, 233, 121);
-    clock->setPixmap(QPixmap(imagePath(QStringLiteral("timeClock"))));
-    clock->setScaledContents(true);
+    auto* picture = new QLabel(inner());
+    picture->setObjectName(QStringLiteral("label_2"));
+    picture->setGeometry(34, 35, 233, 121);
+    picture->setPixmap(QPixmap(imagePath(QStringLiteral("timeClock"))));
+    picture->setScaledContents(true);
 
     m_countdownBox->setObjectName(QStringLiteral("widget"));
     m_countdownBox->setGeometry(285, 59, 118, 101);
@@ -71,8 +70,7 @@ RestRemindWgt::RestRemindWgt(platform::SessionLock& sessionLock, settings::Setti
     buttons->addWidget(m_btnUser);
     buttons->addWidget(m_btnClose);
 
-    m_lockTimer->setInterval(kLockTickMs);
-    connect(m_lockTimer, &QTimer::timeout, this, &RestRemindWgt::onLockTimeout);
+    connect(m_lockTimer, &monitor::Ticker::timeout, this, &RestRemindWgt::onLockTimeout);
     connect(m_btnUser, &QPushButton::clicked, this, &RestRemindWgt::onBtnUserClicked);
     connect(m_btnClose, &QPushButton::clicked, this, &RestRemindWgt::onBtnCloseClicked);
     move(primaryScreenBottomRight(size()));
@@ -135,7 +133,7 @@ void RestRemindWgt::onBtnUserClicked()
 {
     if (!m_lockTimer->isActive()) {
         m_model.restPopAllowedToday = false;
-        storeSilentToday(QStringLiteral("rest"));
+        storeSilentToday(QStringLiteral("rest"), clock().today());
     } else {
         m_lockTimer->stop();
     }

@@ -24,13 +24,13 @@ public:
 
     explicit RestRemindWgt(platform::SessionLock& sessionLock,
                            settings::SettingsModel& model = settings::settingsModel(),
-                           QWidget* parent = nullptr);
+                           monitor::Clock& clock = monitor::systemClock(), QWidget* parent = nullptr);
 
     // Fills in the minutes of continuous use and starts the countdown or the hide timer.
     void showFor(int minutes);
 
     int countdown() const { return m_countdown; }
-    QTimer* lockTimer() const { return m_lockTimer; }
+    monitor::Ticker* lockTimer() const { return m_lockTimer; }
     QLabel* message() const { return m_message; }
     QLabel* secondLabel() const { return m_labelSecond; }
     QPushButton* userButton() const { return m_btnUser; }
@@ -48,7 +48,7 @@ private:
 
     platform::SessionLock& m_sessionLock;
     settings::SettingsModel& m_model;
-    QTimer* m_lockTimer;
+    monitor::Ticker* m_lockTimer;
     int m_countdown = kCountdownStart;
     QWidget* m_countdownBox;
     QLabel* m_labelSecondShadow; // made first, so the number is drawn over it

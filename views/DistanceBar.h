@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+namespace views {
+
+// Rows of time on one scale: each row a caption, a track with coloured segments and the segments'
+// durations; every segment's length is its share of all the seconds shown.
+class TimeRowsChart : public QWidget {
+    Q_OBJECT
+public:
+    struct Segment {
+        int seconds = 0;
+        QColor colour;
+        QString mark; // drawn before the duration, e.g. "L"
+    };
+    struct Row {
+        QString caption;
+        QList<Segment> segments;
+    };
+
+    explicit TimeRowsChart(QWidget* parent = nullptr);
+
+    // Where row i's track is drawn.
+    QRect trackRect(int row) const;
+    static QColor trackColour() { return QColor(222, 231, 241); }
+
+protected:
+    void setRows(const QList<Row>& rows);
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QList<Row> m_rows;
+};
+
+// The detail window's chart of good and too-close time.
+class DistanceBar : public TimeRowsChart {
+    Q_OBJECT
+public:
+    explicit DistanceBar(QWidget* parent = nullptr);
+
+    // Negative values count as 0.
+    void set(int goodSeconds, int badSeconds);
+
+    static QColor goodColour() { return QColor(57, 209, 239); }
+    static QColor badColour() { return QColor(255, 130, 50); }
+};
+
+} // namespace views
