@@ -41,11 +41,20 @@ NewGuideWgt::NewGuideWgt(const QPixmap& homePage, const Targets& targets, QWidge
     setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(QString::fromLatin1(kStyleSheet));
     setFixedSize(m_homePage.size() / m_homePage.devicePixelRatio());
+    // Without the cards' places the step's picture of the two cards stands in the middle.
+    if (!m_targets.distanceCard.isValid() || !m_targets.postureCard.isValid()) {
+        m_cover = QPixmap(QStringLiteral(":/TavrinLumo/Resources/Img/guideCover1.png"));
+        const QSize size = m_cover.size() / m_cover.devicePixelRatio();
+        const QRect cover(QPoint(width() / 2 - size.width() / 2, height() / 2 - size.height() / 2), size);
+        m_coverPlace = cover;
+        m_targets.distanceCard = QRect(cover.topLeft(), QSize(size.width() / 2, size.height()));
+        m_targets.postureCard = m_targets.distanceCard.translated(size.width() / 2, 0);
+    }
 
     QWidget* distance = createCallOut(QString::fromUtf8("点击卡片进入距离分析"), QString());
     QWidget* posture = createCallOut(QString::fromUtf8("点击卡片进入坐姿分析"), QString());
-    placeBelow(distance, m_targets.distanceCard, false);
-    placeBelow(posture, m_targets.postureCard, false);
+    placeBeside(distance, m_targets.distanceCard);
+    placeBeside(posture, m_targets.postureCard);
     m_cardCallOuts = {distance, posture};
     QWidget* guide = createCallOut(QString::fromUtf8("开启实时坐姿引导"),
                                    QStringLiteral(":/TavrinLumo/Resources/Img/guideIcon.png"));
@@ -101,6 +110,18 @@ void NewGuideWgt::placeBelow(QWidget* callOut, const QRect& target, bool alignRi
                   std::clamp(y, inside.top(), std::max(inside.top(), inside.bottom() - callOut->height())));
 }
 
+void NewGuideWgt::placeBeside(QWidget* callOut, const QRect& target)
+{
+    // Left of the card where there is room, under it otherwise.
+    const QRect inside = rect().adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
+    if (target.left() - 2 * kGap - callOut->width() >= inside.left()) {
+        callOut->move(target.left() - 2 * kGap - callOut->width(),
+                      target.center().y() - callOut->height() / 2);
+    } else {
+        placeBelow(callOut, target, false);
+    }
+}
+
 void NewGuideWgt::showStep()
 {
     for (QWidget* callOut : m_cardCallOuts)
@@ -114,7 +135,12 @@ void NewGuideWgt::showStep()
     m_btnSkip->adjustSize();
     const QRect inside = rect().adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
     const int bottom = inside.bottom() - 28;
-    m_btnNext->move(inside.right() - 32 - m_btnNext->width(), bottom - m_btnNext->height());
+    // Bottom right, unless a lit card reaches down there: then just left of the cards.
+    int right = inside.right() - 32;
+    for (const QRect& card : {m_targets.distanceCard, m_targets.postureCard})
+        if (m_step == 0 && card.bottom() > bottom - m_btnNext->height() - kGap && card.right() > right - 200)
+            right = std::min(right, card.left() - 2 * kGap);
+    m_btnNext->move(right - m_btnNext->width(), bottom - m_btnNext->height());
     m_btnSkip->move(m_btnNext->x() - 16 - m_btnSkip->width(),
                     m_btnNext->y() + (m_btnNext->height() - m_btnSkip->height()) / 2);
     update();
@@ -173,19 +199,18 @@ void NewGuideWgt::paintEvent(QPaintEvent*)
     } else {
         lit = {m_targets.guideButton, m_targets.settingsButton};
     }
+    if (m_step == 0 && !m_cover.isNull()) {
+        painter.fillPath(card, kVeil);
+        painter.drawPixmap(m_coverPlace, m_cover);
+        return;
+    }
     QPainterPath holes;
     for (const QRect& target : lit)
         if (target.isValid())
             holes.addRoundedRect(QRectF(target.adjusted(-4, -4, 4, 4)), kCardRadius, kCardRadius);
     painter.fillPath(card.subtracted(holes), kVeil);
 
-    // What is lit stands out with a ring; without a place to light, the step's picture stands in.
-    if (holes.isEmpty() && m_step == 0) {
-        const QPixmap cover(QStringLiteral(":/TavrinLumo/Resources/Img/guideCover1.png"));
-        const QSize size = cover.size() / cover.devicePixelRatio();
-        painter.drawPixmap(QRect(QPoint(width() / 2 - size.width() / 2, height() / 2), size), cover);
-        return;
-    }
+    // What is lit stands out with a ring.
     painter.setPen(QPen(kRing, 3));
     painter.setBrush(Qt::NoBrush);
     for (const QRect& target : lit)

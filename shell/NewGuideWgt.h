@@ -46,9 +46,12 @@ private:
     void showStep();
     QWidget* createCallOut(const QString& text, const QString& icon);
     void placeBelow(QWidget* callOut, const QRect& target, bool alignRight);
+    void placeBeside(QWidget* callOut, const QRect& target);
 
     QPixmap m_homePage;
     Targets m_targets;
+    QPixmap m_cover;
+    QRect m_coverPlace;
     int m_step = 0;
     bool m_finished = false;
     QList<QWidget*> m_cardCallOuts;

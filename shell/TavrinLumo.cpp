@@ -974,8 +974,8 @@ std::unique_ptr<NewGuideWgt> TavrinLumo::createNewGuide()
     sample.postureBadTime = 10 * 60;
     monitor::DayRecord dayBefore = sample;
     dayBefore.date = sample.date.addDays(-1);
-    dayBefore.distanceGoodTime = dayBefore.postureGoodTime = 81 * 60;
-    dayBefore.distanceBadTime = dayBefore.postureBadTime = 19 * 60;
+    dayBefore.distanceGoodTime = dayBefore.postureGoodTime = 80 * 60;
+    dayBefore.distanceBadTime = dayBefore.postureBadTime = 20 * 60;
 
     m_stackedWidgetMain->setCurrentWidget(m_pageHome);
     m_stackedWidget->setCurrentWidget(m_todayPage);
@@ -987,17 +987,11 @@ std::unique_ptr<NewGuideWgt> TavrinLumo::createNewGuide()
     const QPixmap picture = grab();
 
     NewGuideWgt::Targets targets;
-    QList<QWidget*> scoreCards;
-    for (QWidget* card : m_todayPage->findChildren<QWidget*>())
-        if (card->property("card").toBool() && card->objectName() != QLatin1String("timeCard"))
-            scoreCards.append(card);
     auto place = [this](const QWidget* widget) {
-        return QRect(widget->mapTo(this, QPoint(0, 0)), widget->size());
+        return widget ? QRect(widget->mapTo(this, QPoint(0, 0)), widget->size()) : QRect();
     };
-    if (scoreCards.size() == 2) {
-        targets.distanceCard = place(scoreCards.at(0));
-        targets.postureCard = place(scoreCards.at(1));
-    }
+    targets.distanceCard = place(m_todayPage->findChild<QWidget*>(QStringLiteral("stackDistance")));
+    targets.postureCard = place(m_todayPage->findChild<QWidget*>(QStringLiteral("stackPosture")));
     if (auto* guide = findChild<QPushButton*>(QStringLiteral("btnPostureGuide")))
         targets.guideButton = place(guide);
     targets.settingsButton = place(m_btnSettings);
