@@ -1,9 +1,19 @@
 #pragma once
 
+#include <QString>
+#include <QUrl>
+
 namespace shell {
 
-// Opens the privacy policy in the default browser: the installed Chinese document when the
-// interface is Chinese, the maker's page otherwise.
-void openPrivacyPolicy();
+// The settings key of the privacy policy's address for a non-Chinese interface.
+inline constexpr const char* kPrivacyPolicyUrlKey = "privacyPolicyUrl";
+
+// Where the privacy policy is read: the document installed beside the program under
+// Resources/html/ when the interface is Chinese; otherwise `configured` when it is a valid
+// address, else the same installed document.
+QUrl privacyPolicyUrl(const QString& appDir, bool chinese, const QString& configured);
+
+// Opens the privacy policy in the default browser; false when the desktop could not open it.
+bool openPrivacyPolicy();
 
 } // namespace shell

@@ -1,5 +1,8 @@
 #include "RequestAuthorityWgt.h"
 
+#include "AppState.h"
+#include "PopupWindow.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -7,25 +10,65 @@
 
 namespace shell {
 
-RequestAuthorityWgt::RequestAuthorityWgt(QWidget* parent) : QDialog(parent)
+namespace {
+constexpr QSize kCardSize(354, 195);
+} // namespace
+
+RequestAuthorityWgt::RequestAuthorityWgt(QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("RequestAuthorityWgt"));
-    // The title names the question for window lists and for tests that answer it.
+    // The name the desktop (and a test driving it) knows the question by.
     setWindowTitle(tr("Camera"));
-    auto* layout = new QVBoxLayout(this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(kCardSize);
+
+    auto* frame = new QWidget(this);
+    frame->setObjectName(QStringLiteral("widgetInner"));
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setGeometry(rect());
+    frame->setStyleSheet(
+        views::frameStyle(frame->objectName(), views::imagePath(QStringLiteral("remindFrame"))));
+
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(26, 18, 24, 24);
+    auto* top = new QHBoxLayout;
+    top->addWidget(views::makeTitleLabel(frame));
+    top->addStretch();
+    layout->addLayout(top);
+
+    auto* message = new QHBoxLayout;
+    message->setSpacing(10);
+    auto* icon = new QLabel(frame);
+    icon->setObjectName(QStringLiteral("labelCamera"));
+    icon->setPixmap(QPixmap(views::imagePath(QStringLiteral("camera"))));
+    icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     auto* text = new QLabel(
         QString::fromUtf8("摄像头开启时，摄像头旁边的灯会被打开。摄像头获取的图像仅在您电脑本地进行"
                           "处理，塔文不会收集和使用它们。"),
-        this);
+        frame);
+    text->setObjectName(QStringLiteral("labelText"));
     text->setWordWrap(true);
-    layout->addWidget(text);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    text->setStyleSheet(
+        QStringLiteral("font-size:14px;font-family:FZLanTingHeiS-R-GB;color:rgb(48, 49, 51);"));
+    message->addWidget(icon, 0, Qt::AlignTop);
+    message->addWidget(text, 1);
+    layout->addLayout(message, 1);
+
     auto* buttons = new QHBoxLayout;
-    m_accept = new QPushButton(QString::fromUtf8("同意使用"), this);
-    m_accept->setObjectName(QStringLiteral("btnOK"));
-    m_reject = new QPushButton(QString::fromUtf8("以后再说"), this);
-    m_reject->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(m_accept);
+    buttons->setSpacing(12);
+    m_reject = views::makeButton(QStringLiteral("btnCancel"), QString::fromUtf8("以后再说"), frame);
+    m_accept = views::makeButton(QStringLiteral("btnOK"), QString::fromUtf8("同意使用"), frame);
+    // The accepting button stands out in the product colour, and Enter presses it.
+    m_accept->setStyleSheet(
+        views::buttonStyle() +
+        QStringLiteral("QPushButton{border:none;background:rgb(75, 209, 235);color:white;}"
+                       "QPushButton:hover{border:none;background:rgb(0, 145, 173);}"));
+    m_accept->setDefault(true);
+    buttons->addStretch();
     buttons->addWidget(m_reject);
+    buttons->addWidget(m_accept);
     layout->addLayout(buttons);
     connect(m_accept, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_reject, &QPushButton::clicked, this, &QDialog::reject);
@@ -34,6 +77,19 @@ RequestAuthorityWgt::RequestAuthorityWgt(QWidget* parent) : QDialog(parent)
 void RequestAuthorityWgt::setAcceptText(const QString& text)
 {
     m_accept->setText(text);
+}
+
+void RequestAuthorityWgt::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // In the middle of the window it belongs to; on its own at the pop-up anchor.
+    if (const QWidget* owner = parentWidget(); owner && owner->isVisible()) {
+        move(owner->geometry().center() - rect().center());
+    } else if (!appState().popupAnchor.isNull()) {
+        move(appState().popupAnchor);
+    }
+    raise();
+    activateWindow();
 }
 
 bool RequestAuthorityWgt::ask(QWidget* parent, const QString& acceptText)

@@ -6,7 +6,8 @@ class QPushButton;
 
 namespace shell {
 
-// Asks whether the camera may be used before any camera feature starts.
+// Asks whether the camera may be used before any camera feature starts: a card in the pop-ups'
+// style, placed on the main window (or the start page while that shows).
 class RequestAuthorityWgt : public QDialog {
     Q_OBJECT
 public:
@@ -17,6 +18,9 @@ public:
 
     // Runs the dialog modally; true when the user allowed the camera.
     static bool ask(QWidget* parent, const QString& acceptText = QString());
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     QPushButton* m_accept = nullptr;

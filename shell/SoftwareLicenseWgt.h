@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+class QLabel;
+class QTextBrowser;
+
 namespace shell {
 
 // Shows one of the agreements: 0 the software licence, 1 the other agreements, 2 the privacy
@@ -9,9 +12,15 @@ namespace shell {
 class SoftwareLicenseWgt : public QWidget {
     Q_OBJECT
 public:
+    enum Mode { SoftwareLicense = 0, OtherAgreements = 1, PrivacyPolicy = 2 };
+
     explicit SoftwareLicenseWgt(int mode, QWidget* parent = nullptr);
 
     int mode() const { return m_mode; }
+    // The resource the mode shows, by interface language.
+    static QString documentPath(int mode, bool chinese);
+    // The document as rich text; empty when it cannot be read.
+    static QString readDocument(const QString& path);
 
 signals:
     void sigHide();
@@ -19,8 +28,13 @@ signals:
 public slots:
     void onBtnOK();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     int m_mode;
+    QLabel* m_title = nullptr;
+    QTextBrowser* m_view = nullptr;
 };
 
 } // namespace shell

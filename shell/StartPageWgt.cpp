@@ -1,20 +1,58 @@
 #include "StartPageWgt.h"
 
+#include "AppSettings.h"
 #include "AppState.h"
+#include "PrivacyPolicy.h"
 #include "SettingsModel.h"
+#include "SoftwareLicenseWgt.h"
+#include "UsageTracker.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QVBoxLayout>
 
 namespace shell {
 
 namespace {
+
+constexpr QSize kPageSize(867, 582);
+// The face (backgroud.png) is a card inside a 12 px shadow margin.
+constexpr int kShadowMargin = 12;
+constexpr int kProgressHeight = 10;
+
+const char* const kStyleSheet = R"(
+QWidget#widgetInner { border-image: url(:/TavrinLumo/Resources/Img/backgroud.png); }
+QLabel { color: rgb(48, 49, 51); font-size: 15px; }
+QLabel#labelDay { color: rgb(116, 116, 116); font-size: 16px; }
+QLabel[tip="true"] { border-image: url(:/TavrinLumo/Resources/Img/tip.png); color: rgb(0, 145, 173);
+    font-size: 13px; padding-bottom: 6px; }
+QPushButton#btnAdult, QPushButton#btnStudent { background: rgb(75, 209, 235); color: white; border: none;
+    border-radius: 22px; font-size: 17px; min-width: 150px; min-height: 44px; }
+QPushButton#btnAdult:hover, QPushButton#btnAdult:focus { background: rgb(0, 145, 173); }
+QPushButton#btnStudent { background: rgb(255, 130, 50); }
+QPushButton#btnStudent:hover, QPushButton#btnStudent:focus { background: rgb(235, 110, 30); }
+QPushButton#btnAdult:disabled, QPushButton#btnStudent:disabled { background: rgb(205, 214, 218); }
+QPushButton[link="true"] { border: none; background: transparent; color: rgb(0, 145, 173); font-size: 13px;
+    padding: 0 2px; }
+QPushButton[link="true"]:hover { text-decoration: underline; }
+QCheckBox { color: rgb(96, 98, 102); font-size: 13px; spacing: 6px; }
+QCheckBox::indicator { width: 14px; height: 14px; image: url(:/TavrinLumo/Resources/Img/checkBoxUnchecked.png); }
+QCheckBox::indicator:checked { image: url(:/TavrinLumo/Resources/Img/checkBoxChecked.png); }
+QCheckBox:focus { color: rgb(48, 49, 51); }
+QPushButton#btnClose { border: none; border-image: url(:/TavrinLumo/Resources/Img/close.png); }
+QPushButton#btnClose:hover { border-image: url(:/TavrinLumo/Resources/Img/closeHover.png); }
+QProgressBar { border: none; border-radius: 5px; background: rgb(230, 248, 252); }
+QProgressBar::chunk { border-radius: 5px; background: rgb(75, 209, 235); }
+)";
 
 QLabel* picture(const char* name, QWidget* parent)
 {
@@ -24,60 +62,68 @@ QLabel* picture(const char* name, QWidget* parent)
     return label;
 }
 
+QPushButton* linkButton(const char* objectName, const char* text, QWidget* parent)
+{
+    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+    button->setObjectName(QLatin1String(objectName));
+    button->setProperty("link", true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QSettings store()
+{
+    return QSettings(QLatin1String(settings::key::kOrganisation), QLatin1String(settings::key::kApplication));
+}
+
 } // namespace
 
-StartPageWgt::StartPageWgt(QWidget* parent) : QWidget(parent)
+StartPageWgt::StartPageWgt(QWidget* parent) : StartPageWgt(QDate::currentDate(), parent) {}
+
+StartPageWgt::StartPageWgt(const QDate& today, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("StartPageWgt"));
-    setWindowTitle(QStringLiteral("Tavrin Lumo"));
+    setWindowTitle(QString::fromLatin1(AppState::kWindowTitle));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     // The main window's face, so the start page turns into the main window without a jump.
     setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(QStringLiteral(
-        "QWidget#widgetInner{border-image:url(:/TavrinLumo/Resources/Img/backgroud.png);}"
-        "QLabel{color:rgb(48, 49, 51);font-size:15px;}"
-        "QLabel#labelSlogan{color:rgb(116, 116, 116);font-size:16px;}"
-        "QLabel[feature=\"true\"]{font-size:15px;}"
-        "QPushButton#btnAdult,QPushButton#btnStudent{background:rgb(75, 209, 235);color:white;border:none;"
-        "border-radius:22px;font-size:17px;min-width:150px;min-height:44px;}"
-        "QPushButton#btnAdult:hover{background:rgb(0, 145, 173);}"
-        "QPushButton#btnStudent{background:rgb(255, 130, 50);}"
-        "QPushButton#btnStudent:hover{background:rgb(235, 110, 30);}"
-        "QPushButton#btnClose{border:none;border-image:url(:/TavrinLumo/Resources/Img/close.png);}"
-        "QPushButton#btnClose:hover{border-image:url(:/TavrinLumo/Resources/Img/closeHover.png);}"
-        "QProgressBar{border:none;border-radius:3px;background:rgb(230, 248, 252);}"
-        "QProgressBar::chunk{border-radius:3px;background:rgb(75, 209, 235);}"));
-    resize(867, 582);
+    setStyleSheet(QString::fromLatin1(kStyleSheet));
+    setFixedSize(kPageSize);
 
-    auto* inner = new QWidget(this);
-    inner->setObjectName(QStringLiteral("widgetInner"));
+    m_inner = new QWidget(this);
+    m_inner->setObjectName(QStringLiteral("widgetInner"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(inner);
+    outer->addWidget(m_inner);
 
-    auto* layout = new QVBoxLayout(inner);
+    auto* layout = new QVBoxLayout(m_inner);
     layout->setContentsMargins(32, 26, 30, 40);
-    auto* top = new QHBoxLayout;
-    top->addWidget(picture("windowIcon", inner));
+    m_dragArea = new QWidget(m_inner);
+    m_dragArea->setObjectName(QStringLiteral("widgetTitle"));
+    m_dragArea->installEventFilter(this);
+    auto* top = new QHBoxLayout(m_dragArea);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(picture("windowIcon", m_dragArea));
     top->addSpacing(8);
-    top->addWidget(picture("englishName", inner));
+    top->addWidget(picture("englishName", m_dragArea));
     top->addStretch();
-    auto* close = new QPushButton(inner);
+    auto* close = new QPushButton(m_dragArea);
     close->setObjectName(QStringLiteral("btnClose"));
     close->setFixedSize(24, 24);
     close->setCursor(Qt::PointingHandCursor);
+    close->setFocusPolicy(Qt::NoFocus);
     connect(close, &QPushButton::clicked, this, &StartPageWgt::onBtnClose);
     top->addWidget(close);
-    layout->addLayout(top);
+    layout->addWidget(m_dragArea);
 
     layout->addStretch(1);
-    layout->addWidget(picture("appIcon", inner));
-    auto* slogan = new QLabel(QString::fromUtf8("陪你健康用电脑"), inner);
-    slogan->setObjectName(QStringLiteral("labelSlogan"));
-    slogan->setAlignment(Qt::AlignCenter);
+    layout->addWidget(picture("appIcon", m_inner));
+    m_dayLabel = new QLabel(m_inner);
+    m_dayLabel->setObjectName(QStringLiteral("labelDay"));
+    m_dayLabel->setAlignment(Qt::AlignCenter);
     layout->addSpacing(8);
-    layout->addWidget(slogan);
+    layout->addWidget(m_dayLabel);
     layout->addStretch(1);
 
     auto* features = new QHBoxLayout;
@@ -87,9 +133,8 @@ StartPageWgt::StartPageWgt(QWidget* parent) : QWidget(parent)
     for (const auto& [name, text] : items) {
         auto* column = new QVBoxLayout;
         column->setSpacing(10);
-        column->addWidget(picture(name, inner));
-        auto* caption = new QLabel(QString::fromUtf8(text), inner);
-        caption->setProperty("feature", true);
+        column->addWidget(picture(name, m_inner));
+        auto* caption = new QLabel(QString::fromUtf8(text), m_inner);
         caption->setAlignment(Qt::AlignCenter);
         column->addWidget(caption);
         features->addLayout(column);
@@ -100,37 +145,116 @@ StartPageWgt::StartPageWgt(QWidget* parent) : QWidget(parent)
     layout->addLayout(features);
     layout->addStretch(1);
 
-    m_firstRunArea = new QWidget(inner);
-    auto* buttons = new QHBoxLayout(m_firstRunArea);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    auto* adult = new QPushButton(QString::fromUtf8("普通模式"), m_firstRunArea);
-    adult->setObjectName(QStringLiteral("btnAdult"));
-    adult->setToolTip(QString::fromUtf8("灵活提醒，低频打扰"));
-    auto* student = new QPushButton(QString::fromUtf8("学生模式"), m_firstRunArea);
-    student->setObjectName(QStringLiteral("btnStudent"));
-    student->setToolTip(QString::fromUtf8("严格监督，趣味引导"));
-    for (QPushButton* button : {adult, student})
-        button->setCursor(Qt::PointingHandCursor);
-    buttons->addStretch();
-    buttons->addWidget(adult);
-    buttons->addSpacing(24);
-    buttons->addWidget(student);
-    buttons->addStretch();
-    connect(adult, &QPushButton::clicked, this, &StartPageWgt::onBtnAdult);
-    connect(student, &QPushButton::clicked, this, &StartPageWgt::onBtnStudent);
-    m_firstRunArea->hide();
+    m_firstRunArea = createFirstRunArea(m_inner);
     layout->addWidget(m_firstRunArea);
+    // Keeps the place of the first run's controls, so the splash shows the same page.
+    layout->addSpacing(24);
 
-    // The splash's progress stands where the first run's buttons stand.
-    m_progress = new QProgressBar(inner);
-    m_progress->setFixedSize(360, 6);
+    // Day counter: the first run marks today as the first day.
+    const bool everLaunched = store().value(QLatin1String(settings::key::kEverLaunched), false).toBool();
+    if (everLaunched) {
+        m_firstRunArea->hide();
+    } else {
+        store().setValue(QLatin1String(settings::key::kFirstDay), today);
+    }
+    QDate firstDay = store().value(QLatin1String(settings::key::kFirstDay), today).toDate();
+    if (!firstDay.isValid())
+        firstDay = today;
+    m_dayLabel->setText(tr("Day %1 taking care of you").arg(dayNumber(firstDay, today)));
+
+    // Over the bottom of the page, inside the card.
+    m_progress = new QProgressBar(m_inner);
+    m_progress->setObjectName(QStringLiteral("progressBar"));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
-    layout->addWidget(m_progress, 0, Qt::AlignHCenter);
+    m_progress->setGeometry(kShadowMargin + 120, kPageSize.height() - kShadowMargin - 40 - kProgressHeight,
+                            kPageSize.width() - 2 * (kShadowMargin + 120), kProgressHeight);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+QWidget* StartPageWgt::createFirstRunArea(QWidget* parent)
+{
+    auto* area = new QWidget(parent);
+    area->setObjectName(QStringLiteral("widgetFirstRun"));
+    auto* column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+
+    auto* buttons = new QHBoxLayout;
+    m_btnAdult = new QPushButton(QString::fromUtf8("普通模式"), area);
+    m_btnAdult->setObjectName(QStringLiteral("btnAdult"));
+    m_btnStudent = new QPushButton(QString::fromUtf8("学生模式"), area);
+    m_btnStudent->setObjectName(QStringLiteral("btnStudent"));
+    for (QPushButton* button : {m_btnAdult, m_btnStudent}) {
+        button->setCursor(Qt::PointingHandCursor);
+        button->setEnabled(false);
+        button->installEventFilter(this);
+    }
+    buttons->addStretch();
+    buttons->addWidget(m_btnAdult);
+    buttons->addSpacing(40);
+    buttons->addWidget(m_btnStudent);
+    buttons->addStretch();
+    column->addLayout(buttons);
+    connect(m_btnAdult, &QPushButton::clicked, this, &StartPageWgt::onBtnAdult);
+    connect(m_btnStudent, &QPushButton::clicked, this, &StartPageWgt::onBtnStudent);
+    m_adultTip = createTip(QString::fromUtf8("灵活提醒，低频打扰"), parent);
+    m_studentTip = createTip(QString::fromUtf8("严格监督，趣味引导"), parent);
+
+    auto* agreementRow = new QHBoxLayout;
+    agreementRow->setSpacing(0);
+    m_agreement = new QCheckBox(QString::fromUtf8("阅读并同意塔文"), area);
+    m_agreement->setObjectName(QStringLiteral("radioButton"));
+    m_agreement->setCursor(Qt::PointingHandCursor);
+    m_agreement->setChecked(false);
+    connect(m_agreement, &QCheckBox::toggled, this, &StartPageWgt::onRadioButtonToggled);
+    QPushButton* software = linkButton("btnSoftwareLicense", "软件许可协议", area);
+    QPushButton* other = linkButton("btnElseLicense", "其它软件协议", area);
+    QPushButton* privacy = linkButton("btnPrivacy", "隐私保护政策", area);
+    connect(software, &QPushButton::clicked, this, &StartPageWgt::onBtnSoftwareLicense);
+    connect(other, &QPushButton::clicked, this, &StartPageWgt::onBtnElseLicense);
+    connect(privacy, &QPushButton::clicked, this, &StartPageWgt::onBtnPrivacy);
+    agreementRow->addStretch();
+    agreementRow->addWidget(m_agreement);
+    for (QPushButton* link : {software, other, privacy})
+        agreementRow->addWidget(link);
+    agreementRow->addStretch();
+    column->addLayout(agreementRow);
+
+    m_experience = new QCheckBox(QString::fromUtf8("参与塔文产品用户体验改进计划"), area);
+    m_experience->setObjectName(QStringLiteral("checkBoxExperience"));
+    m_experience->setCursor(Qt::PointingHandCursor);
+    m_experience->setChecked(true);
+    connect(m_experience, &QCheckBox::toggled, this, &StartPageWgt::onExperienceImproveToggled);
+    column->addWidget(m_experience, 0, Qt::AlignHCenter);
+
+    // Tick the agreement, then the modes: the keyboard reaches them in the order they are needed.
+    setTabOrder(m_agreement, m_btnAdult);
+    setTabOrder(m_btnAdult, m_btnStudent);
+    setTabOrder(m_btnStudent, software);
+    setTabOrder(software, other);
+    setTabOrder(other, privacy);
+    setTabOrder(privacy, m_experience);
+    return area;
+}
+
+QLabel* StartPageWgt::createTip(const QString& text, QWidget* parent)
+{
+    auto* tip = new QLabel(text, parent);
+    tip->setProperty("tip", true);
+    tip->setAlignment(Qt::AlignCenter);
+    tip->setFixedSize(150, 34);
+    tip->setAttribute(Qt::WA_TransparentForMouseEvents);
+    tip->hide();
+    return tip;
+}
+
+int StartPageWgt::dayNumber(const QDate& firstDay, const QDate& today)
+{
+    return static_cast<int>(std::max<qint64>(firstDay.daysTo(today) + 1, 1));
 }
 
 void StartPageWgt::showFirstRunView()
@@ -138,6 +262,7 @@ void StartPageWgt::showFirstRunView()
     m_firstRunArea->show();
     m_progress->hide();
     show();
+    m_agreement->setFocus();
 }
 
 bool StartPageWgt::waitForFirstRunChoice()
@@ -166,6 +291,9 @@ void StartPageWgt::setProgress(int value)
 
 void StartPageWgt::choose(bool adult)
 {
+    // The buttons are disabled until then; a programmatic press must not slip past the agreement.
+    if (!m_agreement->isChecked())
+        return;
     settings::settingsModel().adultMode = adult;
     appState().firstRunChoiceMade = true;
     emit sigModeChosen();
@@ -181,6 +309,68 @@ void StartPageWgt::onBtnStudent()
     choose(false);
 }
 
+void StartPageWgt::onRadioButtonToggled(bool checked)
+{
+    m_btnAdult->setEnabled(checked);
+    m_btnStudent->setEnabled(checked);
+}
+
+void StartPageWgt::onExperienceImproveToggled(bool checked)
+{
+    store().setValue(QStringLiteral("experienceImproveEnabled"), checked);
+    // Sent while the previous state still decides: switching off is the last event.
+    UsageTracker::instance().trackSwitch(QStringLiteral("ExperienceImprove"), checked,
+                                         QStringLiteral("Switch"), QStringLiteral("Clicked"));
+    settings::settingsModel().experienceImproveEnabled = checked;
+}
+
+SoftwareLicenseWgt* StartPageWgt::openAgreement(int mode, void (StartPageWgt::*onHide)())
+{
+    auto* viewer = new SoftwareLicenseWgt(mode, this);
+    connect(viewer, &SoftwareLicenseWgt::sigHide, this, onHide);
+    viewer->move(geometry().center() - viewer->rect().center());
+    viewer->show();
+    return viewer;
+}
+
+void StartPageWgt::onBtnSoftwareLicense()
+{
+    if (!m_softwareLicense)
+        m_softwareLicense =
+            openAgreement(SoftwareLicenseWgt::SoftwareLicense, &StartPageWgt::onSoftwareLicenceWgtHide);
+    m_softwareLicense->raise();
+}
+
+void StartPageWgt::onBtnElseLicense()
+{
+    if (!m_elseLicense)
+        m_elseLicense =
+            openAgreement(SoftwareLicenseWgt::OtherAgreements, &StartPageWgt::onElseLicenseWgtHide);
+    m_elseLicense->raise();
+}
+
+void StartPageWgt::onBtnPrivacy()
+{
+    openPrivacyPolicy();
+}
+
+void StartPageWgt::onSoftwareLicenceWgtHide()
+{
+    if (m_softwareLicense)
+        m_softwareLicense->deleteLater();
+}
+
+void StartPageWgt::onElseLicenseWgtHide()
+{
+    if (m_elseLicense)
+        m_elseLicense->deleteLater();
+}
+
+void StartPageWgt::onPrivacyWgtHide()
+{
+    // The privacy policy opens in the browser: no viewer of ours to clean up.
+}
+
 void StartPageWgt::onBtnClose()
 {
     close();
@@ -191,6 +381,35 @@ void StartPageWgt::closeEvent(QCloseEvent* event)
     event->accept();
     if (m_exitOnClose)
         emit sigExitRequested();
+}
+
+bool StartPageWgt::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_btnAdult || watched == m_btnStudent) {
+        QLabel* tip = watched == m_btnAdult ? m_adultTip : m_studentTip;
+        auto* button = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Enter) {
+            const QPoint above = button->mapTo(m_inner, QPoint(button->width() / 2, 0));
+            tip->move(above.x() - tip->width() / 2, above.y() - tip->height() - 4);
+            tip->show();
+            tip->raise();
+        } else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) {
+            tip->hide();
+        }
+    } else if (watched == m_dragArea) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+            m_dragging = true;
+            m_dragStart = mouse->globalPos();
+        } else if (event->type() == QEvent::MouseMove && m_dragging && (mouse->buttons() & Qt::LeftButton)) {
+            move(pos() + mouse->globalPos() - m_dragStart);
+            m_dragStart = mouse->globalPos();
+            appState().popupAnchor = geometry().topLeft();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_dragging = false;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace shell

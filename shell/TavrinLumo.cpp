@@ -9,6 +9,7 @@
 #include "DayStatisticWgt.h"
 #include "EngineHost.h"
 #include "MoreDaysWgt.h"
+#include "NewGuideWgt.h"
 #include "PowerProcessor.h"
 #include "PowerSource.h"
 #include "QuikoraMessages.h"
@@ -435,6 +436,9 @@ void TavrinLumo::runFirstRunFlow()
     }
     model.publishAnalysisSwitches();
     settings::AppSettings().writeAll();
+    UsageTracker::instance().trackSwitch(QStringLiteral("FirstLaunchAllowCameraResult"), allowed,
+                                         QStringLiteral("CameraAuthority"),
+                                         QStringLiteral("CameraAuthority"));
     if (allowed)
         m_engine->StartCapture();
     if (m_showWindow) {
@@ -998,6 +1002,48 @@ void TavrinLumo::runFirstRunGuides()
     // The posture guide in its first-run mode, then the new-user guide, each waited for.
     if (settings::settingsModel().cameraEnabled)
         runPostureGuideFirstRun();
+    std::unique_ptr<NewGuideWgt> guide = createNewGuide();
+    QEventLoop loop;
+    connect(guide.get(), &NewGuideWgt::sigNewGuidePageFinished, &loop, &QEventLoop::quit);
+    guide->show();
+    loop.exec();
+}
+
+std::unique_ptr<NewGuideWgt> TavrinLumo::createNewGuide()
+{
+    // A day of good habits against a fair day before, shown by the today page itself.
+    monitor::DayRecord sample;
+    sample.date = QDate::currentDate();
+    sample.workTime = 4 * 60 + 41;
+    sample.distanceGoodTime = 90 * 60;
+    sample.distanceBadTime = 10 * 60;
+    sample.postureGoodTime = 90 * 60;
+    sample.postureBadTime = 10 * 60;
+    monitor::DayRecord dayBefore = sample;
+    dayBefore.date = sample.date.addDays(-1);
+    dayBefore.distanceGoodTime = dayBefore.postureGoodTime = 80 * 60;
+    dayBefore.distanceBadTime = dayBefore.postureBadTime = 20 * 60;
+
+    m_stackedWidgetMain->setCurrentWidget(m_pageHome);
+    m_stackedWidget->setCurrentWidget(m_todayPage);
+    m_todayPage->setRecords(sample, dayBefore);
+    m_todayPage->refresh();
+    // Laid out as on screen even while the window is not shown yet.
+    ensurePolished();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QPixmap picture = grab();
+
+    NewGuideWgt::Targets targets;
+    auto place = [this](const QWidget* widget) {
+        return widget ? QRect(widget->mapTo(this, QPoint(0, 0)), widget->size()) : QRect();
+    };
+    targets.distanceCard = place(m_todayPage->findChild<QWidget*>(QStringLiteral("stackDistance")));
+    targets.postureCard = place(m_todayPage->findChild<QWidget*>(QStringLiteral("stackPosture")));
+    if (auto* guide = findChild<QPushButton*>(QStringLiteral("btnPostureGuide")))
+        targets.guideButton = place(guide);
+    targets.settingsButton = place(m_btnSettings);
+    refreshTodayPage();
+    return std::make_unique<NewGuideWgt>(picture, targets);
 }
 
 void TavrinLumo::runPostureGuideFirstRun()

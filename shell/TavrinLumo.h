@@ -41,6 +41,7 @@ namespace shell {
 
 class CameraInUseNotice;
 class EngineHost;
+class NewGuideWgt;
 class PowerProcessor;
 class RunningMessageBox;
 class ScreenManager;
@@ -71,6 +72,9 @@ public:
     PowerProcessor* powerProcessor() const { return m_powerProcessor.get(); }
     ScreenManager* screenManager() const { return m_screenManager.get(); }
     update_client::VersionManager* versionManager() const { return m_versionManager; }
+
+    // The first run's new-user guide over a picture of the home page with sample content.
+    std::unique_ptr<NewGuideWgt> createNewGuide();
 
     // QuikoraTarget
     bool askCameraPermission() override;

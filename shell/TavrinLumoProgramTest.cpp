@@ -4,6 +4,7 @@
 
 #include "ServiceProcess.h"
 #include "TestSupport.h"
+#include "UsageEventsTestSupport.h"
 #include "WindowNames.h"
 
 #include <QByteArray>
@@ -259,6 +260,43 @@ protected:
         process.waitForStarted(10000);
     }
 
+    // Runs xdotool to its end (a minute at most); whether it did all it was told.
+    bool xdotool(const QStringList& arguments) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.start(QStringLiteral("xdotool"), arguments);
+        if (!tool.waitForStarted(10000))
+            return false;
+        const bool finished = tool.waitForFinished(60000);
+        if (!finished) {
+            tool.kill();
+            tool.waitForFinished(10000);
+        }
+        return finished && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+    // Waits for a visible window whose title matches `title`, focuses it and types `keys` as
+    // the keyboard does: a key sent to the window itself would fail on a window that closes.
+    bool typeInto(const QString& title, const QStringList& keys) const
+    {
+        return xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), title, QStringLiteral("windowfocus"),
+                        QStringLiteral("--sync")}) &&
+               xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("200")} +
+                       keys);
+    }
+
+    // Whether the program's usage-event file holds the event with this name and value.
+    bool eventSent(const char* category, const char* name, const char* value) const
+    {
+        const platform::test::ScopedEnv state("XDG_STATE_HOME", m_config.file("state"));
+        for (const test::UsageEvent& event : test::readUsageEvents())
+            if (event.category == QLatin1String(category) && event.action == QLatin1String(category) &&
+                event.name == QLatin1String(name) && event.value == QLatin1String(value))
+                return true;
+        return false;
+    }
+
     std::string settingsPath() const { return m_config.file("Tavrin/TavrinLumo.conf"); }
     QVariant storedSetting(const char* key) const
     {
@@ -428,6 +466,104 @@ TEST_F(TavrinLumoProgramTest, LumoctlReadsAndSwitchesTheRemindersAndARefusedCame
 
     ASSERT_TRUE(program.terminate());
     EXPECT_TRUE(program.waitForExit());
+}
+
+TEST_F(TavrinLumoProgramTest, ClosingTheStartPageOnTheFirstRunEndsTheProgramAndKeepsItAFirstRun)
+{
+    std::filesystem::remove(settingsPath());
+    Program program(environment());
+    // The start page's close button, at the right end of its title row.
+    ASSERT_TRUE(
+        xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--name"), QStringLiteral("^Tavrin Lumo$"), QStringLiteral("mousemove"),
+                 QStringLiteral("--window"), QStringLiteral("%1"), QStringLiteral("825"),
+                 QStringLiteral("40"), QStringLiteral("click"), QStringLiteral("1")}))
+        << "no start page came up";
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(QProcess::NormalExit, program.process().exitStatus());
+    EXPECT_EQ(0, program.process().exitCode()) << program.process().readAllStandardError().toStdString();
+    EXPECT_FALSE(storedSetting("everLaunched").toBool());
+    EXPECT_EQ(QDate::currentDate(), storedSetting("firstDay").toDate());
+}
+
+TEST_F(TavrinLumoProgramTest, AFirstRunDrivenLikeAUserStoresItsChoicesAndTheNextStartGoesStraightIn)
+{
+    std::filesystem::remove(settingsPath());
+    {
+        Program program(environment());
+        // Tick the agreement, then the second mode button: student mode.
+        ASSERT_TRUE(
+            typeInto(QStringLiteral("^Tavrin Lumo$"), {QStringLiteral("space"), QStringLiteral("Tab"),
+                                                       QStringLiteral("Tab"), QStringLiteral("space")}))
+            << "no start page came up";
+        ASSERT_TRUE(typeInto(QString::fromUtf8("^(Camera|摄像头)$"), {QStringLiteral("Return")}))
+            << "no camera question came up";
+        // Next, then "Got it".
+        ASSERT_TRUE(typeInto(QString::fromUtf8("^(New user guide|新手引导)$"),
+                             {QStringLiteral("Return"), QStringLiteral("Return")}))
+            << "no new-user guide came up";
+        ASSERT_TRUE(waitUntil(
+            [&] { return windowViewable("Tavrin Lumo") && storedSetting("everLaunched").toBool(); }, 60s))
+            << program.process().readAllStandardError().toStdString();
+
+        EXPECT_EQ(false, storedSetting("adultMode").toBool());
+        EXPECT_EQ(true, storedSetting("cameraEnabled").toBool());
+        // Stored only when the box is toggled; untouched, the programme stays on.
+        EXPECT_FALSE(storedSetting("experienceImproveEnabled").isValid());
+        EXPECT_EQ(QDate::currentDate(), storedSetting("firstDay").toDate());
+        for (const char* feature : {"distance", "posture", "attention"}) {
+            for (const char* mode : {"_Adult", "_Child"}) {
+                for (const char* kind : {"CalculateEnabled", "PopEnabled"}) {
+                    const std::string key = std::string(feature) + kind + mode;
+                    EXPECT_EQ(true, storedSetting(key.c_str()).toBool()) << key;
+                }
+            }
+            const std::string voice = std::string(feature) + "VoiceEnabled_Child";
+            EXPECT_EQ(true, storedSetting(voice.c_str()).toBool()) << voice;
+        }
+        ASSERT_TRUE(program.terminate());
+        ASSERT_TRUE(program.waitForExit());
+        EXPECT_EQ(0, program.process().exitCode());
+    }
+    EXPECT_TRUE(eventSent("FirstLauchMode", "FirstLaunchChooseAdultMode", "TurnOff"));
+    EXPECT_TRUE(eventSent("CameraAuthority", "FirstLaunchAllowCameraResult", "TurnOn"));
+
+    Program second(environment());
+    // The main window is built without waiting for anyone: no start page, no camera question.
+    ASSERT_TRUE(waitUntil([] { return platform::findWindow("Tavrin Lumo") != 0; }, 60s))
+        << second.process().readAllStandardError().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return windowViewable("Tavrin Lumo"); }, 30s));
+    for (const TopLevel& window : topLevels())
+        EXPECT_FALSE(window.viewable && window.title != "Tavrin Lumo") << window.title;
+    ASSERT_TRUE(second.terminate());
+    EXPECT_TRUE(second.waitForExit());
+}
+
+TEST_F(TavrinLumoProgramTest, AHiddenFirstRunAsksForTheCameraButShowsNoGuide)
+{
+    std::filesystem::remove(settingsPath());
+    Program program(environment(), {QStringLiteral("-s")});
+    ASSERT_TRUE(typeInto(QStringLiteral("^Tavrin Lumo$"),
+                         {QStringLiteral("space"), QStringLiteral("Tab"), QStringLiteral("space")}))
+        << "no start page came up";
+    ASSERT_TRUE(typeInto(QString::fromUtf8("^(Camera|摄像头)$"), {QStringLiteral("Escape")}))
+        << "no camera question came up";
+    // The first run is over only once no guide holds it up.
+    ASSERT_TRUE(waitUntil([&] { return storedSetting("everLaunched").toBool(); }, 60s))
+        << program.process().readAllStandardError().toStdString();
+    EXPECT_TRUE(waitUntil([] { return platform::findWindow("Tavrin Lumo") != 0; }, 30s));
+    // The start page goes; the main window stays hidden.
+    EXPECT_TRUE(waitUntil([&] { return !windowViewable("Tavrin Lumo"); }, 30s));
+    EXPECT_FALSE(windowViewable("New user guide") || windowViewable("新手引导"));
+    EXPECT_EQ(true, storedSetting("adultMode").toBool());
+    EXPECT_EQ(false, storedSetting("cameraEnabled").toBool());
+    for (const char* key : {"distanceCalculateEnabled_Adult", "postureCalculateEnabled_Child",
+                            "attentionPopEnabled_Adult", "distanceVoiceEnabled_Child"})
+        EXPECT_EQ(false, storedSetting(key).toBool()) << key;
+    ASSERT_TRUE(program.terminate());
+    EXPECT_TRUE(program.waitForExit());
+    EXPECT_TRUE(eventSent("FirstLauchMode", "FirstLaunchChooseAdultMode", "TurnOn"));
+    EXPECT_TRUE(eventSent("CameraAuthority", "FirstLaunchAllowCameraResult", "TurnOff"));
 }
 
 } // namespace

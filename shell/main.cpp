@@ -83,8 +83,13 @@ int main(int argc, char** argv)
     const bool everLaunched = store.value(QLatin1String(settings::key::kEverLaunched), false).toBool();
     auto startPage = std::make_unique<StartPageWgt>();
     startPage->setExitOnClose(true);
-    if (!everLaunched && !startPage->waitForFirstRunChoice())
-        return 0; // closed instead of choosing
+    if (!everLaunched) {
+        if (!startPage->waitForFirstRunChoice())
+            return 0; // closed instead of choosing
+        UsageTracker::instance().trackSwitch(
+            QStringLiteral("FirstLaunchChooseAdultMode"), settings::settingsModel().adultMode,
+            QStringLiteral("FirstLauchMode"), QStringLiteral("FirstLauchMode"));
+    }
 
     QCoreApplication::processEvents();
     auto window = std::make_unique<TavrinLumo>(startPage.get(), state.showWindow);

@@ -1,5 +1,5 @@
-// Shots of the windows in shell/: the main window on each of its pages, the running hint, the
-// snooze notices and the start page.
+// Shots of the windows in shell/: the main window on each of its pages, the running hint and the
+// snooze notices.
 
 #include "AnalysisContext.h"
 #include "AppState.h"
@@ -12,7 +12,6 @@
 #include "PowerRemindWgt.h"
 #include "RecordStore.h"
 #include "RunningMessageBox.h"
-#include "StartPageWgt.h"
 #include "TavrinLumo.h"
 
 #include <QDate>
@@ -105,18 +104,6 @@ template <class Notice> std::unique_ptr<QWidget> notice(bool distance, bool post
     return window;
 }
 
-std::unique_ptr<QWidget> startPage(bool firstRun)
-{
-    auto page = std::make_unique<shell::StartPageWgt>();
-    page->setExitOnClose(false);
-    if (firstRun) {
-        page->showFirstRunView();
-    } else {
-        page->setProgress(0);
-    }
-    return page;
-}
-
 const Registration today{"main-window", "today", [] { return mainWindow(nullptr); }};
 const Registration yesterday{"main-window", "yesterday", [] { return mainWindow("btnYesterday"); }};
 const Registration past7{"main-window", "past-7-days", [] { return mainWindow("btnPast7Days"); }};
@@ -137,8 +124,6 @@ const Registration monitorRemoved{"snooze-monitor-removed", "",
                                   [] { return notice<shell::ExScreenRemoveRemindWgt>(true, false, true); }};
 const Registration cameraInUse{"camera-in-use", "",
                                [] { return std::make_unique<shell::CameraInUseNotice>(); }};
-const Registration startFirstRun{"start-page", "first-run", [] { return startPage(true); }};
-const Registration startSplash{"start-page", "splash", [] { return startPage(false); }};
 
 } // namespace
 

@@ -1,0 +1,277 @@
+// The first run's windows on the offscreen platform: the start page's day counter and agreement
+// gate, the agreement viewers and their documents, the privacy policy's address and the new-user
+// guide's steps.
+
+#include "AppSettings.h"
+#include "AppState.h"
+#include "NewGuideWgt.h"
+#include "PrivacyPolicy.h"
+#include "SettingsModel.h"
+#include "SoftwareLicenseWgt.h"
+#include "StartPageWgt.h"
+#include "TestSupport.h"
+#include "UsageEventsTestSupport.h"
+#include "UsageTracker.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace shell {
+namespace {
+
+// Qt finds the settings folder once per process, so the whole suite shares one.
+struct PrivateEnvironment {
+    platform::test::TempDir config{"lumo-first-run-test"};
+    platform::test::ScopedEnv configHome{"XDG_CONFIG_HOME", config.path()};
+    platform::test::ScopedEnv stateHome{"XDG_STATE_HOME", config.file("state")};
+};
+
+class FirstRunPagesTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_environment = new PrivateEnvironment;
+        static int argc = 1;
+        static char name[] = "FirstRunPagesTest";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_environment;
+        s_environment = nullptr;
+    }
+    void SetUp() override
+    {
+        store().clear();
+        appState().firstRunChoiceMade = false;
+        settings::settingsModel().adultMode = false;
+        settings::settingsModel().experienceImproveEnabled = true;
+    }
+
+    static QSettings store()
+    {
+        return QSettings(QLatin1String(settings::key::kOrganisation),
+                         QLatin1String(settings::key::kApplication));
+    }
+
+    static PrivateEnvironment* s_environment;
+};
+
+PrivateEnvironment* FirstRunPagesTest::s_environment = nullptr;
+
+QString dayText(const StartPageWgt& page)
+{
+    return page.findChild<QLabel*>(QStringLiteral("labelDay"))->text();
+}
+
+TEST_F(FirstRunPagesTest, TheDayCounterCountsFromTheStoredFirstDay)
+{
+    const QDate today(2026, 12, 14);
+    const struct {
+        int firstDayOffset;
+        int shown;
+    } cases[] = {{-10, 11}, {-1, 2}, {0, 1}, {3, 1}};
+    for (const auto& c : cases) {
+        store().setValue(QLatin1String(settings::key::kEverLaunched), true);
+        store().setValue(QLatin1String(settings::key::kFirstDay), today.addDays(c.firstDayOffset));
+        StartPageWgt page(today);
+        EXPECT_EQ(QStringLiteral("Day %1 taking care of you").arg(c.shown), dayText(page))
+            << c.firstDayOffset;
+        EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("widgetFirstRun"))->isVisibleTo(&page));
+    }
+}
+
+TEST_F(FirstRunPagesTest, TheFirstRunMakesTodayTheFirstDay)
+{
+    const QDate today(2026, 12, 14);
+    store().setValue(QLatin1String(settings::key::kFirstDay), today.addDays(-30)); // left by an earlier try
+    StartPageWgt page(today);
+    EXPECT_EQ(QStringLiteral("Day 1 taking care of you"), dayText(page));
+    EXPECT_EQ(today, store().value(QLatin1String(settings::key::kFirstDay)).toDate());
+    EXPECT_FALSE(store().value(QLatin1String(settings::key::kEverLaunched), false).toBool());
+}
+
+TEST_F(FirstRunPagesTest, TheModesCanBeChosenOnlyWithTheAgreementTicked)
+{
+    for (const char* button : {"btnAdult", "btnStudent"}) {
+        SetUp();
+        settings::settingsModel().adultMode = std::string(button) == "btnStudent";
+        StartPageWgt page;
+        page.setExitOnClose(false);
+        page.showFirstRunView();
+        QSignalSpy chosen(&page, &StartPageWgt::sigModeChosen);
+        auto* mode = page.findChild<QPushButton*>(QLatin1String(button));
+        auto* agreement = page.findChild<QCheckBox*>(QStringLiteral("radioButton"));
+        EXPECT_FALSE(agreement->isChecked());
+        EXPECT_FALSE(mode->isEnabled());
+        QTest::mouseClick(mode, Qt::LeftButton);
+        mode->click();
+        if (std::string(button) == "btnAdult") {
+            page.onBtnAdult();
+        } else {
+            page.onBtnStudent();
+        }
+        EXPECT_EQ(0, chosen.count()) << button;
+        EXPECT_FALSE(appState().firstRunChoiceMade);
+
+        agreement->click();
+        ASSERT_TRUE(mode->isEnabled());
+        QTest::mouseClick(mode, Qt::LeftButton);
+        EXPECT_EQ(1, chosen.count()) << button;
+        EXPECT_TRUE(appState().firstRunChoiceMade);
+        EXPECT_EQ(std::string(button) == "btnAdult", settings::settingsModel().adultMode);
+
+        agreement->click();
+        EXPECT_FALSE(mode->isEnabled());
+    }
+}
+
+TEST_F(FirstRunPagesTest, TheExperienceBoxStoresAndSetsTheProgrammeFlag)
+{
+    ASSERT_EQ(0, UsageTracker::instance().init());
+    StartPageWgt page;
+    page.setExitOnClose(false);
+    auto* experience = page.findChild<QCheckBox*>(QStringLiteral("checkBoxExperience"));
+    EXPECT_TRUE(experience->isChecked());
+    experience->click();
+    EXPECT_FALSE(settings::settingsModel().experienceImproveEnabled);
+    EXPECT_EQ(false, store().value(QStringLiteral("experienceImproveEnabled")).toBool());
+    experience->click();
+    EXPECT_TRUE(settings::settingsModel().experienceImproveEnabled);
+    EXPECT_EQ(true, store().value(QStringLiteral("experienceImproveEnabled")).toBool());
+
+    // Switching off is still reported, as the last event; switching on is not.
+    const QList<test::UsageEvent> events = test::readUsageEvents();
+    ASSERT_EQ(1, events.size());
+    EXPECT_EQ(QStringLiteral("Switch"), events.at(0).category);
+    EXPECT_EQ(QStringLiteral("Clicked"), events.at(0).action);
+    EXPECT_EQ(QStringLiteral("ExperienceImprove"), events.at(0).name);
+    EXPECT_EQ(QStringLiteral("TurnOff"), events.at(0).value);
+}
+
+TEST_F(FirstRunPagesTest, ClosingWithExitOnCloseAsksToEndOtherwiseOnlyHides)
+{
+    for (const bool exitOnClose : {true, false}) {
+        StartPageWgt page;
+        page.setExitOnClose(exitOnClose);
+        page.show();
+        QSignalSpy exit(&page, &StartPageWgt::sigExitRequested);
+        page.findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
+        EXPECT_FALSE(page.isVisible());
+        EXPECT_EQ(exitOnClose ? 1 : 0, exit.count());
+    }
+}
+
+TEST_F(FirstRunPagesTest, EachViewerShowsItsDocumentReadAsUtf8)
+{
+    const struct {
+        int mode;
+        bool chinese;
+        const char* title;
+        const char* file;
+        const char* text; // a passage only a correct UTF-8 reading shows
+    } cases[] = {
+        {0, true, "Software License Agreement", "SoftwareAgreement_zh_cn.html", "软件许可协议"},
+        {0, false, "Software License Agreement", "SoftwareAgreement_en.html",
+         "MIT License. Copyright © 2026"},
+        {1, true, "Other Agreements", "ElseAgreement.html",
+         "MoveNet SinglePose Lightning，版权所有 Google LLC"},
+        {2, true, "Privacy Policy", "PrivacyAgreement.html", "摄像头的图像只在您的电脑上"},
+    };
+    for (const auto& c : cases) {
+        appState().uiLanguageChinese = c.chinese;
+        SoftwareLicenseWgt viewer(c.mode);
+        appState().uiLanguageChinese = true;
+        EXPECT_EQ(QLatin1String(c.title), viewer.windowTitle());
+        const QString shown = viewer.findChild<QTextBrowser*>()->toPlainText();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.text))) << c.file << "\n"
+                                                               << shown.left(300).toStdString();
+
+        // The copy beside the program, which the browser opens, is the same document.
+        QFile installed(QStringLiteral(LUMO_APP_DIR "/Resources/html/") + QLatin1String(c.file));
+        QFile compiled(QStringLiteral(":/TavrinLumo/Resources/html/") + QLatin1String(c.file));
+        ASSERT_TRUE(installed.open(QIODevice::ReadOnly)) << c.file;
+        ASSERT_TRUE(compiled.open(QIODevice::ReadOnly)) << c.file;
+        EXPECT_EQ(compiled.readAll(), installed.readAll()) << c.file;
+
+        viewer.show();
+        QSignalSpy hidden(&viewer, &SoftwareLicenseWgt::sigHide);
+        viewer.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        EXPECT_EQ(1, hidden.count());
+        EXPECT_FALSE(viewer.isVisible());
+    }
+    EXPECT_TRUE(
+        SoftwareLicenseWgt::readDocument(QStringLiteral(":/TavrinLumo/Resources/html/none.html")).isEmpty());
+}
+
+TEST_F(FirstRunPagesTest, ThePrivacyPolicyOpensTheInstalledDocumentUnlessAWebAddressIsSet)
+{
+    const QUrl local = QUrl::fromLocalFile(QStringLiteral("/opt/lumo/Resources/html/PrivacyAgreement.html"));
+    const struct {
+        bool chinese;
+        const char* configured;
+        QUrl expected;
+    } cases[] = {
+        {true, "https://example.org/privacy", local},
+        {false, "", local},
+        {false, "https://example.org/privacy", QUrl(QStringLiteral("https://example.org/privacy"))},
+        {false, "file:///etc/passwd", local},
+        {false, "javascript:alert(1)", local},
+        {false, "/opt/other.html", local},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected,
+                  privacyPolicyUrl(QStringLiteral("/opt/lumo"), c.chinese, QLatin1String(c.configured)))
+            << c.configured;
+}
+
+TEST_F(FirstRunPagesTest, TheNewUserGuideGoesThroughTwoStepsOrIsSkipped)
+{
+    QPixmap home(867, 582);
+    home.fill(Qt::white);
+    const NewGuideWgt::Targets targets{QRect(200, 300, 250, 160), QRect(470, 300, 250, 160),
+                                       QRect(700, 30, 24, 24), QRect(740, 30, 24, 24)};
+    enum Action { Next, Skip, Escape };
+    const std::vector<Action> cases[] = {{Next, Next}, {Skip}, {Next, Skip}, {Escape}};
+    for (const auto& actions : cases) {
+        NewGuideWgt guide(home, targets);
+        guide.show();
+        QSignalSpy finished(&guide, &NewGuideWgt::sigNewGuidePageFinished);
+        auto* next = guide.findChild<QPushButton*>(QStringLiteral("btnNext"));
+        EXPECT_EQ(QString::fromUtf8("下一步"), next->text());
+        int done = 0;
+        for (const Action action : actions) {
+            if (action == Next) {
+                next->click();
+            } else if (action == Skip) {
+                guide.findChild<QPushButton*>(QStringLiteral("btnSkip"))->click();
+            } else {
+                QTest::keyClick(&guide, Qt::Key_Escape);
+            }
+            ++done;
+            if (done == 1 && action == Next) {
+                EXPECT_EQ(1, guide.step());
+                EXPECT_EQ(QStringLiteral("Got it"), next->text());
+            }
+        }
+        EXPECT_EQ(1, finished.count()) << actions.size() << " actions";
+        EXPECT_FALSE(guide.isVisible());
+    }
+}
+
+} // namespace
+} // namespace shell
