@@ -175,6 +175,17 @@ collection of usage statistics.</source>
     </message>
 </context>
 <context>
+    <name>shell::NewGuideWgt</name>
+    <message>
+        <source>New user guide</source>
+        <translation>新手引导</translation>
+    </message>
+    <message>
+        <source>Got it</source>
+        <translation>知道了</translation>
+    </message>
+</context>
+<context>
     <name>shell::RequestAuthorityWgt</name>
     <message>
         <source>Camera</source>
@@ -228,6 +239,32 @@ collection of usage statistics.</source>
     <message>
         <source>, attention reminder</source>
         <translation>，注意力提醒</translation>
+    </message>
+</context>
+<context>
+    <name>shell::SoftwareLicenseWgt</name>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Other Agreements</source>
+        <translation>其他协议</translation>
+    </message>
+    <message>
+        <source>Privacy Policy</source>
+        <translation>隐私政策</translation>
+    </message>
+    <message>
+        <source>Software License Agreement</source>
+        <translation>软件许可协议</translation>
+    </message>
+</context>
+<context>
+    <name>shell::StartPageWgt</name>
+    <message>
+        <source>Day %1 taking care of you</source>
+        <translation>守护您的第%1天</translation>
     </message>
 </context>
 <context>
