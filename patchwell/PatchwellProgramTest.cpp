@@ -152,6 +152,20 @@ TEST_F(PatchwellProgram, EndsByItselfWhenItsProgramIsGone)
     EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(platform::portPath(window)); }));
 }
 
+// The program may be gone before the updater first looks at its parent; the updater then only
+// knows its program by the pid the program gave it.
+TEST_F(PatchwellProgram, EndsByItselfWhenItsProgramEndedBeforeItLooked)
+{
+    const std::string out = m_home.path() + "/out.txt";
+    // The updater's real parent (timeout) stays; the program it names has already ended.
+    const std::string script =
+        "true & gone=$!; wait $gone\n"
+        "TAVRIN_UPDATER_PARENT=$gone timeout 60 \"$0\" 0 0 1.0.1 Family /opt/x > \"$1\" 2>&1\n";
+    EXPECT_EQ(runCapturing({"/bin/sh", "-c", script, m_program, out}, m_home.path() + "/sh.txt"), 0)
+        << readFile(out);
+    EXPECT_NE(readFile(out).find("Exit\n"), std::string::npos) << readFile(out);
+}
+
 } // namespace
 
 } // namespace patchwell::test

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <system_error>
 #include <thread>
@@ -36,7 +37,15 @@ int secondStage(const CommandLine& args)
 
 int run(int argc, char** argv)
 {
-    const pid_t parent = ::getppid();
+    // The program that started us names itself: if it ended before this line, getppid() would
+    // already show whoever adopted us and we would wait for it for ever.
+    pid_t parent = ::getppid();
+    if (const char* named = std::getenv("TAVRIN_UPDATER_PARENT")) {
+        char* end = nullptr;
+        const long pid = std::strtol(named, &end, 10);
+        if (end != named && *end == '\0' && pid > 1)
+            parent = static_cast<pid_t>(pid);
+    }
     // The GUI reads our handle once and closes the pipe; later output must fail, not kill us.
     std::signal(SIGPIPE, SIG_IGN);
     const auto args = parseCommandLine(argc, argv);

@@ -85,6 +85,8 @@ void StartUpdateExeThread::run()
     options.output = platform::StartOptions::Output::Capture;
     options.inputFd = -1;
     options.ownSession = true;
+    // Lets the updater notice our end even if we are gone before it looks at its parent.
+    options.environment["TAVRIN_UPDATER_PARENT"] = std::to_string(::getpid());
     std::string error;
     const pid_t pid = platform::startProcess(argv, options, &error, fds[1]);
     ::close(fds[1]);
