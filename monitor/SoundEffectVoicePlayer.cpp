@@ -15,16 +15,8 @@ bool validKind(int kind)
 } // namespace
 
 SoundEffectVoicePlayer::SoundEffectVoicePlayer(const QString& applicationDir, QObject* parent)
-    : QObject(parent)
+    : QObject(parent), m_applicationDir(applicationDir)
 {
-    for (int kind = 1; kind <= kKinds; ++kind) {
-        for (bool adult : {false, true}) {
-            auto* effect = new QSoundEffect(this);
-            effect->setSource(
-                QUrl::fromLocalFile(applicationDir + "/Resources/audio/" + fileName(adult, kind)));
-            (adult ? m_adult : m_child)[kind - 1] = effect;
-        }
-    }
 }
 
 QString SoundEffectVoicePlayer::fileName(bool adult, int kind)
@@ -35,15 +27,24 @@ QString SoundEffectVoicePlayer::fileName(bool adult, int kind)
     return QString(adult ? "adult" : "child") + kKindNames[kind - 1] + ".wav";
 }
 
-const QSoundEffect* SoundEffectVoicePlayer::effect(bool adult, int kind) const
+const QSoundEffect* SoundEffectVoicePlayer::effect(bool adult, int kind)
 {
-    return validKind(kind) ? (adult ? m_adult : m_child)[kind - 1] : nullptr;
+    if (!validKind(kind)) {
+        return nullptr;
+    }
+    QSoundEffect*& effect = (adult ? m_adult : m_child)[kind - 1];
+    if (!effect) {
+        effect = new QSoundEffect(this);
+        effect->setSource(
+            QUrl::fromLocalFile(m_applicationDir + "/Resources/audio/" + fileName(adult, kind)));
+    }
+    return effect;
 }
 
 bool SoundEffectVoicePlayer::isPlaying(bool adult) const
 {
     for (const QSoundEffect* effect : adult ? m_adult : m_child) {
-        if (effect->isPlaying()) {
+        if (effect && effect->isPlaying()) {
             return true;
         }
     }
@@ -53,6 +54,7 @@ bool SoundEffectVoicePlayer::isPlaying(bool adult) const
 void SoundEffectVoicePlayer::play(bool adult, int kind)
 {
     if (validKind(kind)) {
+        effect(adult, kind);
         (adult ? m_adult : m_child)[kind - 1]->play();
     }
 }

@@ -22,10 +22,13 @@ public:
     void play(bool adult, int kind) override;
 
     static QString fileName(bool adult, int kind);
-    const QSoundEffect* effect(bool adult, int kind) const;
+    // Made on first use: a player that never speaks never connects to the sound server, whose
+    // client can hang while tearing down a failed connection.
+    const QSoundEffect* effect(bool adult, int kind);
 
 private:
     static constexpr int kKinds = 4;
+    QString m_applicationDir;
     std::array<QSoundEffect*, kKinds> m_child{};
     std::array<QSoundEffect*, kKinds> m_adult{};
 };
