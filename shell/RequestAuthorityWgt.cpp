@@ -23,12 +23,8 @@ RequestAuthorityWgt::RequestAuthorityWgt(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(kCardSize);
 
-    auto* frame = new QWidget(this);
-    frame->setObjectName(QStringLiteral("widgetInner"));
-    frame->setAttribute(Qt::WA_StyledBackground);
+    QWidget* frame = views::makeFrame(this, views::imagePath(QStringLiteral("remindFrame")));
     frame->setGeometry(rect());
-    frame->setStyleSheet(
-        views::frameStyle(frame->objectName(), views::imagePath(QStringLiteral("remindFrame"))));
 
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(26, 18, 24, 24);

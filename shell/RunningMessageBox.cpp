@@ -20,12 +20,8 @@ RunningMessageBox::RunningMessageBox(QWidget* parent) : QWidget(parent)
     setFixedSize(354, 195);
 
     // The look of the other pop-ups: frame picture, title and cross, message, buttons at the right.
-    auto* frame = new QWidget(this);
-    frame->setObjectName(QStringLiteral("widgetInner"));
-    frame->setAttribute(Qt::WA_StyledBackground);
+    QWidget* frame = views::makeFrame(this, views::imagePath(QStringLiteral("remindFrame")));
     frame->setGeometry(rect());
-    frame->setStyleSheet(
-        views::frameStyle(frame->objectName(), views::imagePath(QStringLiteral("remindFrame"))));
 
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(26, 18, 24, 24);

@@ -28,11 +28,7 @@ SnoozeNoticeWgt::SnoozeNoticeWgt(const QString& text, std::optional<SnoozeCause>
     setWindowOpacity(1.0);
     setFixedSize(kWidth, kHeight);
 
-    auto* inner = new QWidget(this);
-    inner->setObjectName(QStringLiteral("widgetInner"));
-    inner->setAttribute(Qt::WA_StyledBackground);
-    inner->setStyleSheet(
-        views::frameStyle(inner->objectName(), views::imagePath(QStringLiteral("remindFrame"))));
+    QWidget* inner = views::makeFrame(this, views::imagePath(QStringLiteral("remindFrame")));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(inner);

@@ -22,11 +22,8 @@ CameraOpenFailedWgt::CameraOpenFailedWgt(QWidget* parent)
       m_btnSeeMore(new QToolButton), m_details(new QWidget)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    auto* inner = new QWidget(this);
+    QWidget* inner = makeFrame(this, imagePath(QStringLiteral("remindFrame")));
     inner->setFixedWidth(kWidth);
-    inner->setObjectName(QStringLiteral("widgetInner"));
-    inner->setAttribute(Qt::WA_StyledBackground);
-    inner->setStyleSheet(frameStyle(inner->objectName(), imagePath(QStringLiteral("remindFrame"))));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(inner);

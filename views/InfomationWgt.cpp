@@ -14,10 +14,7 @@ InfomationWgt::InfomationWgt(QWidget* parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(354, 195);
-    auto* inner = new QWidget(this);
-    inner->setObjectName(QStringLiteral("widgetInner"));
-    inner->setAttribute(Qt::WA_StyledBackground);
-    inner->setStyleSheet(frameStyle(inner->objectName(), imagePath(QStringLiteral("remindFrame"))));
+    QWidget* inner = makeFrame(this, imagePath(QStringLiteral("remindFrame")));
     inner->setGeometry(rect());
 
     m_message->setObjectName(QStringLiteral("labelMessage"));

@@ -65,6 +65,15 @@ QPushButton* makeButton(const QString& objectName, const QString& text, QWidget*
     return button;
 }
 
+QWidget* makeFrame(QWidget* window, const QString& picture)
+{
+    auto* inner = new QWidget(window);
+    inner->setObjectName(QStringLiteral("widgetInner"));
+    inner->setAttribute(Qt::WA_StyledBackground);
+    inner->setStyleSheet(frameStyle(inner->objectName(), picture));
+    return inner;
+}
+
 QLabel* makeTitleLabel(QWidget* parent, bool withIcon)
 {
     // The product's word mark in small: deep teal "Tavrin", cyan "Lumo", after the window icon.
@@ -114,14 +123,11 @@ void storeSilentToday(const QString& kind, const QDate& today)
 PopupWindow::PopupWindow(const QSize& size, const QString& framePicture, int hideMs, Qt::WindowFlags type,
                          monitor::Clock& clock, QWidget* parent)
     : QWidget(parent, type | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_clock(clock),
-      m_inner(new QWidget(this)), m_hideTimer(clock.createTimer(hideMs, this))
+      m_inner(makeFrame(this, framePicture)), m_hideTimer(clock.createTimer(hideMs, this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowOpacity(1.0);
     setFixedSize(size);
-    m_inner->setObjectName(QStringLiteral("widgetInner"));
-    m_inner->setAttribute(Qt::WA_StyledBackground);
-    m_inner->setStyleSheet(frameStyle(m_inner->objectName(), framePicture));
     m_inner->setGeometry(rect());
     connect(m_hideTimer, &monitor::Ticker::timeout, this, &PopupWindow::onHideTimeout);
 }

@@ -26,6 +26,9 @@ QPoint primaryScreenBottomRight(const QSize& size);
 // Style of a pop-up's inner widget: the frame picture stretched over it, or, while the picture
 // is not there, a plain rounded card so the window never shows as an empty transparent area.
 QString frameStyle(const QString& objectName, const QString& picture);
+// The card of a framed window: a child "widgetInner" of `window` drawn with the frame picture.
+// The caller places it (geometry or layout) and fills it.
+QWidget* makeFrame(QWidget* window, const QString& picture);
 
 // Thin-bordered text buttons of the pop-ups; they light up in the product colour under the mouse.
 QString buttonStyle();
