@@ -12,12 +12,8 @@ namespace update_client {
 QWidget* makeFramedWindow(QWidget* window, int width)
 {
     window->setAttribute(Qt::WA_TranslucentBackground);
-    auto* inner = new QWidget(window);
+    QWidget* inner = views::makeFrame(window, views::imagePath(QStringLiteral("remindFrame")));
     inner->setFixedWidth(width);
-    inner->setObjectName(QStringLiteral("widgetInner"));
-    inner->setAttribute(Qt::WA_StyledBackground);
-    inner->setStyleSheet(
-        views::frameStyle(inner->objectName(), views::imagePath(QStringLiteral("remindFrame"))));
     auto* outer = new QVBoxLayout(window);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(inner);
@@ -33,8 +29,11 @@ QWidget* makeTitleBar(QWidget* window, const QString& title)
     const QPixmap iconPicture(views::imagePath(QStringLiteral("windowIcon")));
     icon->setPixmap(iconPicture.scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     icon->setVisible(!iconPicture.isNull());
-    auto* name = views::makeTitleLabel(nullptr);
-    name->setText(title);
+    // The product's name keeps the pop-ups' two-colour word mark; the rest of the title follows it.
+    auto* name = views::makeTitleLabel(nullptr, false);
+    const QString brand = QStringLiteral("Tavrin Lumo");
+    name->setText(title.startsWith(brand) ? name->text() + title.mid(brand.size()).toHtmlEscaped()
+                                          : title.toHtmlEscaped());
     auto* row = new QHBoxLayout(titleBar);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(icon);
