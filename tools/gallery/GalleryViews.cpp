@@ -9,6 +9,7 @@
 #include "RestRemindWgt.h"
 #include "SettingsModel.h"
 
+#include <QCoreApplication>
 #include <QToolButton>
 
 namespace tools::gallery {
@@ -75,7 +76,9 @@ const Registration cameraFailedDetails{"camera-open-failed", "details", [] { ret
 const Registration information{
     "infomation", "", [] {
         auto box = std::make_unique<views::InfomationWgt>();
-        box->setText(views::InfomationWgt::tr("You cannot use this feature without turning on the camera."));
+        // The settings page's text, in its own translation context.
+        box->setText(QCoreApplication::translate(
+            "shell::SettingPage", "You cannot use this feature without turning on the camera."));
         return std::unique_ptr<QWidget>(std::move(box));
     }};
 
