@@ -549,10 +549,15 @@ void TavrinLumo::onBtnPostureGuideClicked()
         if (!allowed)
             return;
     }
-    m_engine->openPostureGuide();
-    InitAdultPostureConnects(false);
-    m_postureGuide->prepare(false);
     hide();
+    showPostureGuide(false);
+}
+
+void TavrinLumo::showPostureGuide(bool firstRunUse)
+{
+    m_engine->openPostureGuide();
+    InitAdultPostureConnects(firstRunUse);
+    m_postureGuide->prepare(firstRunUse);
     m_postureGuide->show();
     m_postureGuide->raise();
     m_postureGuide->activateWindow();
@@ -1048,13 +1053,8 @@ std::unique_ptr<NewGuideWgt> TavrinLumo::createNewGuide()
 
 void TavrinLumo::runPostureGuideFirstRun()
 {
-    m_engine->openPostureGuide();
-    InitAdultPostureConnects(true);
-    m_postureGuide->prepare(true);
     m_postureGuideFinished = false;
-    m_postureGuide->show();
-    m_postureGuide->raise();
-    m_postureGuide->activateWindow();
+    showPostureGuide(true);
     // The first-run flow goes on only once the user passed the guide.
     QEventLoop wait;
     const QMetaObject::Connection passed = connect(m_postureGuide, &views::AdultPostureGuide::sigNext, &wait,

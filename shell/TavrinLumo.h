@@ -141,15 +141,16 @@ private:
     void restartProgram();
 
     // Pieces that other parts of the program bring; wired here when they arrive.
-    void createSnoozeWatchers();        // ScreenManager and PowerProcessor
-    void restoreCameraSwitchesOnQuit(); // ScreenManager's camera switches
-    void createVersionManager();        // the update client
-    void startUpdateCheck();            // the start-up update check
-    void cleanUpVersionManager();       // ends the updater at quit
-    void showCameraOpenFailedNotice();  // the camera-open-failed pop-up
-    void runFirstRunGuides();           // first-run posture and new-user guides
-    void runPostureGuideFirstRun();     // the posture guide's first-run use, waited for
-    void connectSleepNotifications();   // logind PrepareForSleep
+    void createSnoozeWatchers();             // ScreenManager and PowerProcessor
+    void restoreCameraSwitchesOnQuit();      // ScreenManager's camera switches
+    void createVersionManager();             // the update client
+    void startUpdateCheck();                 // the start-up update check
+    void cleanUpVersionManager();            // ends the updater at quit
+    void showCameraOpenFailedNotice();       // the camera-open-failed pop-up
+    void runFirstRunGuides();                // first-run posture and new-user guides
+    void runPostureGuideFirstRun();          // the posture guide's first-run use, waited for
+    void showPostureGuide(bool firstRunUse); // capture for the guide, then the guide itself
+    void connectSleepNotifications();        // logind PrepareForSleep
     // Creates the posture guide on first use and connects it; it lives as long as the window.
     void InitAdultPostureConnects(bool firstRunUse);
 
