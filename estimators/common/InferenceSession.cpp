@@ -1,6 +1,7 @@
 #include "InferenceSession.h"
 
 #include "ModelCipher.h"
+#include "OnnxModel.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/ocl.hpp>
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace estimators {
@@ -57,6 +60,22 @@ int InferenceSession::initialise(const ModelKey& key)
     // and its initializers become one network without ever touching the disk.
     description.insert(description.end(), weights.begin(), weights.end());
     std::fill(weights.begin(), weights.end(), 0);
+    if (loadOnXnnpack(description)) {
+        std::fill(description.begin(), description.end(), 0);
+        if (m_profile.progressLines) {
+            printLine("Read IR model success");
+            printLine("Configure input & output success");
+        }
+        run();
+        if (m_profile.progressLines) {
+            printLine("Loading model to the device success");
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
+            std::printf("init time is: %lldms\n", static_cast<long long>(elapsed.count()));
+            std::fflush(stdout);
+        }
+        return 0;
+    }
     m_net = cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(description.data()), description.size());
     std::fill(description.begin(), description.end(), 0);
     if (m_net.empty())
@@ -96,6 +115,50 @@ int InferenceSession::initialise(const ModelKey& key)
     return 0;
 }
 
+bool InferenceSession::loadOnXnnpack(const std::vector<uint8_t>& model)
+{
+    const char* engine = std::getenv("TAVRIN_INFERENCE_ENGINE");
+    if (m_deviceName != "CPU" || (engine != nullptr && std::strcmp(engine, "opencv") == 0))
+        return false;
+    onnx::Graph graph;
+    std::string why;
+    if (!onnx::parseModel(model.data(), model.size(), graph, &why)) {
+        std::printf("%s: the model cannot run on XNNPACK (%s); using OpenCV\n", m_profile.logPrefix,
+                    why.c_str());
+        std::fflush(stdout);
+        return false;
+    }
+    std::unique_ptr<XnnpackNetwork> network = XnnpackNetwork::build(graph, &why);
+    for (auto& [name, tensor] : graph.initializers)
+        std::fill(tensor.floats.begin(), tensor.floats.end(), 0.0f);
+    const std::vector<int64_t> expectedInput{1, m_profile.inputHeight, m_profile.inputWidth, 3};
+    if (network != nullptr && network->inputShape() != expectedInput)
+        why = "its input is not " + std::to_string(m_profile.inputHeight) + " x " +
+              std::to_string(m_profile.inputWidth) + " x 3";
+    else if (network != nullptr && network->outputs().size() < m_profile.outputsUsed)
+        why = "it has too few outputs";
+    else if (network != nullptr)
+        why.clear();
+    if (network == nullptr || !why.empty()) {
+        std::printf("%s: the model cannot run on XNNPACK (%s); using OpenCV\n", m_profile.logPrefix,
+                    why.c_str());
+        std::fflush(stdout);
+        return false;
+    }
+    m_xnnpack = std::move(network);
+    // The caller's input image becomes a view of the network's own input buffer.
+    const int shape[] = {1, m_profile.inputHeight, m_profile.inputWidth, 3};
+    m_inputBlob = cv::Mat(4, shape, CV_32F, m_xnnpack->input());
+    m_inputImage = cv::Mat(m_profile.inputHeight, m_profile.inputWidth, CV_32FC3, m_xnnpack->input());
+    m_inputBlob.setTo(0);
+    m_outputNames.assign(m_xnnpack->outputNames().begin(),
+                         m_xnnpack->outputNames().begin() +
+                             static_cast<std::ptrdiff_t>(m_profile.outputsUsed));
+    m_outputs.assign(m_xnnpack->outputs().begin(),
+                     m_xnnpack->outputs().begin() + static_cast<std::ptrdiff_t>(m_profile.outputsUsed));
+    return true;
+}
+
 void InferenceSession::warmUp()
 {
     m_inputImage.setTo(cv::Scalar::all(128.0));
@@ -106,6 +169,10 @@ void InferenceSession::warmUp()
 
 void InferenceSession::run()
 {
+    if (m_xnnpack != nullptr) {
+        m_xnnpack->run();
+        return;
+    }
     m_net.setInput(m_inputBlob);
     m_net.forward(m_outputs, m_outputNames);
 }

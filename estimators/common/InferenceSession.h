@@ -1,11 +1,14 @@
 #pragma once
 
 // The network side of a neural estimator handle: decrypts the model pair into memory, loads it
-// into OpenCV's DNN module for the named device, keeps one preallocated input blob and runs it.
-// Shared by ShoulderScout, PoseGrid and HeadTilt, which differ only in a SessionProfile.
+// for the named device, keeps one preallocated input blob and runs it. On "CPU" the network runs
+// on XNNPACK, which is several times faster for these small convolutional networks; OpenCV's DNN
+// module takes over for "GPU", for a graph XNNPACK cannot run, or when TAVRIN_INFERENCE_ENGINE is
+// "opencv". Shared by ShoulderScout, PoseGrid and HeadTilt, which differ only in a SessionProfile.
 
 #include "EstimatorTypes.h"
 #include "ModelKey.h"
+#include "XnnpackNetwork.h"
 
 #include <opencv2/core/mat.hpp>
 #include <opencv2/dnn/dnn.hpp>
@@ -46,6 +49,8 @@ public:
     void run();
     const std::vector<cv::Mat>& outputs() const { return m_outputs; }
     const std::vector<std::string>& outputNames() const { return m_outputNames; }
+    // Whether the network runs on XNNPACK rather than OpenCV.
+    bool onXnnpack() const { return m_xnnpack != nullptr; }
 
 private:
     const SessionProfile& m_profile;
@@ -54,6 +59,9 @@ private:
     const std::string m_deviceName;
     std::string m_inputName;
     cv::dnn::Net m_net;
+    std::unique_ptr<XnnpackNetwork> m_xnnpack;
+    bool loadOnXnnpack(const std::vector<uint8_t>& model);
+
     cv::Mat m_inputBlob;  // 1 x H x W x 3
     cv::Mat m_inputImage; // view of m_inputBlob
     std::vector<std::string> m_outputNames;

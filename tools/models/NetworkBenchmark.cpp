@@ -1,6 +1,7 @@
 // One inference of each network in app/model, loaded through the estimators' own decryption and
 // set-up path, on one thread; plus the network work of an average analysed frame (detector and
-// head pose every frame, upper-body pose every second frame).
+// head pose every frame, upper-body pose every second frame). Each is timed on XNNPACK and on
+// OpenCV's DNN module in the same process, so the two engines meet the same (shared, busy) machine.
 
 #include "InferenceSession.h"
 
@@ -35,11 +36,14 @@ Network g_networks[] = {
     {"model3", {"headpose", "", {}, 64, 64, 3, 1, 1, false, nullptr}, 1.0},
 };
 
-// The built networks, and with LUMO_BENCH_MODEL_DIR another converter's output beside them, so
-// that both are timed in one process on the same (shared, busy) machine.
+// Set 0: the built networks on XNNPACK; 1: the same on OpenCV; 2: with LUMO_BENCH_MODEL_DIR,
+// another converter's output on the default engine.
+constexpr int kSets = 3;
+const char* const kSetNames[kSets] = {" xnnpack", " opencv", " other"};
+
 struct Sessions {
-    std::unique_ptr<InferenceSession> session[2][3];
-    std::string dirs[2];
+    std::unique_ptr<InferenceSession> session[kSets][3];
+    std::string dirs[kSets];
     bool ready = false;
 
     Sessions()
@@ -48,13 +52,17 @@ struct Sessions {
         const int saved = dup(STDOUT_FILENO);
         std::fflush(stdout);
         dup2(STDERR_FILENO, STDOUT_FILENO);
-        dirs[0] = std::string(LUMO_APP_DIR) + "/model/";
+        dirs[0] = dirs[1] = std::string(LUMO_APP_DIR) + "/model/";
         const char* otherDir = std::getenv("LUMO_BENCH_MODEL_DIR");
         if (otherDir != nullptr)
-            dirs[1] = std::string(otherDir) + "/";
+            dirs[2] = std::string(otherDir) + "/";
         const cv::Mat photo = cv::imread(kPhoto, cv::IMREAD_COLOR);
         ready = !photo.empty();
-        for (int set = 0; set < 2 && ready && !dirs[set].empty(); ++set) {
+        for (int set = 0; set < kSets && ready && !dirs[set].empty(); ++set) {
+            if (set == 1)
+                setenv("TAVRIN_INFERENCE_ENGINE", "opencv", 1);
+            else
+                unsetenv("TAVRIN_INFERENCE_ENGINE");
             for (int i = 0; i < 3 && ready; ++i) {
                 const Network& n = g_networks[i];
                 int32_t code = 0;
@@ -72,6 +80,7 @@ struct Sessions {
                 resized.convertTo(session->inputImage(), CV_32F, n.scale);
             }
         }
+        unsetenv("TAVRIN_INFERENCE_ENGINE");
         std::fflush(stdout);
         dup2(saved, STDOUT_FILENO);
         close(saved);
@@ -84,7 +93,7 @@ Sessions& sessions()
     return s;
 }
 
-// Args: the network (0 to 2), the set (0 built, 1 LUMO_BENCH_MODEL_DIR).
+// Args: the network (0 to 2), the set (see Sessions).
 void BM_Network(benchmark::State& state)
 {
     Sessions& s = sessions();
@@ -95,17 +104,17 @@ void BM_Network(benchmark::State& state)
     }
     const int set = static_cast<int>(state.range(1));
     if (!s.session[set][0]) {
-        state.SkipWithError("no second set: LUMO_BENCH_MODEL_DIR is not set");
+        state.SkipWithError("no other set: LUMO_BENCH_MODEL_DIR is not set");
         return;
     }
     InferenceSession& session = *s.session[set][state.range(0)];
-    state.SetLabel(std::string(g_networks[state.range(0)].name) + (set == 0 ? " built" : " other"));
+    state.SetLabel(std::string(g_networks[state.range(0)].name) + kSetNames[set]);
     for (auto _ : state) {
         session.run();
         benchmark::DoNotOptimize(session.outputs().front().data);
     }
 }
-BENCHMARK(BM_Network)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Network)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 // Each iteration is one analysed frame; the pose network runs on every second one.
 void BM_FrameNetworks(benchmark::State& state)
@@ -118,10 +127,11 @@ void BM_FrameNetworks(benchmark::State& state)
     }
     const int set = static_cast<int>(state.range(0));
     if (!s.session[set][0]) {
-        state.SkipWithError("no second set: LUMO_BENCH_MODEL_DIR is not set");
+        state.SkipWithError("no other set: LUMO_BENCH_MODEL_DIR is not set");
         return;
     }
     auto& session = s.session[set];
+    state.SetLabel(kSetNames[set] + 1);
     bool withPose = true;
     for (auto _ : state) {
         session[0]->run();
@@ -132,7 +142,7 @@ void BM_FrameNetworks(benchmark::State& state)
         benchmark::DoNotOptimize(session[0]->outputs().front().data);
     }
 }
-BENCHMARK(BM_FrameNetworks)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameNetworks)->DenseRange(0, kSets - 1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,0 +1,1185 @@
+#include "XnnpackNetwork.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
+#include <numeric>
+#include <set>
+#include <stdexcept>
+#include <xnnpack.h>
+
+namespace estimators {
+
+namespace {
+
+using Shape = std::vector<int64_t>;
+
+// Four-dimensional activations live channels-last, as XNNPACK wants them; everything else, and
+// whatever has just been reshaped, is row-major in its ONNX shape.
+enum class Layout { RowMajor, Nhwc };
+
+struct Unsupported {
+    std::string why;
+};
+
+[[noreturn]] void refuse(const std::string& why)
+{
+    throw Unsupported{why};
+}
+
+void check(xnn_status status, const char* what)
+{
+    if (status != xnn_status_success)
+        refuse(std::string("XNNPACK refused ") + what);
+}
+
+size_t countOf(const Shape& shape)
+{
+    size_t count = 1;
+    for (int64_t d : shape)
+        count *= static_cast<size_t>(d);
+    return count;
+}
+
+// The logical axis held by each memory axis, outermost first.
+std::vector<int> memoryAxes(size_t rank, Layout layout)
+{
+    if (layout == Layout::Nhwc && rank == 4)
+        return {0, 2, 3, 1};
+    std::vector<int> axes(rank);
+    std::iota(axes.begin(), axes.end(), 0);
+    return axes;
+}
+
+std::vector<size_t> memoryShape(const Shape& shape, Layout layout)
+{
+    std::vector<size_t> out;
+    for (int axis : memoryAxes(shape.size(), layout))
+        out.push_back(static_cast<size_t>(shape[axis]));
+    return out;
+}
+
+// The order in which the axes of more than one element are laid out in memory; two layouts with
+// the same order hold the same bytes.
+std::vector<int> nonUnitOrder(const Shape& shape, Layout layout)
+{
+    std::vector<int> order;
+    for (int axis : memoryAxes(shape.size(), layout))
+        if (shape[axis] != 1)
+            order.push_back(axis);
+    return order;
+}
+
+Shape broadcastShapes(Shape a, Shape b)
+{
+    const size_t rank = std::max(a.size(), b.size());
+    a.insert(a.begin(), rank - a.size(), 1);
+    b.insert(b.begin(), rank - b.size(), 1);
+    Shape out(rank);
+    for (size_t k = 0; k < rank; ++k) {
+        if (a[k] != b[k] && a[k] != 1 && b[k] != 1)
+            refuse("shapes that do not broadcast");
+        out[k] = std::max(a[k], b[k]);
+    }
+    return out;
+}
+
+// Copies between two memory layouts of the same logical shape, or between two shapes whose memory
+// offsets are given axis by axis: a plain strided walk, used only on small tensors.
+struct StridedCopy {
+    std::vector<size_t> sizes; // output memory shape
+    std::vector<size_t> sourceStrides;
+    size_t sourceOffset = 0;
+
+    void operator()(const float* source, float* target) const
+    {
+        const size_t rank = sizes.size();
+        if (rank == 0) {
+            *target = source[sourceOffset];
+            return;
+        }
+        for (size_t side : sizes)
+            if (side == 0)
+                return;
+        std::vector<size_t> index(rank, 0);
+        const size_t inner = sizes[rank - 1];
+        const size_t innerStride = sourceStrides[rank - 1];
+        for (;;) {
+            size_t offset = sourceOffset;
+            for (size_t k = 0; k + 1 < rank; ++k)
+                offset += index[k] * sourceStrides[k];
+            if (innerStride == 1) {
+                std::memcpy(target, source + offset, inner * sizeof(float));
+            } else {
+                for (size_t x = 0; x < inner; ++x)
+                    target[x] = source[offset + x * innerStride];
+            }
+            target += inner;
+            size_t k = rank - 1;
+            for (;;) {
+                if (k == 0)
+                    return;
+                --k;
+                if (++index[k] < sizes[k])
+                    break;
+                index[k] = 0;
+            }
+        }
+    }
+};
+
+std::vector<size_t> stridesOf(const std::vector<size_t>& memory)
+{
+    std::vector<size_t> strides(memory.size(), 1);
+    for (size_t k = memory.size(); k-- > 1;)
+        strides[k - 1] = strides[k] * memory[k];
+    return strides;
+}
+
+// Stride in the source's memory of each logical axis of the source.
+std::vector<size_t> logicalStrides(const Shape& shape, Layout layout)
+{
+    const std::vector<int> axes = memoryAxes(shape.size(), layout);
+    const std::vector<size_t> strides = stridesOf(memoryShape(shape, layout));
+    std::vector<size_t> out(shape.size());
+    for (size_t k = 0; k < axes.size(); ++k)
+        out[axes[k]] = strides[k];
+    return out;
+}
+
+bool xnnpackReady()
+{
+    static const bool ready = xnn_initialize(nullptr) == xnn_status_success;
+    return ready;
+}
+
+} // namespace
+
+struct XnnpackNetwork::Impl {
+    struct Value {
+        Shape shape;
+        Layout layout = Layout::RowMajor;
+        int root = -1; // the value whose storage this one shares; itself when it owns it
+        bool dedicated = false;
+        int lastUse = -1;
+        float* data = nullptr;
+    };
+    struct Step {
+        std::vector<int> reads;
+        int write = -1;
+        std::function<void(Impl&, Step&)> instantiate;
+        xnn_operator_t op = nullptr;
+        std::function<void()> own;
+    };
+
+    std::vector<Value> values;
+    std::vector<Step> steps;
+    std::vector<std::vector<float>> storage; // planned slots and dedicated buffers
+    std::vector<std::unique_ptr<std::vector<float>>> constants;
+    int inputValue = -1;
+    std::vector<int> outputValues;
+    std::vector<cv::Mat> outputs;
+    std::vector<std::string> outputNames;
+
+    ~Impl()
+    {
+        for (Step& step : steps)
+            if (step.op != nullptr)
+                xnn_delete_operator(step.op);
+    }
+
+    float* data(int value) const { return values[value].data; }
+
+    // A constant kept for the network's lifetime, with room for XNNPACK's reads past the end.
+    const float* keep(std::vector<float> data)
+    {
+        data.resize(data.size() + XNN_EXTRA_BYTES / sizeof(float), 0.0f);
+        constants.push_back(std::make_unique<std::vector<float>>(std::move(data)));
+        return constants.back()->data();
+    }
+};
+
+namespace {
+
+using Impl = XnnpackNetwork::Impl;
+
+class Builder {
+public:
+    Builder(const onnx::Graph& graph, Impl& net) : m_graph(graph), m_net(net) {}
+
+    void lower();
+    void plan();
+    void instantiate();
+
+private:
+    struct FoldedPad {
+        int source;
+        int64_t top, left, bottom, right;
+    };
+
+    int newValue(Shape shape, Layout layout)
+    {
+        Impl::Value value;
+        value.layout = shape.size() == 4 ? layout : Layout::RowMajor;
+        value.shape = std::move(shape);
+        value.root = static_cast<int>(m_net.values.size());
+        m_net.values.push_back(value);
+        return value.root;
+    }
+
+    int aliasOf(int of, Shape shape, Layout layout)
+    {
+        const int id = newValue(std::move(shape), layout);
+        m_net.values[id].root = m_net.values[of].root;
+        return id;
+    }
+
+    const onnx::Tensor* constantOf(const std::string& name) const
+    {
+        const auto it = m_graph.initializers.find(name);
+        return it == m_graph.initializers.end() ? nullptr : &it->second;
+    }
+
+    const onnx::Tensor& requireConstant(const onnx::Node& node, size_t input) const
+    {
+        if (node.inputs.size() <= input)
+            refuse(node.opType + " without its constant input");
+        const onnx::Tensor* tensor = constantOf(node.inputs[input]);
+        if (tensor == nullptr)
+            refuse(node.opType + " with a computed parameter");
+        return *tensor;
+    }
+
+    int valueOf(const std::string& name) const
+    {
+        const auto it = m_valueOf.find(name);
+        if (it == m_valueOf.end())
+            refuse("tensor used before it is made: " + name);
+        return it->second;
+    }
+
+    const Impl::Value& value(int id) const { return m_net.values[id]; }
+
+    Impl::Step& addStep(std::vector<int> reads, int write)
+    {
+        m_net.steps.emplace_back();
+        Impl::Step& step = m_net.steps.back();
+        step.reads = std::move(reads);
+        step.write = write;
+        return step;
+    }
+
+    int ensureLayout(int id, Layout want);
+    std::string fuseClamp(const std::string& name, float& low, float& high);
+    bool clipBounds(const onnx::Node& node, float& low, float& high) const;
+
+    void lowerNode(const onnx::Node& node);
+    void lowerConv(const onnx::Node& node);
+    void lowerBinary(const onnx::Node& node);
+    void lowerUnary(const onnx::Node& node);
+    void lowerPRelu(const onnx::Node& node);
+    void lowerMaxPool(const onnx::Node& node);
+    void readPad(const onnx::Node& node, std::vector<int64_t>& pads, float& fill) const;
+    bool foldPad(const onnx::Node& node);
+    void lowerPad(const onnx::Node& node);
+    void lowerResize(const onnx::Node& node);
+    void lowerTranspose(const onnx::Node& node);
+    void lowerReshape(const onnx::Node& node);
+    void lowerConcat(const onnx::Node& node);
+    void lowerSlice(const onnx::Node& node);
+    void addCopy(int from, int to);
+
+    const onnx::Graph& m_graph;
+    Impl& m_net;
+    std::map<std::string, int> m_valueOf;
+    std::map<std::string, std::vector<size_t>> m_readers;
+    std::set<std::string> m_graphOutputs;
+    std::map<std::string, FoldedPad> m_foldedPads;
+    std::set<size_t> m_fused;
+};
+
+int Builder::ensureLayout(int id, Layout want)
+{
+    const Impl::Value v = value(id);
+    if (v.shape.size() != 4 || v.layout == want)
+        return id;
+    if (nonUnitOrder(v.shape, v.layout) == nonUnitOrder(v.shape, want))
+        return aliasOf(id, v.shape, want);
+    const int out = newValue(v.shape, want);
+    addCopy(id, out);
+    return out;
+}
+
+// Copies a value into another of the same logical shape, rearranging the layout on the way.
+void Builder::addCopy(int from, int to)
+{
+    Impl::Step& step = addStep({from}, to);
+    step.instantiate = [from, to](Impl& net, Impl::Step& s) {
+        const Impl::Value& source = net.values[from];
+        const Impl::Value& target = net.values[to];
+        StridedCopy copy;
+        copy.sizes = memoryShape(target.shape, target.layout);
+        const std::vector<size_t> strides = logicalStrides(source.shape, source.layout);
+        for (int axis : memoryAxes(target.shape.size(), target.layout))
+            copy.sourceStrides.push_back(strides[axis]);
+        const float* in = net.data(from);
+        float* out = net.data(to);
+        s.own = [copy, in, out] { copy(in, out); };
+    };
+}
+
+bool Builder::clipBounds(const onnx::Node& node, float& low, float& high) const
+{
+    low = -std::numeric_limits<float>::infinity();
+    high = std::numeric_limits<float>::infinity();
+    if (const onnx::Attribute* a = node.attribute("min"))
+        low = a->f;
+    if (const onnx::Attribute* a = node.attribute("max"))
+        high = a->f;
+    for (size_t k = 1; k < node.inputs.size() && k < 3; ++k) {
+        if (node.inputs[k].empty())
+            continue;
+        const onnx::Tensor* bound = constantOf(node.inputs[k]);
+        if (bound == nullptr || bound->floats.size() != 1)
+            return false;
+        (k == 1 ? low : high) = bound->floats[0];
+    }
+    return true;
+}
+
+// When the one reader of `name` is a Relu or a Clip, that reader is folded into the step making
+// `name`: returns its bounds and the name the clamped result goes by.
+std::string Builder::fuseClamp(const std::string& name, float& low, float& high)
+{
+    low = -std::numeric_limits<float>::infinity();
+    high = std::numeric_limits<float>::infinity();
+    const auto readers = m_readers.find(name);
+    if (m_graphOutputs.count(name) != 0 || readers == m_readers.end() || readers->second.size() != 1)
+        return name;
+    const size_t index = readers->second.front();
+    const onnx::Node& reader = m_graph.nodes[index];
+    if (reader.opType == "Relu") {
+        low = 0.0f;
+    } else if (reader.opType != "Clip" || !clipBounds(reader, low, high)) {
+        low = -std::numeric_limits<float>::infinity();
+        high = std::numeric_limits<float>::infinity();
+        return name;
+    }
+    m_fused.insert(index);
+    return reader.outputs.at(0);
+}
+
+void Builder::lower()
+{
+    if (m_graph.inputs.size() != 1)
+        refuse("a graph of more than one input");
+    const onnx::ValueInfo& input = m_graph.inputs.front();
+    for (int64_t d : input.dims)
+        if (d <= 0)
+            refuse("an input of open size");
+    m_net.inputValue = newValue(input.dims, Layout::RowMajor);
+    m_net.values[m_net.inputValue].dedicated = true;
+    m_valueOf[input.name] = m_net.inputValue;
+
+    for (const onnx::ValueInfo& output : m_graph.outputs)
+        m_graphOutputs.insert(output.name);
+    for (size_t k = 0; k < m_graph.nodes.size(); ++k)
+        for (const std::string& name : m_graph.nodes[k].inputs)
+            if (!name.empty() && constantOf(name) == nullptr)
+                m_readers[name].push_back(k);
+
+    for (size_t k = 0; k < m_graph.nodes.size(); ++k) {
+        if (m_fused.count(k) != 0)
+            continue;
+        const onnx::Node& node = m_graph.nodes[k];
+        if (!node.domain.empty() && node.domain != "ai.onnx")
+            refuse("an operator of domain " + node.domain);
+        if (node.outputs.size() != 1)
+            refuse(node.opType + " with other than one output");
+        lowerNode(node);
+    }
+
+    std::vector<std::string> names;
+    for (const onnx::ValueInfo& output : m_graph.outputs)
+        names.push_back(output.name);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const int from = valueOf(name);
+        const int to = newValue(value(from).shape, Layout::RowMajor);
+        m_net.values[to].dedicated = true;
+        addCopy(from, to);
+        m_net.outputValues.push_back(to);
+        m_net.outputNames.push_back(name);
+    }
+}
+
+void Builder::lowerNode(const onnx::Node& node)
+{
+    const std::string& op = node.opType;
+    if (op == "Conv")
+        lowerConv(node);
+    else if (op == "Add" || op == "Sub" || op == "Mul" || op == "Div")
+        lowerBinary(node);
+    else if (op == "Relu" || op == "Clip" || op == "Sigmoid" || op == "Sqrt" || op == "Atan")
+        lowerUnary(node);
+    else if (op == "PRelu")
+        lowerPRelu(node);
+    else if (op == "MaxPool")
+        lowerMaxPool(node);
+    else if (op == "Pad") {
+        if (!foldPad(node))
+            lowerPad(node);
+    } else if (op == "Resize")
+        lowerResize(node);
+    else if (op == "Transpose")
+        lowerTranspose(node);
+    else if (op == "Reshape")
+        lowerReshape(node);
+    else if (op == "Concat")
+        lowerConcat(node);
+    else if (op == "Slice")
+        lowerSlice(node);
+    else if (op == "Identity")
+        m_valueOf[node.outputs[0]] = valueOf(node.inputs.at(0));
+    else
+        refuse("operator " + op);
+}
+
+void Builder::lowerConv(const onnx::Node& node)
+{
+    const onnx::Tensor& weights = requireConstant(node, 1);
+    if (weights.dims.size() != 4 || weights.dataType != 1)
+        refuse("a convolution that is not two-dimensional");
+    const onnx::Tensor* bias = nullptr;
+    if (node.inputs.size() > 2 && !node.inputs[2].empty())
+        bias = &requireConstant(node, 2);
+    if (const onnx::Attribute* a = node.attribute("auto_pad"))
+        if (!a->s.empty() && a->s != "NOTSET")
+            refuse("a convolution with automatic padding");
+    const int64_t groups = node.intAttribute("group", 1);
+    std::vector<int64_t> strides = node.intsAttribute("strides");
+    std::vector<int64_t> dilations = node.intsAttribute("dilations");
+    std::vector<int64_t> pads = node.intsAttribute("pads");
+    if (strides.empty())
+        strides = {1, 1};
+    if (dilations.empty())
+        dilations = {1, 1};
+    if (pads.empty())
+        pads = {0, 0, 0, 0};
+    if (strides.size() != 2 || dilations.size() != 2 || pads.size() != 4)
+        refuse("a convolution with odd attributes");
+
+    int source;
+    const auto folded = m_foldedPads.find(node.inputs[0]);
+    if (folded != m_foldedPads.end()) {
+        source = folded->second.source;
+        pads[0] += folded->second.top;
+        pads[1] += folded->second.left;
+        pads[2] += folded->second.bottom;
+        pads[3] += folded->second.right;
+    } else {
+        source = valueOf(node.inputs[0]);
+    }
+    source = ensureLayout(source, Layout::Nhwc);
+    const Shape in = value(source).shape;
+    const int64_t outChannels = weights.dims[0];
+    const int64_t groupIn = weights.dims[1];
+    const int64_t kh = weights.dims[2];
+    const int64_t kw = weights.dims[3];
+    if (in.size() != 4 || groups <= 0 || in[1] != groupIn * groups || outChannels % groups != 0)
+        refuse("a convolution whose channels do not match");
+    if (bias != nullptr && static_cast<int64_t>(bias->floats.size()) != outChannels)
+        refuse("a convolution bias of the wrong size");
+    const int64_t outH = (in[2] + pads[0] + pads[2] - dilations[0] * (kh - 1) - 1) / strides[0] + 1;
+    const int64_t outW = (in[3] + pads[1] + pads[3] - dilations[1] * (kw - 1) - 1) / strides[1] + 1;
+    if (outH <= 0 || outW <= 0)
+        refuse("a convolution with an empty result");
+
+    float low, high;
+    const std::string name = fuseClamp(node.outputs[0], low, high);
+    const int out = newValue({in[0], outChannels, outH, outW}, Layout::Nhwc);
+    m_valueOf[name] = out;
+
+    // XNNPACK wants each output channel's kernel as height x width x input channels.
+    std::vector<float> packed(weights.floats.size());
+    for (int64_t o = 0; o < outChannels; ++o)
+        for (int64_t i = 0; i < groupIn; ++i)
+            for (int64_t y = 0; y < kh; ++y)
+                for (int64_t x = 0; x < kw; ++x)
+                    packed[((o * kh + y) * kw + x) * groupIn + i] =
+                        weights.floats[((o * groupIn + i) * kh + y) * kw + x];
+    std::vector<float> biasValues = bias != nullptr ? bias->floats : std::vector<float>{};
+
+    Impl::Step& step = addStep({source}, out);
+    step.instantiate = [=, packed = std::move(packed), biasValues = std::move(biasValues)](Impl& net,
+                                                                                           Impl::Step& s) {
+        check(xnn_create_convolution2d_nhwc_f32(
+                  static_cast<uint32_t>(pads[0]), static_cast<uint32_t>(pads[3]),
+                  static_cast<uint32_t>(pads[2]), static_cast<uint32_t>(pads[1]), static_cast<uint32_t>(kh),
+                  static_cast<uint32_t>(kw), static_cast<uint32_t>(strides[0]),
+                  static_cast<uint32_t>(strides[1]), static_cast<uint32_t>(dilations[0]),
+                  static_cast<uint32_t>(dilations[1]), static_cast<uint32_t>(groups),
+                  static_cast<size_t>(groupIn), static_cast<size_t>(outChannels / groups),
+                  static_cast<size_t>(in[1]), static_cast<size_t>(outChannels), packed.data(),
+                  biasValues.empty() ? nullptr : biasValues.data(), low, high, 0, &s.op),
+              "a convolution");
+        check(xnn_setup_convolution2d_nhwc_f32(s.op, static_cast<size_t>(in[0]), static_cast<size_t>(in[2]),
+                                               static_cast<size_t>(in[3]), net.data(source), net.data(out),
+                                               nullptr),
+              "a convolution's buffers");
+    };
+}
+
+void Builder::lowerBinary(const onnx::Node& node)
+{
+    if (node.inputs.size() != 2)
+        refuse(node.opType + " without two inputs");
+    const onnx::Tensor* constants[2] = {constantOf(node.inputs[0]), constantOf(node.inputs[1])};
+    if (constants[0] != nullptr && constants[1] != nullptr)
+        refuse(node.opType + " of two constants");
+    int sources[2] = {-1, -1};
+    Shape shapes[2];
+    for (int k = 0; k < 2; ++k) {
+        if (constants[k] != nullptr) {
+            if (constants[k]->dataType != 1)
+                refuse(node.opType + " of a non-float constant");
+            shapes[k] = constants[k]->dims;
+        } else {
+            sources[k] = valueOf(node.inputs[k]);
+            shapes[k] = value(sources[k]).shape;
+        }
+    }
+    const int lead = sources[0] >= 0 ? 0 : 1;
+    const Layout layout = value(sources[lead]).layout;
+    const Shape outShape = broadcastShapes(shapes[0], shapes[1]);
+    if (shapes[lead].size() != outShape.size())
+        refuse(node.opType + " that widens its input");
+    if (sources[1 - lead] >= 0) {
+        if (shapes[1 - lead].size() != outShape.size())
+            refuse(node.opType + " that widens its input");
+        sources[1 - lead] = ensureLayout(sources[1 - lead], layout);
+    }
+
+    // Inputs as XNNPACK sees them: memory shapes of the output's rank.
+    std::vector<size_t> memory[2];
+    const float* constantData[2] = {nullptr, nullptr};
+    for (int k = 0; k < 2; ++k) {
+        Shape padded = shapes[k];
+        padded.insert(padded.begin(), outShape.size() - padded.size(), 1);
+        memory[k] = memoryShape(padded, layout);
+        if (constants[k] != nullptr) {
+            std::vector<float> data(constants[k]->floats.size());
+            StridedCopy copy;
+            copy.sizes = memory[k];
+            const std::vector<size_t> strides = logicalStrides(padded, Layout::RowMajor);
+            for (int axis : memoryAxes(padded.size(), layout))
+                copy.sourceStrides.push_back(strides[axis]);
+            copy(constants[k]->floats.data(), data.data());
+            constantData[k] = m_net.keep(std::move(data));
+        }
+    }
+
+    float low, high;
+    const std::string name = fuseClamp(node.outputs[0], low, high);
+    const int out = newValue(outShape, layout);
+    m_valueOf[name] = out;
+    const std::string op = node.opType;
+    std::vector<int> reads;
+    for (int k = 0; k < 2; ++k)
+        if (sources[k] >= 0)
+            reads.push_back(sources[k]);
+    Impl::Step& step = addStep(reads, out);
+    step.instantiate = [=](Impl& net, Impl::Step& s) {
+        if (op == "Add")
+            check(xnn_create_add_nd_f32(low, high, 0, &s.op), "an addition");
+        else if (op == "Sub")
+            check(xnn_create_subtract_nd_f32(low, high, 0, &s.op), "a subtraction");
+        else if (op == "Mul")
+            check(xnn_create_multiply_nd_f32(low, high, 0, &s.op), "a multiplication");
+        else
+            check(xnn_create_divide_nd_f32(low, high, 0, &s.op), "a division");
+        const float* in[2];
+        for (int k = 0; k < 2; ++k)
+            in[k] = sources[k] >= 0 ? net.data(sources[k]) : constantData[k];
+        xnn_status status;
+        if (op == "Add")
+            status = xnn_setup_add_nd_f32(s.op, memory[0].size(), memory[0].data(), memory[1].size(),
+                                          memory[1].data(), in[0], in[1], net.data(out), nullptr);
+        else if (op == "Sub")
+            status = xnn_setup_subtract_nd_f32(s.op, memory[0].size(), memory[0].data(), memory[1].size(),
+                                               memory[1].data(), in[0], in[1], net.data(out), nullptr);
+        else if (op == "Mul")
+            status = xnn_setup_multiply_nd_f32(s.op, memory[0].size(), memory[0].data(), memory[1].size(),
+                                               memory[1].data(), in[0], in[1], net.data(out), nullptr);
+        else
+            status = xnn_setup_divide_nd_f32(s.op, memory[0].size(), memory[0].data(), memory[1].size(),
+                                             memory[1].data(), in[0], in[1], net.data(out), nullptr);
+        check(status, "an element-wise step's buffers");
+    };
+}
+
+void Builder::lowerUnary(const onnx::Node& node)
+{
+    const int source = valueOf(node.inputs.at(0));
+    const Impl::Value in = value(source);
+    const int out = newValue(in.shape, in.layout);
+    m_valueOf[node.outputs[0]] = out;
+    const size_t count = countOf(in.shape);
+    const std::string op = node.opType;
+    float low = 0.0f, high = std::numeric_limits<float>::infinity();
+    if (op == "Clip" && !clipBounds(node, low, high))
+        refuse("Clip with computed bounds");
+    Impl::Step& step = addStep({source}, out);
+    step.instantiate = [=](Impl& net, Impl::Step& s) {
+        const float* x = net.data(source);
+        float* y = net.data(out);
+        if (op == "Atan") {
+            s.own = [x, y, count] {
+                for (size_t k = 0; k < count; ++k)
+                    y[k] = std::atan(x[k]);
+            };
+            return;
+        }
+        if (op == "Relu" || op == "Clip") {
+            check(xnn_create_clamp_nc_f32(count, count, count, low, high, 0, &s.op), "a clamp");
+            check(xnn_setup_clamp_nc_f32(s.op, 1, x, y, nullptr), "a clamp's buffers");
+        } else if (op == "Sigmoid") {
+            check(xnn_create_sigmoid_nc_f32(count, count, count, 0, &s.op), "a sigmoid");
+            check(xnn_setup_sigmoid_nc_f32(s.op, 1, x, y, nullptr), "a sigmoid's buffers");
+        } else {
+            check(xnn_create_square_root_nc_f32(count, count, count, 0, &s.op), "a square root");
+            check(xnn_setup_square_root_nc_f32(s.op, 1, x, y, nullptr), "a square root's buffers");
+        }
+    };
+}
+
+void Builder::lowerPRelu(const onnx::Node& node)
+{
+    const int source = ensureLayout(valueOf(node.inputs.at(0)), Layout::Nhwc);
+    const onnx::Tensor& slope = requireConstant(node, 1);
+    const Shape shape = value(source).shape;
+    if (shape.size() != 4)
+        refuse("PRelu on other than an image");
+    const size_t channels = static_cast<size_t>(shape[1]);
+    std::vector<float> slopes;
+    if (slope.floats.size() == channels)
+        slopes = slope.floats;
+    else if (slope.floats.size() == 1)
+        slopes.assign(channels, slope.floats[0]);
+    else
+        refuse("PRelu slopes that are not per channel");
+    const int out = newValue(shape, Layout::Nhwc);
+    m_valueOf[node.outputs[0]] = out;
+    const size_t pixels = countOf(shape) / channels;
+    Impl::Step& step = addStep({source}, out);
+    step.instantiate = [=, slopes = std::move(slopes)](Impl& net, Impl::Step& s) {
+        check(xnn_create_prelu_nc_f32(channels, channels, channels, slopes.data(), 0, &s.op), "a PRelu");
+        check(xnn_setup_prelu_nc_f32(s.op, pixels, net.data(source), net.data(out), nullptr),
+              "a PRelu's buffers");
+    };
+}
+
+void Builder::lowerMaxPool(const onnx::Node& node)
+{
+    if (node.intAttribute("ceil_mode", 0) != 0 || node.intAttribute("storage_order", 0) != 0)
+        refuse("MaxPool with rounding up");
+    if (const onnx::Attribute* a = node.attribute("auto_pad"))
+        if (!a->s.empty() && a->s != "NOTSET")
+            refuse("MaxPool with automatic padding");
+    const std::vector<int64_t> kernel = node.intsAttribute("kernel_shape");
+    std::vector<int64_t> strides = node.intsAttribute("strides");
+    std::vector<int64_t> pads = node.intsAttribute("pads");
+    std::vector<int64_t> dilations = node.intsAttribute("dilations");
+    if (strides.empty())
+        strides = {1, 1};
+    if (pads.empty())
+        pads = {0, 0, 0, 0};
+    if (dilations.empty())
+        dilations = {1, 1};
+    if (kernel.size() != 2 || strides.size() != 2 || pads.size() != 4 || dilations.size() != 2)
+        refuse("MaxPool that is not two-dimensional");
+    const int source = ensureLayout(valueOf(node.inputs.at(0)), Layout::Nhwc);
+    const Shape in = value(source).shape;
+    const int64_t outH = (in[2] + pads[0] + pads[2] - ((kernel[0] - 1) * dilations[0] + 1)) / strides[0] + 1;
+    const int64_t outW = (in[3] + pads[1] + pads[3] - ((kernel[1] - 1) * dilations[1] + 1)) / strides[1] + 1;
+    if (outH <= 0 || outW <= 0)
+        refuse("MaxPool with an empty result");
+    const int out = newValue({in[0], in[1], outH, outW}, Layout::Nhwc);
+    m_valueOf[node.outputs[0]] = out;
+    Impl::Step& step = addStep({source}, out);
+    step.instantiate = [=](Impl& net, Impl::Step& s) {
+        const size_t channels = static_cast<size_t>(in[1]);
+        check(xnn_create_max_pooling2d_nhwc_f32(
+                  static_cast<uint32_t>(pads[0]), static_cast<uint32_t>(pads[3]),
+                  static_cast<uint32_t>(pads[2]), static_cast<uint32_t>(pads[1]),
+                  static_cast<uint32_t>(kernel[0]), static_cast<uint32_t>(kernel[1]),
+                  static_cast<uint32_t>(strides[0]), static_cast<uint32_t>(strides[1]),
+                  static_cast<uint32_t>(dilations[0]), static_cast<uint32_t>(dilations[1]), channels,
+                  channels, channels, -std::numeric_limits<float>::infinity(),
+                  std::numeric_limits<float>::infinity(), 0, &s.op),
+              "a max pooling");
+        check(xnn_setup_max_pooling2d_nhwc_f32(s.op, static_cast<size_t>(in[0]), static_cast<size_t>(in[2]),
+                                               static_cast<size_t>(in[3]), net.data(source), net.data(out),
+                                               nullptr),
+              "a max pooling's buffers");
+    };
+}
+
+// Pads as begins then ends per axis, from the inputs of opset 11 or the attributes of earlier sets.
+void Builder::readPad(const onnx::Node& node, std::vector<int64_t>& pads, float& fill) const
+{
+    if (const onnx::Attribute* a = node.attribute("mode"))
+        if (!a->s.empty() && a->s != "constant")
+            refuse("Pad other than with a constant");
+    pads = node.intsAttribute("pads");
+    if (node.inputs.size() > 1)
+        pads = requireConstant(node, 1).ints;
+    fill = 0.0f;
+    if (const onnx::Attribute* a = node.attribute("value"))
+        fill = a->f;
+    if (node.inputs.size() > 2 && !node.inputs[2].empty()) {
+        const onnx::Tensor& t = requireConstant(node, 2);
+        if (t.floats.size() != 1)
+            refuse("Pad with a value that is not one number");
+        fill = t.floats[0];
+    }
+}
+
+// A zero Pad of the image sides whose one reader is a convolution becomes that convolution's padding.
+bool Builder::foldPad(const onnx::Node& node)
+{
+    const auto readers = m_readers.find(node.outputs[0]);
+    if (m_graphOutputs.count(node.outputs[0]) != 0 || readers == m_readers.end() ||
+        readers->second.size() != 1)
+        return false;
+    const onnx::Node& reader = m_graph.nodes[readers->second.front()];
+    if (reader.opType != "Conv" || reader.inputs.empty() || reader.inputs[0] != node.outputs[0])
+        return false;
+    std::vector<int64_t> pads;
+    float fill = 0.0f;
+    readPad(node, pads, fill);
+    if (pads.size() != 8 || fill != 0.0f || pads[0] != 0 || pads[1] != 0 || pads[4] != 0 || pads[5] != 0)
+        return false;
+    for (int64_t p : pads)
+        if (p < 0)
+            return false;
+    m_foldedPads[node.outputs[0]] = FoldedPad{valueOf(node.inputs.at(0)), pads[2], pads[3], pads[6], pads[7]};
+    return true;
+}
+
+void Builder::lowerPad(const onnx::Node& node)
+{
+    std::vector<int64_t> pads;
+    float fill = 0.0f;
+    readPad(node, pads, fill);
+    const int source = valueOf(node.inputs.at(0));
+    const Impl::Value in = value(source);
+    const size_t rank = in.shape.size();
+    if (pads.size() != 2 * rank)
+        refuse("Pad of the wrong rank");
+    Shape outShape = in.shape;
+    for (size_t k = 0; k < rank; ++k) {
+        if (pads[k] < 0 || pads[rank + k] < 0)
+            refuse("Pad that crops");
+        outShape[k] += pads[k] + pads[rank + k];
+    }
+    const int out = newValue(outShape, in.layout);
+    m_valueOf[node.outputs[0]] = out;
+    std::vector<size_t> before, after;
+    for (int axis : memoryAxes(rank, in.layout)) {
+        before.push_back(static_cast<size_t>(pads[axis]));
+        after.push_back(static_cast<size_t>(pads[rank + axis]));
+    }
+    const std::vector<size_t> inMemory = memoryShape(in.shape, in.layout);
+    Impl::Step& step = addStep({source}, out);
+    step.instantiate = [=](Impl& net, Impl::Step& s) {
+        uint32_t bits;
+        std::memcpy(&bits, &fill, sizeof bits);
+        check(xnn_create_constant_pad_nd_x32(&bits, 0, &s.op), "a padding");
+        check(xnn_setup_constant_pad_nd_x32(s.op, inMemory.size(), inMemory.data(), before.data(),
+                                            after.data(), net.data(source), net.data(out), nullptr),
+              "a padding's buffers");
+    };
+}
+
+void Builder::lowerResize(const onnx::Node& node)
+{
+    const onnx::Attribute* mode = node.attribute("mode");
+    const onnx::Attribute* transform = node.attribute("coordinate_transformation_mode");
+    if (mode == nullptr || mode->s != "linear" || transform == nullptr || transform->s != "half_pixel")
+        refuse("Resize other than linear with half-pixel centres");
+    const int source = ensureLayout(valueOf(node.inputs.at(0)), Layout::Nhwc);
+    const Shape in = value(source).shape;
+    if (in.size() != 4)
+        refuse("Resize of other than an image");
+    Shape outShape = in;
+    if (node.inputs.size() > 3 && !node.inputs[3].empty()) {
+        const onnx::Tensor& sizes = requireConstant(node, 3);
+        if (sizes.ints.size() != 4)
+            refuse("Resize sizes of the wrong rank");
+        outShape = Shape(sizes.ints.begin(), sizes.ints.end());
+    } else {
+        const onnx::Tensor& scales = requireConstant(node, 2);
+        if (scales.floats.size() != 4)
+            refuse("Resize scales of the wrong rank");
+        for (int k = 0; k < 4; ++k)
+            outShape[k] = static_cast<int64_t>(std::floor(static_cast<double>(in[k]) * scales.floats[k]));
+    }
+    if (outShape[0] != in[0] || outShape[1] != in[1] || outShape[2] <= 0 || outShape[3] <= 0)
+        refuse("Resize of other than the image sides");
+    const int out = newValue(outShape, Layout::Nhwc);
+    m_valueOf[node.outputs[0]] = out;
+    Impl::Step& step = addStep({source}, out);
+    step.instantiate = [=](Impl& net, Impl::Step& s) {
+        const size_t channels = static_cast<size_t>(in[1]);
+        check(xnn_create_resize_bilinear2d_nhwc_f32(channels, channels, channels, 0, &s.op), "a resize");
+        check(xnn_setup_resize_bilinear2d_nhwc_f32(
+                  s.op, static_cast<size_t>(in[0]), static_cast<size_t>(in[2]), static_cast<size_t>(in[3]),
+                  static_cast<size_t>(outShape[2]), static_cast<size_t>(outShape[3]), net.data(source),
+                  net.data(out), nullptr),
+              "a resize's buffers");
+    };
+}
+
+void Builder::lowerTranspose(const onnx::Node& node)
+{
+    const int source = valueOf(node.inputs.at(0));
+    const Impl::Value in = value(source);
+    const size_t rank = in.shape.size();
+    std::vector<int64_t> perm = node.intsAttribute("perm");
+    if (perm.empty())
+        for (size_t k = rank; k-- > 0;)
+            perm.push_back(static_cast<int64_t>(k));
+    if (perm.size() != rank)
+        refuse("Transpose of the wrong rank");
+    Shape outShape(rank);
+    for (size_t k = 0; k < rank; ++k) {
+        if (perm[k] < 0 || perm[k] >= static_cast<int64_t>(rank))
+            refuse("Transpose with a bad permutation");
+        outShape[k] = in.shape[perm[k]];
+    }
+    // Often only the layout changes its name: the bytes stay, and so does the storage.
+    const std::vector<int> inOrder = nonUnitOrder(in.shape, in.layout);
+    for (Layout layout : {Layout::Nhwc, Layout::RowMajor}) {
+        std::vector<int> order;
+        for (int axis : memoryAxes(rank, layout))
+            if (outShape[axis] != 1)
+                order.push_back(static_cast<int>(perm[axis]));
+        if (order == inOrder && (layout == Layout::RowMajor || rank == 4)) {
+            m_valueOf[node.outputs[0]] = aliasOf(source, outShape, layout);
+            return;
+        }
+    }
+    const int out = newValue(outShape, Layout::RowMajor);
+    m_valueOf[node.outputs[0]] = out;
+    Impl::Step& step = addStep({source}, out);
+    step.instantiate = [=](Impl& net, Impl::Step& s) {
+        const Impl::Value& from = net.values[source];
+        StridedCopy copy;
+        copy.sizes = memoryShape(outShape, Layout::RowMajor);
+        const std::vector<size_t> strides = logicalStrides(from.shape, from.layout);
+        for (size_t k = 0; k < rank; ++k)
+            copy.sourceStrides.push_back(strides[perm[k]]);
+        const float* x = net.data(source);
+        float* y = net.data(out);
+        s.own = [copy, x, y] { copy(x, y); };
+    };
+}
+
+void Builder::lowerReshape(const onnx::Node& node)
+{
+    const int source = ensureLayout(valueOf(node.inputs.at(0)), Layout::RowMajor);
+    const Shape in = value(source).shape;
+    const onnx::Tensor& target = requireConstant(node, 1);
+    Shape outShape(target.ints.begin(), target.ints.end());
+    int64_t known = 1;
+    int open = -1;
+    for (size_t k = 0; k < outShape.size(); ++k) {
+        if (outShape[k] == 0) {
+            if (k >= in.size())
+                refuse("Reshape copying a missing side");
+            outShape[k] = in[k];
+        }
+        if (outShape[k] == -1) {
+            if (open >= 0)
+                refuse("Reshape with two open sides");
+            open = static_cast<int>(k);
+        } else if (outShape[k] <= 0) {
+            refuse("Reshape to a bad size");
+        } else {
+            known *= outShape[k];
+        }
+    }
+    const int64_t count = static_cast<int64_t>(countOf(in));
+    if (open >= 0) {
+        if (known == 0 || count % known != 0)
+            refuse("Reshape that does not divide");
+        outShape[open] = count / known;
+    }
+    if (static_cast<int64_t>(countOf(outShape)) != count)
+        refuse("Reshape that changes the size");
+    // A four-dimensional result is row-major: the bytes are those of the row-major source.
+    m_valueOf[node.outputs[0]] = aliasOf(source, outShape, Layout::RowMajor);
+}
+
+void Builder::lowerConcat(const onnx::Node& node)
+{
+    if (node.inputs.empty())
+        refuse("Concat of nothing");
+    std::vector<int> sources;
+    for (const std::string& name : node.inputs) {
+        if (constantOf(name) != nullptr)
+            refuse("Concat of a constant");
+        sources.push_back(valueOf(name));
+    }
+    const Layout layout = value(sources[0]).layout;
+    for (int& s : sources)
+        s = ensureLayout(s, layout);
+    Shape outShape = value(sources[0]).shape;
+    const int64_t rank = static_cast<int64_t>(outShape.size());
+    int64_t axis = node.intAttribute("axis", 0);
+    if (axis < 0)
+        axis += rank;
+    if (axis < 0 || axis >= rank)
+        refuse("Concat along a missing axis");
+    outShape[axis] = 0;
+    for (int s : sources) {
+        const Shape& shape = value(s).shape;
+        if (static_cast<int64_t>(shape.size()) != rank)
+            refuse("Concat of different ranks");
+        for (int64_t k = 0; k < rank; ++k)
+            if (k != axis && shape[k] != value(sources[0]).shape[k])
+                refuse("Concat of different sides");
+        outShape[axis] += shape[axis];
+    }
+    const int out = newValue(outShape, layout);
+    m_valueOf[node.outputs[0]] = out;
+    // In memory, every input contributes one run per step of the axes outside the joined one.
+    const std::vector<int> axes = memoryAxes(outShape.size(), value(out).layout);
+    const size_t memoryAxis = static_cast<size_t>(std::find(axes.begin(), axes.end(), axis) - axes.begin());
+    const std::vector<size_t> outMemory = memoryShape(outShape, value(out).layout);
+    size_t outer = 1;
+    for (size_t k = 0; k < memoryAxis; ++k)
+        outer *= outMemory[k];
+    std::vector<size_t> runs;
+    for (int s : sources)
+        runs.push_back(countOf(value(s).shape) / outer);
+    Impl::Step& step = addStep(sources, out);
+    step.instantiate = [=](Impl& net, Impl::Step& st) {
+        std::vector<const float*> from;
+        for (int s : sources)
+            from.push_back(net.data(s));
+        float* to = net.data(out);
+        st.own = [from, runs, outer, to] {
+            float* y = to;
+            for (size_t o = 0; o < outer; ++o)
+                for (size_t k = 0; k < from.size(); ++k) {
+                    std::memcpy(y, from[k] + o * runs[k], runs[k] * sizeof(float));
+                    y += runs[k];
+                }
+        };
+    };
+}
+
+void Builder::lowerSlice(const onnx::Node& node)
+{
+    const int source = valueOf(node.inputs.at(0));
+    const Impl::Value in = value(source);
+    const int64_t rank = static_cast<int64_t>(in.shape.size());
+    const std::vector<int64_t> starts = requireConstant(node, 1).ints;
+    const std::vector<int64_t> ends = requireConstant(node, 2).ints;
+    std::vector<int64_t> axes;
+    if (node.inputs.size() > 3 && !node.inputs[3].empty())
+        axes = requireConstant(node, 3).ints;
+    else
+        for (size_t k = 0; k < starts.size(); ++k)
+            axes.push_back(static_cast<int64_t>(k));
+    if (node.inputs.size() > 4 && !node.inputs[4].empty())
+        for (int64_t step : requireConstant(node, 4).ints)
+            if (step != 1)
+                refuse("Slice with steps");
+    if (starts.size() != ends.size() || starts.size() != axes.size())
+        refuse("Slice with mismatched parameters");
+    Shape outShape = in.shape;
+    std::vector<int64_t> offsets(rank, 0);
+    for (size_t k = 0; k < axes.size(); ++k) {
+        int64_t axis = axes[k] < 0 ? axes[k] + rank : axes[k];
+        if (axis < 0 || axis >= rank)
+            refuse("Slice along a missing axis");
+        const int64_t side = in.shape[axis];
+        int64_t begin = starts[k] < 0 ? starts[k] + side : starts[k];
+        int64_t end = ends[k] < 0 ? ends[k] + side : ends[k];
+        begin = std::clamp<int64_t>(begin, 0, side);
+        end = std::clamp<int64_t>(end, 0, side);
+        if (end <= begin)
+            refuse("Slice to nothing");
+        offsets[axis] = begin;
+        outShape[axis] = end - begin;
+    }
+    const int out = newValue(outShape, in.layout);
+    m_valueOf[node.outputs[0]] = out;
+    Impl::Step& step = addStep({source}, out);
+    step.instantiate = [=](Impl& net, Impl::Step& s) {
+        const Impl::Value& from = net.values[source];
+        const Impl::Value& to = net.values[out];
+        StridedCopy copy;
+        copy.sizes = memoryShape(to.shape, to.layout);
+        const std::vector<size_t> strides = logicalStrides(from.shape, from.layout);
+        for (int axis : memoryAxes(to.shape.size(), to.layout)) {
+            copy.sourceStrides.push_back(strides[axis]);
+            copy.sourceOffset += static_cast<size_t>(offsets[axis]) * strides[axis];
+        }
+        const float* x = net.data(source);
+        float* y = net.data(out);
+        s.own = [copy, x, y] { copy(x, y); };
+    };
+}
+
+// Storage is shared between values whose lives do not overlap, so a network holds a few buffers
+// of its largest activations rather than one per tensor.
+void Builder::plan()
+{
+    std::vector<Impl::Value>& values = m_net.values;
+    for (size_t s = 0; s < m_net.steps.size(); ++s) {
+        for (int read : m_net.steps[s].reads)
+            values[values[read].root].lastUse = static_cast<int>(s);
+        Impl::Value& written = values[m_net.steps[s].write];
+        written.lastUse = std::max(written.lastUse, static_cast<int>(s));
+    }
+    constexpr size_t kSlack = XNN_EXTRA_BYTES / sizeof(float);
+    std::vector<size_t> slotSizes;
+    std::vector<bool> slotBusy;
+    std::vector<int> slotOf(values.size(), -1);
+    std::vector<std::vector<int>> endingAt(m_net.steps.size());
+    for (size_t id = 0; id < values.size(); ++id)
+        if (values[id].root == static_cast<int>(id) && !values[id].dedicated && values[id].lastUse >= 0)
+            endingAt[values[id].lastUse].push_back(static_cast<int>(id));
+    for (size_t s = 0; s < m_net.steps.size(); ++s) {
+        const int write = m_net.steps[s].write;
+        if (!values[write].dedicated) {
+            const size_t need = countOf(values[write].shape);
+            int best = -1;
+            for (size_t k = 0; k < slotSizes.size(); ++k) {
+                if (slotBusy[k])
+                    continue;
+                const bool fits = slotSizes[k] >= need;
+                if (best < 0 || (fits && (slotSizes[best] < need || slotSizes[k] < slotSizes[best])) ||
+                    (!fits && slotSizes[best] < need && slotSizes[k] > slotSizes[best]))
+                    best = static_cast<int>(k);
+            }
+            if (best < 0) {
+                best = static_cast<int>(slotSizes.size());
+                slotSizes.push_back(0);
+                slotBusy.push_back(false);
+            }
+            slotSizes[best] = std::max(slotSizes[best], need);
+            slotBusy[best] = true;
+            slotOf[write] = best;
+        }
+        for (int id : endingAt[s])
+            if (slotOf[id] >= 0)
+                slotBusy[slotOf[id]] = false;
+    }
+    m_net.storage.resize(slotSizes.size());
+    for (size_t k = 0; k < slotSizes.size(); ++k)
+        m_net.storage[k].assign(slotSizes[k] + kSlack, 0.0f);
+    for (size_t id = 0; id < values.size(); ++id) {
+        if (values[id].root != static_cast<int>(id))
+            continue;
+        if (values[id].dedicated)
+            m_net.storage.emplace_back(countOf(values[id].shape) + kSlack, 0.0f);
+    }
+    // Pointers into storage are taken only once it stops growing.
+    size_t dedicated = slotSizes.size();
+    for (size_t id = 0; id < values.size(); ++id) {
+        if (values[id].root != static_cast<int>(id))
+            continue;
+        if (values[id].dedicated)
+            values[id].data = m_net.storage[dedicated++].data();
+        else if (slotOf[id] >= 0)
+            values[id].data = m_net.storage[slotOf[id]].data();
+    }
+    for (Impl::Value& v : values)
+        v.data = values[v.root].data;
+}
+
+void Builder::instantiate()
+{
+    for (Impl::Step& step : m_net.steps) {
+        step.instantiate(m_net, step);
+        step.instantiate = nullptr; // drops the repacked weights, which XNNPACK has copied
+    }
+    for (int id : m_net.outputValues) {
+        const Impl::Value& v = m_net.values[id];
+        std::vector<int> sizes;
+        for (int64_t d : v.shape)
+            sizes.push_back(static_cast<int>(d));
+        if (sizes.empty())
+            sizes.push_back(1);
+        m_net.outputs.emplace_back(static_cast<int>(sizes.size()), sizes.data(), CV_32F, v.data);
+    }
+}
+
+} // namespace
+
+XnnpackNetwork::XnnpackNetwork(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+XnnpackNetwork::~XnnpackNetwork() = default;
+
+std::unique_ptr<XnnpackNetwork> XnnpackNetwork::build(const onnx::Graph& graph, std::string* whyNot)
+{
+    if (!xnnpackReady()) {
+        if (whyNot != nullptr)
+            *whyNot = "XNNPACK does not run on this processor";
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    try {
+        Builder builder(graph, *impl);
+        builder.lower();
+        builder.plan();
+        builder.instantiate();
+    } catch (const Unsupported& unsupported) {
+        if (whyNot != nullptr)
+            *whyNot = unsupported.why;
+        return nullptr;
+    }
+    return std::unique_ptr<XnnpackNetwork>(new XnnpackNetwork(std::move(impl)));
+}
+
+float* XnnpackNetwork::input()
+{
+    return m_impl->data(m_impl->inputValue);
+}
+
+const std::vector<int64_t>& XnnpackNetwork::inputShape() const
+{
+    return m_impl->values[m_impl->inputValue].shape;
+}
+
+void XnnpackNetwork::run()
+{
+    for (Impl::Step& step : m_impl->steps) {
+        if (step.op != nullptr) {
+            if (xnn_run_operator(step.op, nullptr) != xnn_status_success)
+                throw std::runtime_error("an XNNPACK step failed");
+        } else {
+            step.own();
+        }
+    }
+}
+
+const std::vector<cv::Mat>& XnnpackNetwork::outputs() const
+{
+    return m_impl->outputs;
+}
+
+const std::vector<std::string>& XnnpackNetwork::outputNames() const
+{
+    return m_impl->outputNames;
+}
+
+} // namespace estimators

@@ -1,0 +1,133 @@
+#include "XnnpackNetwork.h"
+
+#include "OnnxModel.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/dnn.hpp>
+
+#include <fstream>
+#include <iterator>
+
+namespace estimators::test {
+
+namespace {
+
+std::vector<uint8_t> readCase(const std::string& name)
+{
+    std::ifstream in(std::string(LUMO_ENGINE_CASE_DIR) + "/" + name + ".onnx", std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class EngineCase : public ::testing::TestWithParam<const char*> {};
+
+// Each case on XNNPACK and on OpenCV, the reference, with the same random input.
+TEST_P(EngineCase, GivesWhatOpenCvGives)
+{
+    const std::vector<uint8_t> model = readCase(GetParam());
+    ASSERT_FALSE(model.empty());
+    onnx::Graph graph;
+    std::string why;
+    ASSERT_TRUE(onnx::parseModel(model.data(), model.size(), graph, &why)) << why;
+    const auto network = XnnpackNetwork::build(graph, &why);
+    ASSERT_NE(network, nullptr) << why;
+
+    const std::vector<int64_t>& shape = network->inputShape();
+    const std::vector<int> sizes(shape.begin(), shape.end());
+    cv::Mat input(static_cast<int>(sizes.size()), sizes.data(), CV_32F);
+    cv::RNG rng(5);
+    rng.fill(input, cv::RNG::UNIFORM, -2.0, 2.0);
+    std::memcpy(network->input(), input.data, input.total() * sizeof(float));
+    network->run();
+
+    cv::dnn::Net reference =
+        cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(model.data()), model.size());
+    reference.setInput(input);
+    std::vector<cv::Mat> expected;
+    reference.forward(expected, network->outputNames());
+    ASSERT_EQ(expected.size(), network->outputs().size());
+    for (size_t k = 0; k < expected.size(); ++k) {
+        const cv::Mat& got = network->outputs()[k];
+        ASSERT_EQ(got.total(), expected[k].total()) << network->outputNames()[k];
+        ASSERT_EQ(std::vector<int>(got.size.p, got.size.p + got.dims),
+                  std::vector<int>(expected[k].size.p, expected[k].size.p + expected[k].dims));
+        EXPECT_LT(cv::norm(got.reshape(1, 1), expected[k].reshape(1, 1), cv::NORM_INF), 1e-4)
+            << network->outputNames()[k];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Graphs, EngineCase, ::testing::Values("conv_chain", "channel_ops"));
+
+TEST(XnnpackNetwork, NamesWhatItCannotRun)
+{
+    const std::vector<uint8_t> model = readCase("unsupported");
+    onnx::Graph graph;
+    std::string why;
+    ASSERT_TRUE(onnx::parseModel(model.data(), model.size(), graph, &why)) << why;
+    EXPECT_EQ(XnnpackNetwork::build(graph, &why), nullptr);
+    EXPECT_NE(why.find("GlobalAveragePool"), std::string::npos) << why;
+}
+
+// Protobuf by hand, for buffers no writer would make.
+std::string varint(uint64_t value)
+{
+    std::string out;
+    do {
+        out += static_cast<char>((value & 0x7f) | (value > 0x7f ? 0x80 : 0));
+        value >>= 7;
+    } while (value != 0);
+    return out;
+}
+
+std::string field(uint32_t number, const std::string& bytes)
+{
+    return varint(uint64_t(number) << 3 | 2) + varint(bytes.size()) + bytes;
+}
+
+std::string number(uint32_t field, uint64_t value)
+{
+    return varint(uint64_t(field) << 3) + varint(value);
+}
+
+TEST(OnnxModel, RefusesDamagedModels)
+{
+    const std::vector<uint8_t> good = readCase("conv_chain");
+    ASSERT_GT(good.size(), 100u);
+    const std::string goodBytes(good.begin(), good.end());
+    const std::string node = field(1, field(4, "Relu"));
+    cv::RNG rng(3);
+    std::string noise(4096, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(rng.uniform(0, 256));
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"cut short", goodBytes.substr(0, goodBytes.size() * 2 / 3)},
+        {"cut by one byte", goodBytes.substr(0, goodBytes.size() - 1)},
+        {"noise", noise},
+        {"a graph longer than the file", varint(7 << 3 | 2) + varint(0x7fffffff) + node},
+        {"a number that never ends", field(7, node) + std::string(12, '\xff')},
+        {"a weight of a billion elements",
+         field(7, node + field(5, number(1, 1u << 20) + number(1, 1u << 20) + number(2, 1) + field(8, "w")))},
+        {"weights of the wrong length", field(7, node + field(5, number(1, 4) + number(2, 1) + field(8, "w") +
+                                                                     field(9, std::string(12, '\0'))))},
+        {"weights kept in another file",
+         field(7, node + field(5, number(1, 1) + number(2, 1) + field(8, "w") + number(14, 1)))},
+        {"a graph without nodes", field(7, field(2, "empty"))},
+    };
+    for (const auto& c : cases) {
+        onnx::Graph graph;
+        std::string why;
+        EXPECT_FALSE(
+            onnx::parseModel(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), graph, &why))
+            << c.what;
+        EXPECT_FALSE(why.empty()) << c.what;
+        EXPECT_TRUE(graph.nodes.empty() && graph.initializers.empty()) << c.what;
+    }
+}
+
+} // namespace
+
+} // namespace estimators::test
