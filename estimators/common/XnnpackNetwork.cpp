@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -20,6 +21,8 @@ using Shape = std::vector<int64_t>;
 // Four-dimensional activations live channels-last, as XNNPACK wants them; everything else, and
 // whatever has just been reshaped, is row-major in its ONNX shape.
 enum class Layout { RowMajor, Nhwc };
+
+constexpr int64_t kMaxElements = int64_t(1) << 26;
 
 struct Unsupported {
     std::string why;
@@ -177,7 +180,9 @@ struct XnnpackNetwork::Impl {
 
     std::vector<Value> values;
     std::vector<Step> steps;
-    std::vector<std::vector<float>> storage; // planned slots and dedicated buffers
+    // Planned slots and dedicated buffers, on cache lines: the kernels' wide loads are slower
+    // across them.
+    std::vector<std::unique_ptr<float[], decltype(&std::free)>> storage;
     std::vector<std::unique_ptr<std::vector<float>>> constants;
     int inputValue = -1;
     std::vector<int> outputValues;
@@ -222,6 +227,15 @@ private:
 
     int newValue(Shape shape, Layout layout)
     {
+        // A damaged or hostile model must not make us allocate without bound.
+        uint64_t count = 1;
+        for (int64_t d : shape) {
+            if (d <= 0 || d > kMaxElements)
+                refuse("a tensor of a bad size");
+            count *= static_cast<uint64_t>(d);
+            if (count > kMaxElements)
+                refuse("a tensor too large");
+        }
         Impl::Value value;
         value.layout = shape.size() == 4 ? layout : Layout::RowMajor;
         value.shape = std::move(shape);
@@ -793,7 +807,19 @@ void Builder::lowerPad(const onnx::Node& node)
         before.push_back(static_cast<size_t>(pads[axis]));
         after.push_back(static_cast<size_t>(pads[rank + axis]));
     }
-    const std::vector<size_t> inMemory = memoryShape(in.shape, in.layout);
+    std::vector<size_t> inMemory = memoryShape(in.shape, in.layout);
+    // An unpadded axis joins the one outside it: XNNPACK pads row by row, and rows of three
+    // colour values cost ten times what whole image rows do.
+    for (size_t k = inMemory.size(); k-- > 1;) {
+        if (before[k] != 0 || after[k] != 0)
+            continue;
+        inMemory[k - 1] *= inMemory[k];
+        before[k - 1] *= inMemory[k];
+        after[k - 1] *= inMemory[k];
+        inMemory.erase(inMemory.begin() + static_cast<std::ptrdiff_t>(k));
+        before.erase(before.begin() + static_cast<std::ptrdiff_t>(k));
+        after.erase(after.begin() + static_cast<std::ptrdiff_t>(k));
+    }
     Impl::Step& step = addStep({source}, out);
     step.instantiate = [=](Impl& net, Impl::Step& s) {
         uint32_t bits;
@@ -1050,6 +1076,7 @@ void Builder::plan()
         written.lastUse = std::max(written.lastUse, static_cast<int>(s));
     }
     constexpr size_t kSlack = XNN_EXTRA_BYTES / sizeof(float);
+    constexpr size_t kAlignment = 64;
     std::vector<size_t> slotSizes;
     std::vector<bool> slotBusy;
     std::vector<int> slotOf(values.size(), -1);
@@ -1083,24 +1110,25 @@ void Builder::plan()
             if (slotOf[id] >= 0)
                 slotBusy[slotOf[id]] = false;
     }
-    m_net.storage.resize(slotSizes.size());
-    for (size_t k = 0; k < slotSizes.size(); ++k)
-        m_net.storage[k].assign(slotSizes[k] + kSlack, 0.0f);
+    const auto allocate = [&](size_t count) {
+        const size_t bytes = ((count + kSlack) * sizeof(float) + kAlignment - 1) / kAlignment * kAlignment;
+        float* data = static_cast<float*>(std::aligned_alloc(kAlignment, bytes));
+        if (data == nullptr)
+            throw std::bad_alloc();
+        std::memset(data, 0, bytes);
+        m_net.storage.emplace_back(data, &std::free);
+        return data;
+    };
+    std::vector<float*> slots;
+    for (size_t size : slotSizes)
+        slots.push_back(allocate(size));
     for (size_t id = 0; id < values.size(); ++id) {
         if (values[id].root != static_cast<int>(id))
             continue;
         if (values[id].dedicated)
-            m_net.storage.emplace_back(countOf(values[id].shape) + kSlack, 0.0f);
-    }
-    // Pointers into storage are taken only once it stops growing.
-    size_t dedicated = slotSizes.size();
-    for (size_t id = 0; id < values.size(); ++id) {
-        if (values[id].root != static_cast<int>(id))
-            continue;
-        if (values[id].dedicated)
-            values[id].data = m_net.storage[dedicated++].data();
+            values[id].data = allocate(countOf(values[id].shape));
         else if (slotOf[id] >= 0)
-            values[id].data = m_net.storage[slotOf[id]].data();
+            values[id].data = slots[slotOf[id]];
     }
     for (Impl::Value& v : values)
         v.data = values[v.root].data;
@@ -1145,6 +1173,10 @@ std::unique_ptr<XnnpackNetwork> XnnpackNetwork::build(const onnx::Graph& graph, 
     } catch (const Unsupported& unsupported) {
         if (whyNot != nullptr)
             *whyNot = unsupported.why;
+        return nullptr;
+    } catch (const std::exception& error) {
+        if (whyNot != nullptr)
+            *whyNot = error.what();
         return nullptr;
     }
     return std::unique_ptr<XnnpackNetwork>(new XnnpackNetwork(std::move(impl)));

@@ -128,6 +128,31 @@ TEST(OnnxModel, RefusesDamagedModels)
     }
 }
 
+std::string valueInfo(const std::string& name, const std::vector<uint64_t>& dims)
+{
+    std::string shape;
+    for (uint64_t d : dims)
+        shape += field(1, number(1, d));
+    return field(1, name) + field(2, field(1, field(2, shape)));
+}
+
+TEST(XnnpackNetwork, RefusesTensorsOfHostileSizes)
+{
+    const std::string relu = field(1, field(1, "x") + field(2, "y") + field(4, "Relu"));
+    const std::vector<uint64_t> sizes[] = {
+        {1, 3, 100000, 100000}, {1, 0, 4, 4}, {uint64_t(1) << 63, 1, 1, 1}};
+    for (const auto& dims : sizes) {
+        const std::string model =
+            field(7, relu + field(11, valueInfo("x", dims)) + field(12, valueInfo("y", dims)));
+        onnx::Graph graph;
+        std::string why;
+        ASSERT_TRUE(
+            onnx::parseModel(reinterpret_cast<const uint8_t*>(model.data()), model.size(), graph, &why));
+        EXPECT_EQ(XnnpackNetwork::build(graph, &why), nullptr);
+        EXPECT_FALSE(why.empty());
+    }
+}
+
 } // namespace
 
 } // namespace estimators::test
