@@ -11,8 +11,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace views {
 namespace {
@@ -62,10 +65,60 @@ QString run(const char* style, const QString& text)
            QStringLiteral("</font>");
 }
 
-QString advice(const QString& first, const QString& emphasised, const QString& last)
-{
-    return run(kNormalRun, first) + run(kEmphasisedRun, emphasised) + run(kNormalRun, last);
-}
+struct Advice {
+    QString first, emphasised, last;
+};
+
+} // namespace
+
+// The line of advice. Advice too long for one line breaks after its comma rather than leaving a
+// character or two alone on the second line; it is fitted again whenever the width changes.
+class TipLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void setAdvice(const Advice& advice)
+    {
+        m_advice = advice;
+        m_isAdvice = true;
+        fit();
+    }
+    void setPlainTip(const QString& text)
+    {
+        m_isAdvice = false;
+        setText(text);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        if (m_isAdvice)
+            fit();
+    }
+
+private:
+    void fit()
+    {
+        QString last = m_advice.last;
+        QTextDocument layout;
+        layout.setDefaultFont(font());
+        layout.setDocumentMargin(0);
+        layout.setHtml(run(kNormalRun, m_advice.first + m_advice.emphasised + last));
+        const int comma = last.indexOf(QChar(0xff0c));
+        if (comma >= 0 && layout.idealWidth() > contentsRect().width())
+            last.insert(comma + 1, QStringLiteral("<br>"));
+        const QString html = run(kNormalRun, m_advice.first) + run(kEmphasisedRun, m_advice.emphasised) +
+                             run(kNormalRun, last);
+        if (html != text())
+            setText(html);
+    }
+
+    Advice m_advice;
+    bool m_isAdvice = false;
+};
+
+namespace {
 
 bool tilted(int code)
 {
@@ -214,7 +267,8 @@ AdultPostureGuide::AdultPostureGuide(bool firstRunUse, QWidget* parent) : QDialo
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(14);
-    m_labelTip = textLabel("labelTip", "未检测到人", right);
+    m_labelTip = new TipLabel(QString::fromUtf8("未检测到人"), right);
+    m_labelTip->setObjectName(QStringLiteral("labelTip"));
     m_labelTip->setWordWrap(true);
     m_labelTip->setMinimumHeight(96);
     m_labelTip->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -320,16 +374,16 @@ void AdultPostureGuide::showResult(const monitor::FrameResult& result)
     }
 
     // Later verdicts overwrite earlier advice: body tilt, head tilt, too close, good.
-    QString tip = QStringLiteral(" - ");
+    std::optional<Advice> tip;
     if (distanceOn || postureOn)
-        tip = advice(tr("Current "), tr("posture is good."), tr(" Keep it up."));
+        tip = Advice{tr("Current "), tr("posture is good."), tr(" Keep it up.")};
     bool tooClose = false;
     if (distanceOn) {
         // The advice names a fixed distance, whatever the user's threshold.
         tooClose = distance >= 1 && distance <= kTooCloseAdviceCm - 1;
         m_labelTooClose->setVisible(tooClose);
         if (tooClose)
-            tip = advice(tr("Keep "), tr("at least %1cm ").arg(kTooCloseAdviceCm), tr("for healthy eyes~"));
+            tip = Advice{tr("Keep "), tr("at least %1cm ").arg(kTooCloseAdviceCm), tr("for healthy eyes~")};
     }
     if (result.postureFrame) {
         QString verdict = run(kVerdictRun, tr("Right Sitting Posture"));
@@ -337,22 +391,25 @@ void AdultPostureGuide::showResult(const monitor::FrameResult& result)
             verdict = QStringLiteral(" - ");
         } else if (tilted(result.headTiltCode)) {
             verdict = run(kVerdictRun, tr("Tilted head"));
-            tip = advice(tr("Avoid "), tr("tilting your head "), tr("to keep your neck healthy~"));
+            tip = Advice{tr("Avoid "), tr("tilting your head "), tr("to keep your neck healthy~")};
         }
         if (tilted(result.shoulderTiltCode)) {
             verdict = run(kVerdictRun, tr("Tilted body"));
-            tip = advice(tr("Avoid "), tr("tilting your body to "), tr("keep your spine healthy~"));
+            tip = Advice{tr("Avoid "), tr("tilting your body to "), tr("keep your spine healthy~")};
         }
         m_labelPosture->setText(verdict);
     }
-    m_labelTip->setText(tip);
+    if (tip)
+        m_labelTip->setAdvice(*tip);
+    else
+        m_labelTip->setPlainTip(QStringLiteral(" - "));
     m_circle->setResult(result, tooClose);
     redrawFace();
 }
 
 void AdultPostureGuide::showNoFace(const monitor::FrameResult& result)
 {
-    m_labelTip->setText(tr("No face detected"));
+    m_labelTip->setPlainTip(tr("No face detected"));
     m_labelDistance->setText(QStringLiteral(" - "));
     m_labelTooClose->hide();
     m_labelPosture->setText(QStringLiteral(" - "));

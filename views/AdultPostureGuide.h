@@ -14,6 +14,7 @@ struct FrameResult;
 namespace views {
 
 class CircleView;
+class TipLabel;
 
 // The live posture guide: while it is open every analysed frame comes here instead of to the
 // judgement, and the window shows where the user's head and shoulders are, how they tilt, the
@@ -67,7 +68,7 @@ private:
     QPushButton* m_btnBack = nullptr;
     QPushButton* m_btnBack2 = nullptr;
     QPushButton* m_btnPass = nullptr;
-    QLabel* m_labelTip = nullptr;
+    TipLabel* m_labelTip = nullptr;
     QStackedWidget* m_distancePages = nullptr;
     QLabel* m_labelDistance = nullptr;
     QLabel* m_labelTooClose = nullptr;

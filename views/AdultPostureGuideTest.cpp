@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,37 @@ TEST_F(AdultPostureGuideTest, TooCloseOnlyBelowFortyFiveWholeCentimetres)
         EXPECT_EQ(c.tooClose, text("labelTip").contains(QLatin1String("at least 45cm"))) << c.distanceCm;
         EXPECT_EQ(!c.tooClose, text("labelTip").contains(QLatin1String("posture is good."))) << c.distanceCm;
     }
+}
+
+// In Chinese the too-close advice is a little wider than the tip: it breaks after its comma instead
+// of leaving its last character alone on the second line. Advice that fits stays on one line.
+TEST_F(AdultPostureGuideTest, AdviceTooLongForOneLineBreaksAfterItsComma)
+{
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QStringLiteral(LUMO_APP_DIR "/languages/zh_CN.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    guide.show();
+    monitor::FrameResult headTilt = uprightUser();
+    headTilt.headTiltCode = monitor::tilt_code::kRight;
+    const struct {
+        monitor::FrameResult result;
+        const char* advice;
+        bool broken;
+    } cases[] = {{uprightUser(38.0f), "呵护眼睛健康", true}, {headTilt, "保护颈椎健康", false}};
+    for (const auto& c : cases) {
+        guide.showResult(c.result);
+        EXPECT_TRUE(text("labelTip").contains(QString::fromUtf8(c.advice))) << c.advice;
+        EXPECT_EQ(c.broken, text("labelTip").contains(QString::fromUtf8("，<br>"))) << c.advice;
+    }
+    // Narrower, the shorter advice breaks too; wider again, it joins.
+    auto* tip = child<QLabel>("labelTip");
+    const int width = tip->width();
+    for (const auto& [w, broken] : {std::pair{width - 60, true}, std::pair{width, false}}) {
+        tip->resize(w, tip->height());
+        EXPECT_EQ(broken, text("labelTip").contains(QString::fromUtf8("，<br>"))) << w;
+    }
+    guide.hide();
+    QCoreApplication::removeTranslator(&chinese);
 }
 
 TEST_F(AdultPostureGuideTest, TooCloseDrawsTheTopAndBottomArcs)
