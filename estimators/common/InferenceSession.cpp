@@ -60,46 +60,37 @@ int InferenceSession::initialise(const ModelKey& key)
     // and its initializers become one network without ever touching the disk.
     description.insert(description.end(), weights.begin(), weights.end());
     std::fill(weights.begin(), weights.end(), 0);
-    if (loadOnXnnpack(description)) {
-        std::fill(description.begin(), description.end(), 0);
-        if (m_profile.progressLines) {
-            printLine("Read IR model success");
-            printLine("Configure input & output success");
-        }
-        run();
-        if (m_profile.progressLines) {
-            printLine("Loading model to the device success");
-            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - start);
-            std::printf("init time is: %lldms\n", static_cast<long long>(elapsed.count()));
-            std::fflush(stdout);
-        }
-        return 0;
-    }
-    m_net = cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(description.data()), description.size());
+    const bool onXnnpack = loadOnXnnpack(description);
+    if (!onXnnpack)
+        m_net =
+            cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(description.data()), description.size());
     std::fill(description.begin(), description.end(), 0);
-    if (m_net.empty())
+    if (!onXnnpack && m_net.empty())
         CV_Error(cv::Error::StsError, "the model holds no network");
     if (m_profile.progressLines)
         printLine("Read IR model success");
 
-    std::vector<std::string> names = m_net.getUnconnectedOutLayersNames();
-    std::sort(names.begin(), names.end());
-    if (names.size() < m_profile.outputsUsed)
-        CV_Error(cv::Error::StsError, "the network has too few outputs");
-    names.resize(m_profile.outputsUsed);
-    m_outputNames = names;
+    if (!onXnnpack) {
+        std::vector<std::string> names = m_net.getUnconnectedOutLayersNames();
+        std::sort(names.begin(), names.end());
+        if (names.size() < m_profile.outputsUsed)
+            CV_Error(cv::Error::StsError, "the network has too few outputs");
+        names.resize(m_profile.outputsUsed);
+        m_outputNames = names;
+    }
     if (m_profile.progressLines)
         printLine("Configure input & output success");
 
-    m_net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-    if (m_deviceName == "CPU") {
-        cv::setNumThreads(1);
-        m_net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
-    } else if (m_deviceName == "GPU" && cv::ocl::haveOpenCL()) {
-        m_net.setPreferableTarget(cv::dnn::DNN_TARGET_OPENCL);
-    } else {
-        CV_Error(cv::Error::StsNotImplemented, "inference device not available: " + m_deviceName);
+    if (!onXnnpack) {
+        m_net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+        if (m_deviceName == "CPU") {
+            cv::setNumThreads(1);
+            m_net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+        } else if (m_deviceName == "GPU" && cv::ocl::haveOpenCL()) {
+            m_net.setPreferableTarget(cv::dnn::DNN_TARGET_OPENCL);
+        } else {
+            CV_Error(cv::Error::StsNotImplemented, "inference device not available: " + m_deviceName);
+        }
     }
 
     // The first run compiles the network for the target.
@@ -150,7 +141,6 @@ bool InferenceSession::loadOnXnnpack(const std::vector<uint8_t>& model)
     const int shape[] = {1, m_profile.inputHeight, m_profile.inputWidth, 3};
     m_inputBlob = cv::Mat(4, shape, CV_32F, m_xnnpack->input());
     m_inputImage = cv::Mat(m_profile.inputHeight, m_profile.inputWidth, CV_32FC3, m_xnnpack->input());
-    m_inputBlob.setTo(0);
     m_outputNames.assign(m_xnnpack->outputNames().begin(),
                          m_xnnpack->outputNames().begin() +
                              static_cast<std::ptrdiff_t>(m_profile.outputsUsed));
