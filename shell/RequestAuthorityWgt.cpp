@@ -26,12 +26,7 @@ RequestAuthorityWgt::RequestAuthorityWgt(QWidget* parent)
     QWidget* frame = views::makeFrame(this, views::imagePath(QStringLiteral("remindFrame")));
     frame->setGeometry(rect());
 
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(26, 18, 24, 24);
-    auto* top = new QHBoxLayout;
-    top->addWidget(views::makeTitleLabel(frame));
-    top->addStretch();
-    layout->addLayout(top);
+    QVBoxLayout* layout = views::makeCardColumn(frame);
 
     auto* message = new QHBoxLayout;
     message->setSpacing(10);

@@ -23,14 +23,8 @@ RunningMessageBox::RunningMessageBox(QWidget* parent) : QWidget(parent)
     QWidget* frame = views::makeFrame(this, views::imagePath(QStringLiteral("remindFrame")));
     frame->setGeometry(rect());
 
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(26, 18, 24, 24);
-    auto* top = new QHBoxLayout;
-    top->addWidget(views::makeTitleLabel(frame));
-    top->addStretch();
-    QPushButton* close = views::makeCloseButton(frame);
-    top->addWidget(close);
-    layout->addLayout(top);
+    QPushButton* close = nullptr;
+    QVBoxLayout* layout = views::makeCardColumn(frame, &close);
 
     auto* message = new QHBoxLayout;
     message->setSpacing(10);

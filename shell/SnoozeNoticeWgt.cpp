@@ -34,14 +34,8 @@ SnoozeNoticeWgt::SnoozeNoticeWgt(const QString& text, std::optional<SnoozeCause>
     outer->addWidget(inner);
 
     // The layout of the reminder pop-ups: title and cross, the message, buttons at the right.
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(26, 18, 24, 24);
-    auto* top = new QHBoxLayout;
-    top->addWidget(views::makeTitleLabel(inner));
-    top->addStretch();
-    QPushButton* close = views::makeCloseButton(inner);
-    top->addWidget(close);
-    column->addLayout(top);
+    QPushButton* close = nullptr;
+    QVBoxLayout* column = views::makeCardColumn(inner, &close);
     m_text = new QLabel(text, inner);
     m_text->setObjectName(QStringLiteral("labelText"));
     m_text->setWordWrap(true);

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSize>
+#include <QVBoxLayout>
 
 namespace views {
 
@@ -72,6 +74,21 @@ QWidget* makeFrame(QWidget* window, const QString& picture)
     inner->setAttribute(Qt::WA_StyledBackground);
     inner->setStyleSheet(frameStyle(inner->objectName(), picture));
     return inner;
+}
+
+QVBoxLayout* makeCardColumn(QWidget* card, QPushButton** close)
+{
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(26, 18, 24, 24);
+    auto* top = new QHBoxLayout;
+    top->addWidget(makeTitleLabel(card));
+    top->addStretch();
+    if (close != nullptr) {
+        *close = makeCloseButton(card);
+        top->addWidget(*close);
+    }
+    column->addLayout(top);
+    return column;
 }
 
 QLabel* makeTitleLabel(QWidget* parent, bool withIcon)

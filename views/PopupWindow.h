@@ -9,6 +9,7 @@
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class QRect;
 class QDate;
 class QSize;
@@ -37,6 +38,9 @@ QPushButton* makeButton(const QString& objectName, const QString& text, QWidget*
 // the small cross "btnClose" of a pop-up's top row.
 QLabel* makeTitleLabel(QWidget* parent, bool withIcon = true);
 QPushButton* makeCloseButton(QWidget* parent);
+// The column of a pop-up card: its margins and the top row with the title and, when `close` is
+// given, the cross, which it returns there. The caller adds the message and the buttons.
+QVBoxLayout* makeCardColumn(QWidget* card, QPushButton** close = nullptr);
 
 // Silences a reminder kind ("rest", "distance", "posture", "attention") for the rest of `today` in the
 // stored settings; the caller clears the kind's flag in the model.
