@@ -67,6 +67,10 @@ QString run(const char* style, const QString& text)
 
 struct Advice {
     QString first, emphasised, last;
+    bool operator==(const Advice& other) const
+    {
+        return first == other.first && emphasised == other.emphasised && last == other.last;
+    }
 };
 
 } // namespace
@@ -79,6 +83,9 @@ public:
 
     void setAdvice(const Advice& advice)
     {
+        // Frames mostly repeat the advice: lay it out again only when it changes.
+        if (m_isAdvice && advice == m_advice)
+            return;
         m_advice = advice;
         m_isAdvice = true;
         fit();

@@ -1,6 +1,7 @@
 #include "XnnpackNetwork.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@ using Shape = std::vector<int64_t>;
 enum class Layout { RowMajor, Nhwc };
 
 constexpr int64_t kMaxElements = int64_t(1) << 26;
+constexpr size_t kMaxRank = 8;
 
 struct Unsupported {
     std::string why;
@@ -104,10 +106,7 @@ struct StridedCopy {
             *target = source[sourceOffset];
             return;
         }
-        for (size_t side : sizes)
-            if (side == 0)
-                return;
-        std::vector<size_t> index(rank, 0);
+        std::array<size_t, kMaxRank> index{}; // no allocation on the per-frame path
         const size_t inner = sizes[rank - 1];
         const size_t innerStride = sourceStrides[rank - 1];
         for (;;) {
@@ -228,6 +227,8 @@ private:
     int newValue(Shape shape, Layout layout)
     {
         // A damaged or hostile model must not make us allocate without bound.
+        if (shape.size() > kMaxRank)
+            refuse("a tensor of too many dimensions");
         uint64_t count = 1;
         for (int64_t d : shape) {
             if (d <= 0 || d > kMaxElements)
