@@ -1,15 +1,15 @@
 #include "UpdaterSettings.h"
 
-#include <QSettings>
+#include "SettingsStore.h"
 
 namespace patchwell {
 
 TransportSettings readTransportSettings()
 {
-    const QSettings settings(QStringLiteral("Tavrin"), QStringLiteral("TavrinLumo"));
+    const settings::SettingsStore store;
     TransportSettings transport;
-    transport.serviceUrl = settings.value(QStringLiteral("updateServiceUrl")).toString().toStdString();
-    transport.caBundle = settings.value(QStringLiteral("updateCaBundle")).toString().toStdString();
+    transport.serviceUrl = store.readString(settings::Key::UpdateServiceUrl).toStdString();
+    transport.caBundle = store.readString(settings::Key::UpdateCaBundle).toStdString();
     return transport;
 }
 

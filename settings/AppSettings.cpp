@@ -6,112 +6,76 @@ namespace settings {
 
 namespace {
 
-// One stored per-mode value: its key stem and where it lives in a ModeProfile.
+// One per-mode value: its key and where it lives in a ModeProfile.
 struct ProfileField {
-    const char* name;
+    ProfileKey key;
     int ModeProfile::*intField;
     bool ModeProfile::*boolField;
 };
 
-constexpr ProfileField intField(const char* name, int ModeProfile::*field)
+constexpr ProfileField intField(ProfileKey key, int ModeProfile::*field)
 {
-    return {name, field, nullptr};
+    return {key, field, nullptr};
 }
-constexpr ProfileField boolField(const char* name, bool ModeProfile::*field)
+constexpr ProfileField boolField(ProfileKey key, bool ModeProfile::*field)
 {
-    return {name, nullptr, field};
+    return {key, nullptr, field};
 }
 
 // Every per-mode value, in the order the store is read.
-enum FieldIndex {
-    kWorkTimeDuration,
-    kDistanceThreshold,
-    kRestCalculateEnabled,
-    kRestPopEnabled,
-    kRestVoiceEnabled,
-    kRestLockEnabled,
-    kDistanceCalculateEnabled,
-    kDistancePopEnabled,
-    kDistanceVoiceEnabled,
-    kPostureCalculateEnabled,
-    kPosturePopEnabled,
-    kPostureVoiceEnabled,
-    kPostureLevel,
-    kAttentionCalculateEnabled,
-    kAttentionPopEnabled,
-    kAttentionVoiceEnabled,
-    kAttentionLevel,
-    kFieldCount
+const ProfileField kFields[] = {
+    intField(ProfileKey::WorkTimeDuration, &ModeProfile::workTimeDuration),
+    intField(ProfileKey::DistanceThreshold, &ModeProfile::distanceThreshold),
+    boolField(ProfileKey::RestCalculateEnabled, &ModeProfile::restCalculateEnabled),
+    boolField(ProfileKey::RestPopEnabled, &ModeProfile::restPopEnabled),
+    boolField(ProfileKey::RestVoiceEnabled, &ModeProfile::restVoiceEnabled),
+    boolField(ProfileKey::RestLockEnabled, &ModeProfile::restLockEnabled),
+    boolField(ProfileKey::DistanceCalculateEnabled, &ModeProfile::distanceCalculateEnabled),
+    boolField(ProfileKey::DistancePopEnabled, &ModeProfile::distancePopEnabled),
+    boolField(ProfileKey::DistanceVoiceEnabled, &ModeProfile::distanceVoiceEnabled),
+    boolField(ProfileKey::PostureCalculateEnabled, &ModeProfile::postureCalculateEnabled),
+    boolField(ProfileKey::PosturePopEnabled, &ModeProfile::posturePopEnabled),
+    boolField(ProfileKey::PostureVoiceEnabled, &ModeProfile::postureVoiceEnabled),
+    intField(ProfileKey::PostureLevel, &ModeProfile::postureLevel),
+    boolField(ProfileKey::AttentionCalculateEnabled, &ModeProfile::attentionCalculateEnabled),
+    boolField(ProfileKey::AttentionPopEnabled, &ModeProfile::attentionPopEnabled),
+    boolField(ProfileKey::AttentionVoiceEnabled, &ModeProfile::attentionVoiceEnabled),
+    intField(ProfileKey::AttentionLevel, &ModeProfile::attentionLevel),
 };
 
-// Indexed by FieldIndex.
-const ProfileField kFields[] = {
-    intField("workTimeDuration", &ModeProfile::workTimeDuration),
-    intField("distanceThreshold", &ModeProfile::distanceThreshold),
-    boolField("restCalculateEnabled", &ModeProfile::restCalculateEnabled),
-    boolField("restPopEnabled", &ModeProfile::restPopEnabled),
-    boolField("restVoiceEnabled", &ModeProfile::restVoiceEnabled),
-    boolField("restLockEnabled", &ModeProfile::restLockEnabled),
-    boolField("distanceCalculateEnabled", &ModeProfile::distanceCalculateEnabled),
-    boolField("distancePopEnabled", &ModeProfile::distancePopEnabled),
-    boolField("distanceVoiceEnabled", &ModeProfile::distanceVoiceEnabled),
-    boolField("postureCalculateEnabled", &ModeProfile::postureCalculateEnabled),
-    boolField("posturePopEnabled", &ModeProfile::posturePopEnabled),
-    boolField("postureVoiceEnabled", &ModeProfile::postureVoiceEnabled),
-    intField("postureLevel", &ModeProfile::postureLevel),
-    boolField("attentionCalculateEnabled", &ModeProfile::attentionCalculateEnabled),
-    boolField("attentionPopEnabled", &ModeProfile::attentionPopEnabled),
-    boolField("attentionVoiceEnabled", &ModeProfile::attentionVoiceEnabled),
-    intField("attentionLevel", &ModeProfile::attentionLevel),
-};
+static_assert(std::size(kFields) == static_cast<std::size_t>(ProfileKey::Count));
 
 // The store is written in another order: the rest values first, the work time among them.
-const FieldIndex kWriteOrder[] = {
-    kRestCalculateEnabled, kRestPopEnabled,
-    kRestVoiceEnabled,     kRestLockEnabled,
-    kWorkTimeDuration,     kDistanceCalculateEnabled,
-    kDistancePopEnabled,   kDistanceVoiceEnabled,
-    kDistanceThreshold,    kPostureCalculateEnabled,
-    kPosturePopEnabled,    kPostureVoiceEnabled,
-    kPostureLevel,         kAttentionCalculateEnabled,
-    kAttentionPopEnabled,  kAttentionVoiceEnabled,
-    kAttentionLevel,
-};
+constexpr int kWriteOrder[] = {2, 3, 4, 5, 0, 6, 7, 8, 1, 9, 10, 11, 12, 13, 14, 15, 16};
 
-static_assert(std::size(kFields) == kFieldCount && std::size(kWriteOrder) == kFieldCount);
-
-const QString kAdultSuffix = QStringLiteral("_Adult");
-const QString kChildSuffix = QStringLiteral("_Child");
+static_assert(std::size(kWriteOrder) == std::size(kFields));
 
 } // namespace
 
-AppSettings::AppSettings(SettingsModel& model)
-    : m_model(model), m_settings(key::kOrganisation, key::kApplication)
-{
-}
+AppSettings::AppSettings(SettingsModel& model) : m_model(model) {}
 
 void AppSettings::readAll()
 {
-    m_everLaunched = m_settings.value(key::kEverLaunched, false).toBool();
+    m_everLaunched = m_store.firstRunDone();
 
     // These three start from a literal false, whatever the model held before.
-    m_model.cameraEnabled = m_settings.value("cameraEnabled", false).toBool();
-    m_model.MoreScreenStatusEverSet = m_settings.value("MoreScreenStatusEverSet", false).toBool();
-    m_model.MoreScreenStatus = m_settings.value("MoreScreenStatus", false).toBool();
+    m_model.cameraEnabled = m_store.readBool(Key::CameraEnabled, false);
+    m_model.MoreScreenStatusEverSet = m_store.readBool(Key::MoreScreenStatusEverSet, false);
+    m_model.MoreScreenStatus = m_store.readBool(Key::MoreScreenStatus, false);
 
-    auto readBool = [this](const char* key, bool& value) { value = m_settings.value(key, value).toBool(); };
-    readBool("autoUpdateEnabled", m_model.autoUpdateEnabled);
-    readBool("autoStartEnabled", m_model.autoStartEnabled);
-    readBool("autoUploadEnabled", m_model.autoUploadEnabled);
-    readBool("experienceImproveEnabled", m_model.experienceImproveEnabled);
-    readBool("adultMode", m_model.adultMode);
-    readBool("canCloseHintShow", m_model.canCloseHintShow);
-    readBool("canAutoRunHintShow", m_model.canAutoRunHintShow);
-    readBool("canPowerUnPluginHintShow", m_model.canPowerUnPluginHintShow);
-    readBool("canExMonitorConnectHintShow", m_model.canExMonitorConnectHintShow);
-    readBool("snoozeUnplugin", m_model.snoozeUnplugin);
-    readBool("snoozeExMonitor", m_model.snoozeExMonitor);
-    readBool("pauseForOtherCameraUse", m_model.pauseForOtherCameraUse);
+    auto readBool = [this](Key key, bool& value) { value = m_store.readBool(key, value); };
+    readBool(Key::AutoUpdateEnabled, m_model.autoUpdateEnabled);
+    readBool(Key::AutoStartEnabled, m_model.autoStartEnabled);
+    readBool(Key::AutoUploadEnabled, m_model.autoUploadEnabled);
+    readBool(Key::ExperienceImproveEnabled, m_model.experienceImproveEnabled);
+    readBool(Key::AdultMode, m_model.adultMode);
+    readBool(Key::CanCloseHintShow, m_model.canCloseHintShow);
+    readBool(Key::CanAutoRunHintShow, m_model.canAutoRunHintShow);
+    readBool(Key::CanPowerUnPluginHintShow, m_model.canPowerUnPluginHintShow);
+    readBool(Key::CanExMonitorConnectHintShow, m_model.canExMonitorConnectHintShow);
+    readBool(Key::SnoozeUnplugin, m_model.snoozeUnplugin);
+    readBool(Key::SnoozeExMonitor, m_model.snoozeExMonitor);
+    readBool(Key::PauseForOtherCameraUse, m_model.pauseForOtherCameraUse);
 
     readAdultProfile();
     readChildProfile();
@@ -121,22 +85,21 @@ void AppSettings::readAll()
 
 void AppSettings::readAdultProfile()
 {
-    readProfile(m_model.adultProfile, kAdultSuffix);
+    readProfile(m_model.adultProfile, Mode::Adult);
 }
 
 void AppSettings::readChildProfile()
 {
-    readProfile(m_model.childProfile, kChildSuffix);
+    readProfile(m_model.childProfile, Mode::Child);
 }
 
-void AppSettings::readProfile(ModeProfile& profile, const QString& suffix)
+void AppSettings::readProfile(ModeProfile& profile, Mode mode)
 {
     for (const ProfileField& f : kFields) {
-        const QString key = QLatin1String(f.name) + suffix;
         if (f.intField)
-            profile.*f.intField = m_settings.value(key, profile.*f.intField).toInt();
+            profile.*f.intField = m_store.readInt(f.key, mode, profile.*f.intField);
         else
-            profile.*f.boolField = m_settings.value(key, profile.*f.boolField).toBool();
+            profile.*f.boolField = m_store.readBool(f.key, mode, profile.*f.boolField);
     }
 }
 
@@ -149,7 +112,7 @@ void AppSettings::readTodayFlags(const QDate& today)
 {
     const QString mark = todayMark(today);
     auto allowed = [&](const char* kind) {
-        return m_settings.value(todayKey(QLatin1String(kind)), QString()).toString() != mark;
+        return m_store.readString(SettingsStore::todayKey(QLatin1String(kind))) != mark;
     };
     m_model.restPopAllowedToday = allowed("rest");
     m_model.distancePopAllowedToday = allowed("distance");
@@ -168,43 +131,41 @@ void AppSettings::applyMode()
 
 void AppSettings::writeAll()
 {
-    m_settings.setValue("cameraEnabled", m_model.cameraEnabled);
-    m_settings.setValue("MoreScreenStatusEverSet", m_model.MoreScreenStatusEverSet);
-    m_settings.setValue("MoreScreenStatus", m_model.MoreScreenStatus);
-    m_settings.setValue("autoUpdateEnabled", m_model.autoUpdateEnabled);
-    m_settings.setValue("autoStartEnabled", m_model.autoStartEnabled);
-    m_settings.setValue("autoUploadEnabled", m_model.autoUploadEnabled);
-    m_settings.setValue("adultMode", m_model.adultMode);
+    m_store.write(Key::CameraEnabled, m_model.cameraEnabled);
+    m_store.write(Key::MoreScreenStatusEverSet, m_model.MoreScreenStatusEverSet);
+    m_store.write(Key::MoreScreenStatus, m_model.MoreScreenStatus);
+    m_store.write(Key::AutoUpdateEnabled, m_model.autoUpdateEnabled);
+    m_store.write(Key::AutoStartEnabled, m_model.autoStartEnabled);
+    m_store.write(Key::AutoUploadEnabled, m_model.autoUploadEnabled);
+    m_store.write(Key::AdultMode, m_model.adultMode);
     writeAdultProfile();
     writeChildProfile();
 }
 
 void AppSettings::writeAdultProfile()
 {
-    writeProfile(m_model.adultProfile, kAdultSuffix);
+    writeProfile(m_model.adultProfile, Mode::Adult);
 }
 
 void AppSettings::writeChildProfile()
 {
-    writeProfile(m_model.childProfile, kChildSuffix);
+    writeProfile(m_model.childProfile, Mode::Child);
 }
 
-void AppSettings::writeProfile(const ModeProfile& profile, const QString& suffix)
+void AppSettings::writeProfile(const ModeProfile& profile, Mode mode)
 {
-    for (const FieldIndex index : kWriteOrder) {
+    for (const int index : kWriteOrder) {
         const ProfileField& f = kFields[index];
-        const QString key = QLatin1String(f.name) + suffix;
         if (f.intField)
-            m_settings.setValue(key, profile.*f.intField);
+            m_store.write(f.key, mode, profile.*f.intField);
         else
-            m_settings.setValue(key, profile.*f.boolField);
+            m_store.write(f.key, mode, profile.*f.boolField);
     }
 }
 
 QString AppSettings::todayKey(const QString& kind)
 {
-    // The key's spelling is what existing stores hold.
-    return kind + QStringLiteral("PopTodayDiabled");
+    return SettingsStore::name(SettingsStore::todayKey(kind));
 }
 
 QString AppSettings::todayMark(const QDate& day)
@@ -212,16 +173,9 @@ QString AppSettings::todayMark(const QDate& day)
     return day.toString(QStringLiteral("M-d"));
 }
 
-QString ScaleFactorStore::read(const QString& fallback)
+void AppSettings::storeSilentToday(const QString& kind, const QDate& today)
 {
-    const QSettings store(QStringLiteral("Vozivadi"), QStringLiteral("Client_debug"));
-    return store.value(QStringLiteral("QT_SCALE_FACTOR"), fallback).toString();
-}
-
-void ScaleFactorStore::write(const QString& factor)
-{
-    QSettings store(QStringLiteral("Vozivadi"), QStringLiteral("Client_debug"));
-    store.setValue(QStringLiteral("QT_SCALE_FACTOR"), factor);
+    SettingsStore().write(SettingsStore::todayKey(kind), todayMark(today));
 }
 
 } // namespace settings

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "SettingsModel.h"
+#include "SettingsStore.h"
 
 #include <QDate>
-#include <QSettings>
 #include <QString>
 
 namespace settings {
@@ -14,6 +14,7 @@ class AppSettings {
 public:
     explicit AppSettings(SettingsModel& model = settingsModel());
 
+    // The first run is over (or an administrator skipped it), as last loaded by readAll.
     bool everLaunched() const { return m_everLaunched; }
 
     void readAll();
@@ -29,30 +30,21 @@ public:
     // Marks a reminder kind ("rest", "distance", "posture", "attention") silent for the rest of today.
     static QString todayKey(const QString& kind);
     static QString todayMark(const QDate& day);
+    static void storeSilentToday(const QString& kind, const QDate& today);
 
 private:
-    void readProfile(ModeProfile& profile, const QString& suffix);
-    void writeProfile(const ModeProfile& profile, const QString& suffix);
+    void readProfile(ModeProfile& profile, Mode mode);
+    void writeProfile(const ModeProfile& profile, Mode mode);
 
     SettingsModel& m_model;
-    QSettings m_settings;
+    SettingsStore m_store;
     bool m_everLaunched = false;
 };
 
-// Keys outside the profile tables, kept in one place.
+// The store's names, for code that must open it by name (Qt's application name, tests).
 namespace key {
-inline constexpr const char* kOrganisation = "Tavrin";
-inline constexpr const char* kApplication = "TavrinLumo";
-inline constexpr const char* kEverLaunched = "everLaunched";
-inline constexpr const char* kFirstDay = "firstDay";
-inline constexpr const char* kCameraCapturePeriod = "cameraCapturePeriod";
+inline const char* const kOrganisation = SettingsStore::organisation();
+inline const char* const kApplication = SettingsStore::application();
 } // namespace key
-
-// The display scale factor lives in a store of its own, read before Qt's GUI starts.
-class ScaleFactorStore {
-public:
-    static QString read(const QString& fallback = QStringLiteral("1"));
-    static void write(const QString& factor);
-};
 
 } // namespace settings

@@ -107,7 +107,7 @@ TEST_F(AppSettingsTest, WriteAllRoundTripsThroughTheNativeFile)
 TEST_F(AppSettingsTest, SingleKeyWritesSurviveARestart)
 {
     QSettings(key::kOrganisation, key::kApplication).setValue("experienceImproveEnabled", false);
-    QSettings(key::kOrganisation, key::kApplication).setValue(key::kEverLaunched, true);
+    QSettings(key::kOrganisation, key::kApplication).setValue("everLaunched", true);
     QSettings(key::kOrganisation, key::kApplication).setValue("pauseForOtherCameraUse", false);
     SettingsModel model;
     AppSettings settings(model);

@@ -86,8 +86,9 @@ TEST_F(FirstRunPagesTest, TheDayCounterCountsFromTheStoredFirstDay)
         int shown;
     } cases[] = {{-10, 11}, {-1, 2}, {0, 1}, {3, 1}};
     for (const auto& c : cases) {
-        store().setValue(QLatin1String(settings::key::kEverLaunched), true);
-        store().setValue(QLatin1String(settings::key::kFirstDay), today.addDays(c.firstDayOffset));
+        store().setValue(settings::SettingsStore::name(settings::Key::EverLaunched), true);
+        store().setValue(settings::SettingsStore::name(settings::Key::FirstDay),
+                         today.addDays(c.firstDayOffset));
         StartPageWgt page(today);
         EXPECT_EQ(QStringLiteral("Day %1 taking care of you").arg(c.shown), dayText(page))
             << c.firstDayOffset;
@@ -98,11 +99,12 @@ TEST_F(FirstRunPagesTest, TheDayCounterCountsFromTheStoredFirstDay)
 TEST_F(FirstRunPagesTest, TheFirstRunMakesTodayTheFirstDay)
 {
     const QDate today(2026, 12, 14);
-    store().setValue(QLatin1String(settings::key::kFirstDay), today.addDays(-30)); // left by an earlier try
+    store().setValue(settings::SettingsStore::name(settings::Key::FirstDay),
+                     today.addDays(-30)); // left by an earlier try
     StartPageWgt page(today);
     EXPECT_EQ(QStringLiteral("Day 1 taking care of you"), dayText(page));
-    EXPECT_EQ(today, store().value(QLatin1String(settings::key::kFirstDay)).toDate());
-    EXPECT_FALSE(store().value(QLatin1String(settings::key::kEverLaunched), false).toBool());
+    EXPECT_EQ(today, store().value(settings::SettingsStore::name(settings::Key::FirstDay)).toDate());
+    EXPECT_FALSE(store().value(settings::SettingsStore::name(settings::Key::EverLaunched), false).toBool());
 }
 
 TEST_F(FirstRunPagesTest, TheModesCanBeChosenOnlyWithTheAgreementTicked)

@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QPushButton>
-#include <QSettings>
 
 namespace shell {
 
@@ -32,8 +31,7 @@ LicenseSettingsWgt::LicenseSettingsWgt(QWidget* parent)
 
 void LicenseSettingsWgt::onExperienceImproveToggled(bool on)
 {
-    QSettings(QLatin1String(settings::key::kOrganisation), QLatin1String(settings::key::kApplication))
-        .setValue(QStringLiteral("experienceImproveEnabled"), on);
+    settings::SettingsStore().write(settings::Key::ExperienceImproveEnabled, on);
     UsageTracker::instance().trackSwitch(QStringLiteral("ExperienceImprove"), on, QStringLiteral("Switch"),
                                          QStringLiteral("Clicked"));
     settings::settingsModel().experienceImproveEnabled = on;

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QSettings>
 
 namespace shell {
 
@@ -24,10 +23,7 @@ QUrl privacyPolicyUrl(const QString& appDir, bool chinese, const QString& config
 
 bool openPrivacyPolicy()
 {
-    const QString configured =
-        QSettings(QLatin1String(settings::key::kOrganisation), QLatin1String(settings::key::kApplication))
-            .value(QLatin1String(kPrivacyPolicyUrlKey))
-            .toString();
+    const QString configured = settings::SettingsStore().readString(settings::Key::PrivacyPolicyUrl);
     return QDesktopServices::openUrl(
         privacyPolicyUrl(QCoreApplication::applicationDirPath(), appState().uiLanguageChinese, configured));
 }

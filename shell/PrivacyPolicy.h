@@ -5,9 +5,6 @@
 
 namespace shell {
 
-// The settings key of the privacy policy's address for a non-Chinese interface.
-inline constexpr const char* kPrivacyPolicyUrlKey = "privacyPolicyUrl";
-
 // Where the privacy policy is read: the document installed beside the program under
 // Resources/html/ when the interface is Chinese; otherwise `configured` when it is a valid
 // address, else the same installed document.

@@ -3,10 +3,10 @@
 #include "AnalysisContext.h"
 #include "PopupWindow.h"
 #include "SettingsModel.h"
+#include "SettingsStore.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -95,9 +95,8 @@ void RunningMessageBox::onBtnNotShowAgain()
     settings::SettingsModel& model = settings::settingsModel();
     const bool closeHint = m_mode == 1;
     (closeHint ? model.canCloseHintShow : model.canAutoRunHintShow) = false;
-    QSettings(QStringLiteral("Tavrin"), QStringLiteral("TavrinLumo"))
-        .setValue(closeHint ? QStringLiteral("canCloseHintShow") : QStringLiteral("canAutoRunHintShow"),
-                  false);
+    settings::SettingsStore().write(
+        closeHint ? settings::Key::CanCloseHintShow : settings::Key::CanAutoRunHintShow, false);
 }
 
 } // namespace shell

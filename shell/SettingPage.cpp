@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QSettings>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -56,24 +55,27 @@ struct KindFields {
     bool ModeProfile::*calculate;
     bool ModeProfile::*pop;
     bool ModeProfile::*voice;
-    const char* calculateKey;
-    const char* popKey;
-    const char* voiceKey;
+    settings::ProfileKey calculateKey;
+    settings::ProfileKey popKey;
+    settings::ProfileKey voiceKey;
     const char* event;
 };
 
+using settings::ProfileKey;
+
 const KindFields kKinds[] = {
     {&ModeProfile::restCalculateEnabled, &ModeProfile::restPopEnabled, &ModeProfile::restVoiceEnabled,
-     "restCalculateEnabled", "restPopEnabled", "restVoiceEnabled", "RestRemindSwitch"},
+     ProfileKey::RestCalculateEnabled, ProfileKey::RestPopEnabled, ProfileKey::RestVoiceEnabled,
+     "RestRemindSwitch"},
     {&ModeProfile::distanceCalculateEnabled, &ModeProfile::distancePopEnabled,
-     &ModeProfile::distanceVoiceEnabled, "distanceCalculateEnabled", "distancePopEnabled",
-     "distanceVoiceEnabled", "DistanceRemindSwitch"},
+     &ModeProfile::distanceVoiceEnabled, ProfileKey::DistanceCalculateEnabled, ProfileKey::DistancePopEnabled,
+     ProfileKey::DistanceVoiceEnabled, "DistanceRemindSwitch"},
     {&ModeProfile::postureCalculateEnabled, &ModeProfile::posturePopEnabled,
-     &ModeProfile::postureVoiceEnabled, "postureCalculateEnabled", "posturePopEnabled", "postureVoiceEnabled",
-     "PostureRemindSwitch"},
+     &ModeProfile::postureVoiceEnabled, ProfileKey::PostureCalculateEnabled, ProfileKey::PosturePopEnabled,
+     ProfileKey::PostureVoiceEnabled, "PostureRemindSwitch"},
     {&ModeProfile::attentionCalculateEnabled, &ModeProfile::attentionPopEnabled,
-     &ModeProfile::attentionVoiceEnabled, "attentionCalculateEnabled", "attentionPopEnabled",
-     "attentionVoiceEnabled", "AttentionRemindSwitch"},
+     &ModeProfile::attentionVoiceEnabled, ProfileKey::AttentionCalculateEnabled,
+     ProfileKey::AttentionPopEnabled, ProfileKey::AttentionVoiceEnabled, "AttentionRemindSwitch"},
 };
 
 const char* const kStyleSheet = R"(
@@ -121,11 +123,6 @@ const QString kUpdateReadyStyle =
     QStringLiteral("QPushButton#btnUpdate{background:rgb(0, 145, 173);color:white;}"
                    "QPushButton#btnUpdate:hover{background:rgb(75, 209, 235);}");
 
-QSettings store()
-{
-    return QSettings(QLatin1String(settings::key::kOrganisation), QLatin1String(settings::key::kApplication));
-}
-
 settings::SettingsModel& model()
 {
     return settings::settingsModel();
@@ -139,13 +136,11 @@ template <typename T> void setProfileValue(T ModeProfile::*field, T value)
 }
 
 // Writes a profile key of the current mode; a snooze edits a copy that is never stored.
-void storeProfileValue(const char* field, const QVariant& value)
+template <typename T> void storeProfileValue(ProfileKey key, T value)
 {
     if (model().snoozeActive)
         return;
-    store().setValue(QLatin1String(field) +
-                         (model().adultMode ? QLatin1String("_Adult") : QLatin1String("_Child")),
-                     value);
+    settings::SettingsStore().write(key, settings::modeOf(model().adultMode), value);
 }
 
 void trackSwitch(const char* name, bool on)
@@ -161,7 +156,7 @@ void trackNumber(const char* name, int value)
 }
 
 // "弹框提醒" or "语音提醒" sets its flag of every kind that is switched on.
-void applyReminderBox(bool ModeProfile::*KindFields::*flag, const char* KindFields::*key, bool on)
+void applyReminderBox(bool ModeProfile::*KindFields::*flag, ProfileKey KindFields::*key, bool on)
 {
     for (const KindFields& fields : kKinds) {
         if (!(model().active.*fields.calculate))
@@ -172,7 +167,7 @@ void applyReminderBox(bool ModeProfile::*KindFields::*flag, const char* KindFiel
 }
 
 // A chosen number: into the profiles, the store and the events.
-void applyNumber(int ModeProfile::*field, int value, const char* key, const char* event)
+void applyNumber(int ModeProfile::*field, int value, ProfileKey key, const char* event)
 {
     setProfileValue(field, value);
     storeProfileValue(key, value);
@@ -180,7 +175,7 @@ void applyNumber(int ModeProfile::*field, int value, const char* key, const char
 }
 
 // The strictness button id became checked: its number of seconds.
-void applyLevel(const std::array<int, 3>& levels, int id, int ModeProfile::*field, const char* key,
+void applyLevel(const std::array<int, 3>& levels, int id, int ModeProfile::*field, ProfileKey key,
                 const char* event)
 {
     if (id >= 0 && id < static_cast<int>(levels.size()))
@@ -327,7 +322,7 @@ QLabel* label(const QString& text, QWidget* parent, const char* property = nullp
 void SettingPage::storeCameraEnabled(bool enabled)
 {
     model().cameraEnabled = enabled;
-    store().setValue(QStringLiteral("cameraEnabled"), enabled);
+    settings::SettingsStore().write(settings::Key::CameraEnabled, enabled);
 }
 
 SettingPage::SettingPage(QWidget* parent)
@@ -685,7 +680,7 @@ void SettingPage::onComboxModeIndexChanged(int index)
     settings::AppSettings(model()).applyMode();
     refresh();
     openOrCloseCamera();
-    store().setValue(QStringLiteral("adultMode"), adult);
+    settings::SettingsStore().write(settings::Key::AdultMode, adult);
     UsageTracker::instance().trackSwitch(QStringLiteral("AdultMode"), adult, QStringLiteral("Switch"),
                                          QStringLiteral("Clicked"));
 }
@@ -770,14 +765,14 @@ void SettingPage::onSwitchRestToggled(bool on)
     if (!on) {
         remembered = model().active.restLockEnabled;
         setProfileValue(&ModeProfile::restLockEnabled, false);
-        storeProfileValue("restLockEnabled", false);
+        storeProfileValue(ProfileKey::RestLockEnabled, false);
         const QSignalBlocker blocker(m_restLock);
         m_restLock->setChecked(false);
     } else if (remembered) {
         // Through the box's handler, which stores and reports the choice like a click.
         m_restLock->setChecked(*remembered);
     }
-    storeProfileValue("restCalculateEnabled", on);
+    storeProfileValue(ProfileKey::RestCalculateEnabled, on);
     emit sigTimeCalculateEnableChanged(on);
     if (!cameraNeeded())
         emit sigCloseCamera();
@@ -787,7 +782,7 @@ void SettingPage::onSwitchRestToggled(bool on)
 void SettingPage::onCheckBoxRestLockToggled(bool on)
 {
     setProfileValue(&ModeProfile::restLockEnabled, on);
-    storeProfileValue("restLockEnabled", on);
+    storeProfileValue(ProfileKey::RestLockEnabled, on);
     trackSwitch("AutoLockScreen", on);
 }
 
@@ -814,7 +809,7 @@ void SettingPage::onComboxWorkTimeIndexChanged(int index)
     if (index < 0)
         return;
     applyNumber(&ModeProfile::workTimeDuration, m_comboWorkTime->itemData(index, kValueRole).toInt(),
-                "workTimeDuration", "WorkTimeDuration");
+                ProfileKey::WorkTimeDuration, "WorkTimeDuration");
 }
 
 void SettingPage::onComboBoxDistanceIndexChanged(int index)
@@ -822,19 +817,20 @@ void SettingPage::onComboBoxDistanceIndexChanged(int index)
     if (index < 0)
         return;
     applyNumber(&ModeProfile::distanceThreshold, m_comboDistance->itemData(index, kValueRole).toInt(),
-                "distanceThreshold", "DistanceThreshold");
+                ProfileKey::DistanceThreshold, "DistanceThreshold");
 }
 
 void SettingPage::onPostureLevelBtnsToggled(int id, bool checked)
 {
     if (checked)
-        applyLevel(kPostureLevels, id, &ModeProfile::postureLevel, "postureLevel", "PostureLevel");
+        applyLevel(kPostureLevels, id, &ModeProfile::postureLevel, ProfileKey::PostureLevel, "PostureLevel");
 }
 
 void SettingPage::onAttentionLevelBtnsToggled(int id, bool checked)
 {
     if (checked)
-        applyLevel(kAttentionLevels, id, &ModeProfile::attentionLevel, "attentionLevel", "AttentionLevel");
+        applyLevel(kAttentionLevels, id, &ModeProfile::attentionLevel, ProfileKey::AttentionLevel,
+                   "AttentionLevel");
 }
 
 void SettingPage::onSigEnableRest(bool enable)

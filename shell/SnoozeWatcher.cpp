@@ -5,7 +5,6 @@
 #include "SettingsModel.h"
 
 #include <QCoreApplication>
-#include <QSettings>
 
 namespace shell {
 
@@ -34,9 +33,10 @@ QString featurePhrases(const SnoozeFeatures& features)
     return text;
 }
 
-const char* hintKey(SnoozeCause cause)
+settings::Key hintKey(SnoozeCause cause)
 {
-    return cause == SnoozeCause::Power ? "canPowerUnPluginHintShow" : "canExMonitorConnectHintShow";
+    return cause == SnoozeCause::Power ? settings::Key::CanPowerUnPluginHintShow
+                                       : settings::Key::CanExMonitorConnectHintShow;
 }
 
 bool& hintFlag(SnoozeCause cause)
@@ -78,8 +78,7 @@ QString snoozeNoticeText(SnoozeNoticeKind kind, const SnoozeFeatures& features)
 void stopSnoozeNotices(SnoozeCause cause)
 {
     hintFlag(cause) = false;
-    QSettings(QLatin1String(settings::key::kOrganisation), QLatin1String(settings::key::kApplication))
-        .setValue(QLatin1String(hintKey(cause)), false);
+    settings::SettingsStore().write(hintKey(cause), false);
 }
 
 SnoozeWatcher::SnoozeWatcher(SnoozeCause cause, SnoozeNoticeFactory& notices, QObject* parent)

@@ -17,7 +17,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QVBoxLayout>
 
 namespace shell {
@@ -69,11 +68,6 @@ QPushButton* linkButton(const char* objectName, const char* text, QWidget* paren
     button->setProperty("link", true);
     button->setCursor(Qt::PointingHandCursor);
     return button;
-}
-
-QSettings store()
-{
-    return QSettings(QLatin1String(settings::key::kOrganisation), QLatin1String(settings::key::kApplication));
 }
 
 } // namespace
@@ -151,13 +145,13 @@ StartPageWgt::StartPageWgt(const QDate& today, QWidget* parent) : QWidget(parent
     layout->addSpacing(24);
 
     // Day counter: the first run marks today as the first day.
-    const bool everLaunched = store().value(QLatin1String(settings::key::kEverLaunched), false).toBool();
-    if (everLaunched) {
+    settings::SettingsStore store;
+    if (store.firstRunDone()) {
         m_firstRunArea->hide();
     } else {
-        store().setValue(QLatin1String(settings::key::kFirstDay), today);
+        store.write(settings::Key::FirstDay, today);
     }
-    QDate firstDay = store().value(QLatin1String(settings::key::kFirstDay), today).toDate();
+    QDate firstDay = store.readDate(settings::Key::FirstDay, today);
     if (!firstDay.isValid())
         firstDay = today;
     m_dayLabel->setText(tr("Day %1 taking care of you").arg(dayNumber(firstDay, today)));
@@ -317,7 +311,7 @@ void StartPageWgt::onRadioButtonToggled(bool checked)
 
 void StartPageWgt::onExperienceImproveToggled(bool checked)
 {
-    store().setValue(QStringLiteral("experienceImproveEnabled"), checked);
+    settings::SettingsStore().write(settings::Key::ExperienceImproveEnabled, checked);
     // Sent while the previous state still decides: switching off is the last event.
     UsageTracker::instance().trackSwitch(QStringLiteral("ExperienceImprove"), checked,
                                          QStringLiteral("Switch"), QStringLiteral("Clicked"));

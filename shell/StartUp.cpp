@@ -4,7 +4,6 @@
 #include "AppState.h"
 
 #include <QApplication>
-#include <QSettings>
 
 namespace shell {
 
@@ -21,12 +20,12 @@ bool choosePlatformPlugin()
 
 void writeConfigGroup()
 {
-    QSettings store(QLatin1String(settings::key::kOrganisation), QLatin1String(settings::key::kApplication));
-    store.beginGroup(QStringLiteral("config"));
-    for (const char* key : {"AttentionVer", "DistanceVer", "PostureVer", "TimeVer"})
-        store.setValue(QLatin1String(key), 1);
-    store.setValue(QStringLiteral("Version"), QLatin1String(AppState::kProgramVersion));
-    store.endGroup();
+    using settings::Key;
+    settings::SettingsStore store;
+    for (const Key key :
+         {Key::ConfigAttentionVer, Key::ConfigDistanceVer, Key::ConfigPostureVer, Key::ConfigTimeVer})
+        store.write(key, 1);
+    store.write(Key::ConfigVersion, QString::fromLatin1(AppState::kProgramVersion));
 }
 
 } // namespace shell

@@ -6,7 +6,6 @@
 #include "UsageTracker.h"
 
 #include <QCheckBox>
-#include <QSettings>
 
 #include <cstdio>
 
@@ -14,10 +13,9 @@ namespace shell {
 
 namespace {
 
-void store(const char* key, bool value)
+void store(settings::Key key, bool value)
 {
-    QSettings(QLatin1String(settings::key::kOrganisation), QLatin1String(settings::key::kApplication))
-        .setValue(QLatin1String(key), value);
+    settings::SettingsStore().write(key, value);
 }
 
 void trackSwitch(const char* name, bool on)
@@ -58,7 +56,7 @@ void SystemSettingsWgt::applyAutoStart(bool enabled)
 void SystemSettingsWgt::onCheckBoxAutoStartToggled(bool on)
 {
     settings::settingsModel().autoStartEnabled = on;
-    store("autoStartEnabled", on);
+    store(settings::Key::AutoStartEnabled, on);
     trackSwitch("AutoStart", on);
     applyAutoStart(on);
 }
@@ -66,7 +64,7 @@ void SystemSettingsWgt::onCheckBoxAutoStartToggled(bool on)
 void SystemSettingsWgt::onCheckBoxSnoozeUnpluginToggled(bool on)
 {
     settings::settingsModel().snoozeUnplugin = on;
-    store("snoozeUnplugin", on);
+    store(settings::Key::SnoozeUnplugin, on);
     emit sigSnoozeUnpluggedStatusChanged();
     trackSwitch("SnoozeUnplugged", on);
 }
@@ -74,7 +72,7 @@ void SystemSettingsWgt::onCheckBoxSnoozeUnpluginToggled(bool on)
 void SystemSettingsWgt::onCheckBoxSnoozeExMonitorToggled(bool on)
 {
     settings::settingsModel().snoozeExMonitor = on;
-    store("snoozeExMonitor", on);
+    store(settings::Key::SnoozeExMonitor, on);
     emit sigSnoozeExMonitorStatusChanged();
     trackSwitch("SnoozeExternalMonitor", on);
 }
@@ -82,7 +80,7 @@ void SystemSettingsWgt::onCheckBoxSnoozeExMonitorToggled(bool on)
 void SystemSettingsWgt::onCheckBoxPauseForCameraToggled(bool on)
 {
     settings::settingsModel().pauseForOtherCameraUse = on;
-    store("pauseForOtherCameraUse", on);
+    store(settings::Key::PauseForOtherCameraUse, on);
     emit sigPauseForOtherCameraUseChanged();
 }
 

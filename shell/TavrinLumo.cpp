@@ -41,7 +41,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSessionManager>
-#include <QSettings>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -205,8 +204,7 @@ TavrinLumo::TavrinLumo(StartPageWgt* startPage, bool showWindow, QWidget* parent
                 &TavrinLumo::onLogicalDotsPerInchChanged);
 
     // 10.
-    QSettings(QLatin1String(settings::key::kOrganisation), QLatin1String(settings::key::kApplication))
-        .setValue(QLatin1String(settings::key::kEverLaunched), true);
+    settings::SettingsStore().write(settings::Key::EverLaunched, true);
     appState().mainViewActive = true;
 
     // 11.

@@ -1,9 +1,8 @@
 #include "UsageTracker.h"
 
 #include "SettingsModel.h"
+#include "SettingsStore.h"
 #include "evtrk.h"
-
-#include <QSettings>
 
 #include <cstdio>
 
@@ -12,8 +11,6 @@ namespace shell {
 namespace {
 
 // The deployment's identity towards the event service; settings so a deployment can change them.
-const char* const kCertSerialKey = "usageCertSerial";
-const char* const kAppIdKey = "usageAppId";
 const char* const kDefaultCertSerial = "5f3a9c1e7b2d48e6a0c4f8b2d6e1a3c5";
 const char* const kDefaultAppId = "TVLUMOLINUX1";
 const char* const kVersion = "1.0.40";
@@ -39,10 +36,10 @@ UsageTracker& UsageTracker::instance()
 
 int UsageTracker::init()
 {
-    const QSettings store(QStringLiteral("Tavrin"), QStringLiteral("TavrinLumo"));
+    const settings::SettingsStore store;
     const QString serial =
-        store.value(QLatin1String(kCertSerialKey), QLatin1String(kDefaultCertSerial)).toString();
-    const QString appId = store.value(QLatin1String(kAppIdKey), QLatin1String(kDefaultAppId)).toString();
+        store.readString(settings::Key::UsageCertSerial, QLatin1String(kDefaultCertSerial));
+    const QString appId = store.readString(settings::Key::UsageAppId, QLatin1String(kDefaultAppId));
     const QString version = QLatin1String(kVersion);
     const QString empty;
     setCertSN(wide(serial), wide(empty));

@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QProcess>
 #include <QScreen>
-#include <QSettings>
 
 #include <cstdio>
 #include <memory>
@@ -65,10 +64,9 @@ int main(int argc, char** argv)
     }
 
     // The user's answer on usage events must be known before the first one.
-    const QSettings store(QLatin1String(settings::key::kOrganisation),
-                          QLatin1String(settings::key::kApplication));
+    const settings::SettingsStore store;
     settings::settingsModel().experienceImproveEnabled =
-        store.value(QStringLiteral("experienceImproveEnabled"), true).toBool();
+        store.readBool(settings::Key::ExperienceImproveEnabled, true);
     UsageTracker::instance().init();
     UsageTracker::instance().trackSwitch(QStringLiteral("AppOpen"), true, QStringLiteral("AppLaunch"),
                                          QStringLiteral("AppLaunch"));
@@ -80,7 +78,7 @@ int main(int argc, char** argv)
     state.startedBySwitch = options.startedBySwitch;
     writeConfigGroup();
 
-    const bool everLaunched = store.value(QLatin1String(settings::key::kEverLaunched), false).toBool();
+    const bool everLaunched = store.firstRunDone();
     auto startPage = std::make_unique<StartPageWgt>();
     startPage->setExitOnClose(true);
     if (!everLaunched) {

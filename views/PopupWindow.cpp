@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QRect>
 #include <QScreen>
-#include <QSettings>
 #include <QSize>
 #include <QVBoxLayout>
 
@@ -133,8 +132,7 @@ QPushButton* makeCloseButton(QWidget* parent)
 
 void storeSilentToday(const QString& kind, const QDate& today)
 {
-    QSettings store(settings::key::kOrganisation, settings::key::kApplication);
-    store.setValue(settings::AppSettings::todayKey(kind), settings::AppSettings::todayMark(today));
+    settings::AppSettings::storeSilentToday(kind, today);
 }
 
 PopupWindow::PopupWindow(const QSize& size, const QString& framePicture, int hideMs, Qt::WindowFlags type,

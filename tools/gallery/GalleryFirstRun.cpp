@@ -28,8 +28,8 @@ class StoredValues {
 public:
     explicit StoredValues(const std::map<QString, QVariant>& values)
     {
-        QSettings store(QLatin1String(settings::key::kOrganisation),
-                        QLatin1String(settings::key::kApplication));
+        QSettings store(QLatin1String(settings::SettingsStore::organisation()),
+                        QLatin1String(settings::SettingsStore::application()));
         for (const auto& [key, value] : values) {
             m_old[key] = store.value(key);
             store.setValue(key, value);
@@ -37,8 +37,8 @@ public:
     }
     ~StoredValues()
     {
-        QSettings store(QLatin1String(settings::key::kOrganisation),
-                        QLatin1String(settings::key::kApplication));
+        QSettings store(QLatin1String(settings::SettingsStore::organisation()),
+                        QLatin1String(settings::SettingsStore::application()));
         for (const auto& [key, value] : m_old) {
             if (value.isValid()) {
                 store.setValue(key, value);
@@ -54,7 +54,7 @@ private:
 
 std::unique_ptr<QWidget> firstRunPage(bool ticked)
 {
-    const StoredValues values({{QLatin1String(settings::key::kEverLaunched), false}});
+    const StoredValues values({{settings::SettingsStore::name(settings::Key::EverLaunched), false}});
     auto page = std::make_unique<shell::StartPageWgt>();
     page->setExitOnClose(false);
     page->showFirstRunView();
@@ -66,8 +66,8 @@ std::unique_ptr<QWidget> firstRunPage(bool ticked)
 std::unique_ptr<QWidget> splash()
 {
     const QDate today = QDate::currentDate();
-    const StoredValues values({{QLatin1String(settings::key::kEverLaunched), true},
-                               {QLatin1String(settings::key::kFirstDay), today.addDays(-10)}});
+    const StoredValues values({{settings::SettingsStore::name(settings::Key::EverLaunched), true},
+                               {settings::SettingsStore::name(settings::Key::FirstDay), today.addDays(-10)}});
     auto page = std::make_unique<shell::StartPageWgt>(today);
     page->setExitOnClose(false);
     page->setProgress(60);
@@ -77,9 +77,9 @@ std::unique_ptr<QWidget> splash()
 // The guide over the main window's own home page; the window lives as long as the guide.
 std::unique_ptr<QWidget> newGuide(int step)
 {
-    const StoredValues values({{QLatin1String(settings::key::kEverLaunched), true},
-                               {QStringLiteral("cameraEnabled"), false},
-                               {QStringLiteral("canAutoRunHintShow"), false}});
+    const StoredValues values({{settings::SettingsStore::name(settings::Key::EverLaunched), true},
+                               {settings::SettingsStore::name(settings::Key::CameraEnabled), false},
+                               {settings::SettingsStore::name(settings::Key::CanAutoRunHintShow), false}});
     auto window = std::make_unique<shell::TavrinLumo>(nullptr, false);
     std::unique_ptr<shell::NewGuideWgt> guide = window->createNewGuide();
     for (int i = 0; i < step; ++i)
