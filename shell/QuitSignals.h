@@ -14,9 +14,6 @@ public:
     explicit QuitSignals(QObject* parent = nullptr);
     ~QuitSignals() override;
 
-    // False when the pipe could not be made; the default actions then stay in place.
-    bool isInstalled() const { return m_notifier != nullptr; }
-
 signals:
     void sigQuitRequested(int signalNumber);
 

@@ -44,12 +44,6 @@ void ScreenManager::onScreenAdded()
     enterSnooze();
 }
 
-void ScreenManager::onScreenRemoved()
-{
-    appState().externalMonitorPresent = false;
-    RestoreStatusAndRemind(true);
-}
-
 void ScreenManager::RestoreStatusAndRemind(bool remind)
 {
     if (settings::settingsModel().snoozeActive && appState().powerConnected)

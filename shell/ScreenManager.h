@@ -37,7 +37,6 @@ public slots:
     void onSigSnoozeExMonitorChanged();
     void onCheckScreen();
     void onScreenAdded();
-    void onScreenRemoved();
     void RestoreStatusAndRemind(bool remind);
 
 protected:

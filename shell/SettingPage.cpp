@@ -860,7 +860,6 @@ void SettingPage::onBtnBackClicked()
 
 void SettingPage::onBtnUpdateClicked()
 {
-    m_updateRequested = true;
     UsageTracker::instance().trackSwitch(QStringLiteral("Update"), true, QStringLiteral("Button"),
                                          QStringLiteral("Clicked"));
     emit sigUpdateBtnClicked();

@@ -44,8 +44,6 @@ public:
     static bool cameraNeeded();
     // Sets "cameraEnabled" in the model and the store.
     static void storeCameraEnabled(bool enabled);
-    // The update button was pressed since the page was built.
-    bool updateRequested() const { return m_updateRequested; }
 
     // The panels, created on first use.
     SystemSettingsWgt* systemSettings() const { return m_systemSettings; }
@@ -92,7 +90,6 @@ signals:
     void sigReOpenCamera();
     void sigCloseCamera();
     void sigUpdateBtnClicked();
-    void sigUpdateMainWindow();
     void sigTimeCalculateEnableChanged(bool enabled);
     void sigDistanceCalculateEnableChanged(bool enabled);
     void sigPostureCalculateEnableChanged(bool enabled);
@@ -132,7 +129,6 @@ private:
     CameraPermission m_askCamera;
     Information m_inform;
     bool m_cameraFailed = false;
-    bool m_updateRequested = false;
     bool m_autoStartApplied = false;
     // Per mode (0 adult, 1 child): the lock choice when rest was last switched off.
     std::optional<bool> m_rememberedLock[2];

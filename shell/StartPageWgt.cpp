@@ -360,11 +360,6 @@ void StartPageWgt::onElseLicenseWgtHide()
         m_elseLicense->deleteLater();
 }
 
-void StartPageWgt::onPrivacyWgtHide()
-{
-    // The privacy policy opens in the browser: no viewer of ours to clean up.
-}
-
 void StartPageWgt::onBtnClose()
 {
     close();

@@ -52,7 +52,6 @@ public slots:
     void onBtnClose();
     void onSoftwareLicenceWgtHide();
     void onElseLicenseWgtHide();
-    void onPrivacyWgtHide();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

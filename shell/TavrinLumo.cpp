@@ -378,7 +378,6 @@ void TavrinLumo::connectPages()
     connect(page, &SettingPage::sigOpenCamera, m_engine, &EngineHost::onSigOpenCamera);
     connect(page, &SettingPage::sigReOpenCamera, m_engine, &EngineHost::onSigOpenCamera);
     connect(page, &SettingPage::sigCloseCamera, m_engine, &EngineHost::onSigCloseCamera);
-    connect(page, &SettingPage::sigUpdateMainWindow, this, &TavrinLumo::onSigUpdateMainWindow);
     connect(page, &SettingPage::sigPauseForOtherCameraUseChanged, &m_engine->controller().cameraShare(),
             &monitor::CameraShareGuard::onSettingChanged);
     connect(page, &SettingPage::sigPostureCalculateEnableChanged, m_todayPage,
@@ -529,12 +528,6 @@ void TavrinLumo::onSigShowMainWin(bool visible)
     setVisible(visible);
     if (visible)
         move(appState().popupAnchor);
-}
-
-void TavrinLumo::onSigUpdateMainWindow()
-{
-    repaint();
-    QCoreApplication::processEvents();
 }
 
 void TavrinLumo::onBtnPostureGuideClicked()
@@ -705,11 +698,6 @@ void TavrinLumo::quitRoutine()
         m_postureGuide->hide();
 }
 
-void TavrinLumo::WriteSettings()
-{
-    settings::AppSettings().writeAll();
-}
-
 void TavrinLumo::onSigModelInitDone(bool ok)
 {
     if (ok) {
@@ -736,8 +724,11 @@ void TavrinLumo::onCameraOpened()
 {
     m_settingPage->setCameraAvailable(true);
     m_todayPage->onCameraOpened();
-    if (m_hintOnCameraOpen && m_runningMessageBox)
+    // Once per start: the camera service may restart and open the camera again.
+    if (m_hintOnCameraOpen && m_runningMessageBox) {
+        m_hintOnCameraOpen = false;
         m_runningMessageBox->showMode(0);
+    }
 }
 
 void TavrinLumo::onCameraOpenFailed()

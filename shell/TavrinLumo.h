@@ -97,7 +97,6 @@ public slots:
     void onShowMainAction();
     void onExitAppAction();
     void onSigShowMainWin(bool visible);
-    void onSigUpdateMainWindow();
     void onScreenCountChanged(int count);
     void onLogicalDPIChanged(qreal dpi);
     void onScreenAdded(QScreen* screen);
@@ -105,7 +104,6 @@ public slots:
     void onTimerHideWinFeature();
     void onTimerOpenSetUIFirstRun();
     void onQuikoraGetAllSettings();
-    void WriteSettings();
     void onSigModelInitDone(bool ok);
     void onCameraOpened();
     void onCameraOpenFailed();

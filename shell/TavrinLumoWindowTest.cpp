@@ -33,7 +33,7 @@ namespace {
 
 class TestWindow : public TavrinLumo {
 public:
-    explicit TestWindow(bool tray) : TavrinLumo(nullptr, true), m_tray(tray) {}
+    explicit TestWindow(bool tray, bool showWindow = true) : TavrinLumo(nullptr, showWindow), m_tray(tray) {}
 
 protected:
     bool systemTrayAvailable() const override { return m_tray; }
@@ -119,6 +119,22 @@ TEST_F(TavrinLumoWindowTest, ClosingHidesToTheTrayWithAHintUntilNotShownAgain)
     window.show();
     window.close();
     EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(hint->isVisible());
+}
+
+TEST_F(TavrinLumoWindowTest, AHiddenStartHintsOnceEvenWhenTheCameraOpensAgain)
+{
+    // The stored defaults watch posture, so the hint waits for the camera.
+    TestWindow window(true, false);
+    RunningMessageBox* hint = window.runningMessageBox();
+    ASSERT_NE(nullptr, hint);
+    EXPECT_FALSE(hint->isVisible()); // waits for the camera
+    window.onCameraOpened();
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(0, hint->mode());
+    hint->hide();
+    // The camera service restarted and the camera opened once more.
+    window.onCameraOpened();
     EXPECT_FALSE(hint->isVisible());
 }
 
