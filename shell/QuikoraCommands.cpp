@@ -44,21 +44,6 @@ std::vector<FeatureStep> featureSteps(std::uint64_t command)
     }
 }
 
-bool& calculateFlag(settings::ModeProfile& profile, QuikoraFeature feature)
-{
-    switch (feature) {
-    case QuikoraFeature::Rest:
-        return profile.restCalculateEnabled;
-    case QuikoraFeature::Distance:
-        return profile.distanceCalculateEnabled;
-    case QuikoraFeature::Posture:
-        return profile.postureCalculateEnabled;
-    case QuikoraFeature::Attention:
-        break;
-    }
-    return profile.attentionCalculateEnabled;
-}
-
 } // namespace
 
 QuikoraCommands::QuikoraCommands(QuikoraTarget& target, settings::SettingsModel& model, ReplySink sink)
@@ -143,11 +128,7 @@ bool QuikoraCommands::switchFeature(QuikoraFeature feature, bool on, bool& camer
             return false;
         cameraAllowed = true;
     }
-    calculateFlag(m_model.active, feature) = on;
-    m_model.publishAnalysisSwitches();
     m_target.setSettingsSwitch(feature, on);
-    if (feature == QuikoraFeature::Distance || feature == QuikoraFeature::Posture)
-        m_target.tellTodayPage(feature, on);
     if (feature == QuikoraFeature::Posture && !on)
         m_target.clearPostureHistory();
     return true;

@@ -3,6 +3,7 @@
 // Carries out the hot-key utility's commands and answers it. The main window owns one, hands it
 // every message that arrives at its port and implements QuikoraTarget for it.
 
+#include "Feature.h"
 #include "SettingsModel.h"
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 namespace shell {
 
-enum class QuikoraFeature { Rest, Distance, Posture, Attention };
+using QuikoraFeature = Feature;
 
 // What the commands act on: the main window with its settings and today pages.
 class QuikoraTarget {
@@ -19,11 +20,8 @@ public:
     // Shows the camera permission dialog, records and stores the answer in "cameraEnabled" as the
     // settings page's camera request does, and returns it.
     virtual bool askCameraPermission() = 0;
-    // Checks or unchecks the feature's switch on the settings page; its handler applies and
-    // stores the change.
+    // Switches the feature through the feature switches, which apply, store and report it.
     virtual void setSettingsSwitch(QuikoraFeature feature, bool on) = 0;
-    // Passes a distance or posture change on to the today page.
-    virtual void tellTodayPage(QuikoraFeature feature, bool on) = 0;
     // Forgets the posture verdicts gathered so far, after posture watching was switched off.
     virtual void clearPostureHistory() = 0;
     // Selects an item of the settings page's mode selector: 0 adult, 1 child.

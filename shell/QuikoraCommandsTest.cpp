@@ -50,13 +50,15 @@ public:
         m_model.cameraEnabled = allowCamera;
         return allowCamera;
     }
+    // As the feature switches do: the active profile, then the capture thread.
     void setSettingsSwitch(QuikoraFeature feature, bool on) override
     {
         calls.push_back(std::string("switch ") + featureName(feature) + onOff(on));
-    }
-    void tellTodayPage(QuikoraFeature feature, bool on) override
-    {
-        calls.push_back(std::string("today ") + featureName(feature) + onOff(on));
+        settings::ModeProfile& p = m_model.active;
+        bool* const flags[] = {&p.restCalculateEnabled, &p.distanceCalculateEnabled,
+                               &p.postureCalculateEnabled, &p.attentionCalculateEnabled};
+        *flags[static_cast<int>(feature)] = on;
+        m_model.publishAnalysisSwitches();
     }
     void clearPostureHistory() override { calls.push_back("clear posture history"); }
     void selectModeItem(int index) override { calls.push_back("mode item " + std::to_string(index)); }
@@ -132,21 +134,18 @@ TEST_F(QuikoraCommandsTest, FeatureCommandsTurnTheSwitchesInOrderAndAnswerDone)
     const Case cases[] = {
         {kCmdRestOn, {"switch rest on"}, "R---"},
         {kCmdRestOff, {"switch rest off"}, "----"},
-        {kCmdDistanceOn, {"ask camera", "switch distance on", "today distance on"}, "-D--"},
-        {kCmdDistanceOff, {"switch distance off", "today distance off"}, "----"},
-        {kCmdPostureOn, {"ask camera", "switch posture on", "today posture on"}, "--P-"},
-        {kCmdPostureOff, {"switch posture off", "today posture off", "clear posture history"}, "----"},
-        {kCmdAllOn,
-         {"switch rest on", "ask camera", "switch distance on", "today distance on", "switch posture on",
-          "today posture on"},
-         "RDP-"},
+        // Each switch is turned once; the switches themselves tell the today page.
+        {kCmdDistanceOn, {"ask camera", "switch distance on"}, "-D--"},
+        {kCmdDistanceOff, {"switch distance off"}, "----"},
+        {kCmdPostureOn, {"ask camera", "switch posture on"}, "--P-"},
+        {kCmdPostureOff, {"switch posture off", "clear posture history"}, "----"},
+        {kCmdAllOn, {"switch rest on", "ask camera", "switch distance on", "switch posture on"}, "RDP-"},
         {kCmdAllOff,
-         {"switch rest off", "switch distance off", "today distance off", "switch posture off",
-          "today posture off", "clear posture history"},
+         {"switch rest off", "switch distance off", "switch posture off", "clear posture history"},
          "----"},
         {kCmdAttentionOn, {"ask camera", "switch attention on"}, "---A"},
         {kCmdAttentionOff, {"switch attention off"}, "----"},
-        {kCmdChildModeAttentionOn, {"mode item 1", "switch attention on"}, "----"},
+        {kCmdChildModeAttentionOn, {"mode item 1", "switch attention on"}, "---A"},
         {kCmdAttentionSwitchOff, {"switch attention off"}, "----"},
         // Values with no meaning change nothing and are still answered.
         {0, {}, "----"},

@@ -1,8 +1,8 @@
 #include "SettingPage.h"
 
 #include "AnalysisContext.h"
-#include "AppSettings.h"
 #include "AppState.h"
+#include "FeatureSwitches.h"
 #include "InfomationWgt.h"
 #include "LicenseSettingsWgt.h"
 #include "RequestAuthorityWgt.h"
@@ -49,34 +49,6 @@ constexpr std::array<int, 3> kPostureLevels{30, 20, 10};
 constexpr std::array<int, 3> kAttentionLevels{15, 10, 8};
 
 constexpr int kValueRole = Qt::UserRole;
-
-// What one reminder kind keeps in a profile and sends as events.
-struct KindFields {
-    bool ModeProfile::*calculate;
-    bool ModeProfile::*pop;
-    bool ModeProfile::*voice;
-    settings::ProfileKey calculateKey;
-    settings::ProfileKey popKey;
-    settings::ProfileKey voiceKey;
-    const char* event;
-};
-
-using settings::ProfileKey;
-
-const KindFields kKinds[] = {
-    {&ModeProfile::restCalculateEnabled, &ModeProfile::restPopEnabled, &ModeProfile::restVoiceEnabled,
-     ProfileKey::RestCalculateEnabled, ProfileKey::RestPopEnabled, ProfileKey::RestVoiceEnabled,
-     "RestRemindSwitch"},
-    {&ModeProfile::distanceCalculateEnabled, &ModeProfile::distancePopEnabled,
-     &ModeProfile::distanceVoiceEnabled, ProfileKey::DistanceCalculateEnabled, ProfileKey::DistancePopEnabled,
-     ProfileKey::DistanceVoiceEnabled, "DistanceRemindSwitch"},
-    {&ModeProfile::postureCalculateEnabled, &ModeProfile::posturePopEnabled,
-     &ModeProfile::postureVoiceEnabled, ProfileKey::PostureCalculateEnabled, ProfileKey::PosturePopEnabled,
-     ProfileKey::PostureVoiceEnabled, "PostureRemindSwitch"},
-    {&ModeProfile::attentionCalculateEnabled, &ModeProfile::attentionPopEnabled,
-     &ModeProfile::attentionVoiceEnabled, ProfileKey::AttentionCalculateEnabled,
-     ProfileKey::AttentionPopEnabled, ProfileKey::AttentionVoiceEnabled, "AttentionRemindSwitch"},
-};
 
 const char* const kStyleSheet = R"(
 QWidget { font-family: "Noto Sans CJK SC", Lato; }
@@ -126,65 +98,6 @@ const QString kUpdateReadyStyle =
 settings::SettingsModel& model()
 {
     return settings::settingsModel();
-}
-
-// Sets a field of the active profile and of the profile the current mode edits.
-template <typename T> void setProfileValue(T ModeProfile::*field, T value)
-{
-    model().active.*field = value;
-    model().currentModeProfile().*field = value;
-}
-
-// Writes a profile key of the current mode; a snooze edits a copy that is never stored.
-template <typename T> void storeProfileValue(ProfileKey key, T value)
-{
-    if (model().snoozeActive)
-        return;
-    settings::SettingsStore().write(key, settings::modeOf(model().adultMode), value);
-}
-
-void trackSwitch(const char* name, bool on)
-{
-    UsageTracker::instance().trackSwitch(UsageTracker::modeName(QLatin1String(name)), on,
-                                         QStringLiteral("Switch"), QStringLiteral("Clicked"));
-}
-
-void trackNumber(const char* name, int value)
-{
-    UsageTracker::instance().trackNumber(UsageTracker::modeName(QLatin1String(name)), value,
-                                         QStringLiteral("ComboBox"), QStringLiteral("Changed"));
-}
-
-// "弹框提醒" or "语音提醒" sets its flag of every kind that is switched on.
-void applyReminderBox(bool ModeProfile::*KindFields::*flag, ProfileKey KindFields::*key, bool on)
-{
-    for (const KindFields& fields : kKinds) {
-        if (!(model().active.*fields.calculate))
-            continue;
-        setProfileValue(fields.*flag, on);
-        storeProfileValue(fields.*key, on);
-    }
-}
-
-// A chosen number: into the profiles, the store and the events.
-void applyNumber(int ModeProfile::*field, int value, ProfileKey key, const char* event)
-{
-    setProfileValue(field, value);
-    storeProfileValue(key, value);
-    trackNumber(event, value);
-}
-
-// The strictness button id became checked: its number of seconds.
-void applyLevel(const std::array<int, 3>& levels, int id, int ModeProfile::*field, ProfileKey key,
-                const char* event)
-{
-    if (id >= 0 && id < static_cast<int>(levels.size()))
-        applyNumber(field, levels[id], key, event);
-}
-
-bool cameraOpen()
-{
-    return monitor::analysisContext().cameraOpen;
 }
 
 QPixmap recommendTag()
@@ -319,13 +232,11 @@ QLabel* label(const QString& text, QWidget* parent, const char* property = nullp
 
 } // namespace
 
-void SettingPage::storeCameraEnabled(bool enabled)
-{
-    model().cameraEnabled = enabled;
-    settings::SettingsStore().write(settings::Key::CameraEnabled, enabled);
-}
+SettingPage::SettingPage(QWidget* parent) : SettingPage(nullptr, parent) {}
 
-SettingPage::SettingPage(QWidget* parent)
+SettingPage::SettingPage(FeatureSwitches& switches, QWidget* parent) : SettingPage(&switches, parent) {}
+
+SettingPage::SettingPage(FeatureSwitches* switches, QWidget* parent)
     : QDialog(parent), m_askCamera([](QWidget* parent) { return RequestAuthorityWgt::ask(parent); }),
       m_inform([](QWidget* parent, const QString& text) {
           views::InfomationWgt box(parent);
@@ -333,6 +244,20 @@ SettingPage::SettingPage(QWidget* parent)
           box.exec();
       })
 {
+    if (!switches) {
+        m_ownSwitches = std::make_unique<FeatureSwitches>(model());
+        m_ownSwitches->setCameraOpenQuery([] { return monitor::analysisContext().cameraOpen.load(); });
+        switches = m_ownSwitches.get();
+    }
+    m_switches = switches;
+    // The camera question and the refusal are asked and told over this page.
+    m_switches->setCameraAsker([this] { return m_askCamera && m_askCamera(this); });
+    m_switches->setCameraRefusedNotice([this] {
+        if (m_inform)
+            m_inform(this, tr("You cannot use this feature without turning on the camera."));
+    });
+    connect(m_switches, &FeatureSwitches::sigChanged, this, &SettingPage::loadControls);
+
     // A page of the main window, not a window of its own.
     setWindowFlags(Qt::Widget);
     setObjectName(QStringLiteral("SettingPage"));
@@ -364,6 +289,8 @@ SettingPage::SettingPage(QWidget* parent)
     loadControls();
     connectControls();
 }
+
+SettingPage::~SettingPage() = default;
 
 QLayout* SettingPage::createHeader()
 {
@@ -576,12 +503,13 @@ void SettingPage::refresh()
         m_autoStartApplied = true;
         SystemSettingsWgt::applyAutoStart(model().autoStartEnabled);
     }
+    m_switches->resync();
     loadControls();
 }
 
 void SettingPage::loadControls()
 {
-    // Loading the controls must not run their handlers: nothing is stored or reported here.
+    // The controls mirror the switches and the active profile; loading them runs no handler.
     QObject* const controls[] = {m_comboMode,     m_rest,          m_distance,      m_posture,
                                  m_attention,     m_restLock,      m_pop,           m_voice,
                                  m_comboWorkTime, m_comboDistance, m_postureLevels, m_attentionLevels};
@@ -591,14 +519,12 @@ void SettingPage::loadControls()
         blockers.emplace_back(control);
 
     const ModeProfile& active = model().active;
-    m_pop->setChecked(active.restPopEnabled || active.distancePopEnabled || active.posturePopEnabled ||
-                      active.attentionPopEnabled);
-    m_voice->setChecked(active.restVoiceEnabled || active.distanceVoiceEnabled ||
-                        active.postureVoiceEnabled || active.attentionVoiceEnabled);
-    m_rest->setChecked(active.restCalculateEnabled);
-    m_distance->setChecked(active.distanceCalculateEnabled);
-    m_posture->setChecked(active.postureCalculateEnabled);
-    m_attention->setChecked(active.attentionCalculateEnabled);
+    m_pop->setChecked(m_switches->reminderPop());
+    m_voice->setChecked(m_switches->reminderVoice());
+    m_rest->setChecked(m_switches->isOn(Feature::Rest));
+    m_distance->setChecked(m_switches->isOn(Feature::Distance));
+    m_posture->setChecked(m_switches->isOn(Feature::Posture));
+    m_attention->setChecked(m_switches->isOn(Feature::Attention));
     m_comboDistance->setCurrentIndex(indexOfValue(m_comboDistance, active.distanceThreshold));
     m_comboMode->setCurrentIndex(model().adultMode ? 0 : 1);
     fillWorkTimeList(model().adultMode);
@@ -609,9 +535,6 @@ void SettingPage::loadControls()
     blockers.clear();
 
     updateDependentControls();
-    emit sigTimeCalculateEnableChanged(active.restCalculateEnabled);
-    emit sigDistanceCalculateEnableChanged(active.distanceCalculateEnabled);
-    emit sigPostureCalculateEnableChanged(active.postureCalculateEnabled);
 }
 
 void SettingPage::updateDependentControls()
@@ -653,19 +576,6 @@ void SettingPage::onCameraTipShowTimeout()
     m_cameraTip->hide();
 }
 
-bool SettingPage::cameraNeeded()
-{
-    return model().active.anyCameraFeature();
-}
-
-void SettingPage::openOrCloseCamera()
-{
-    if (!cameraNeeded())
-        emit sigCloseCamera();
-    else if (!cameraOpen() && model().cameraEnabled) // never opens a camera the user has not allowed
-        emit sigReOpenCamera();
-}
-
 void SettingPage::selectMode(int index)
 {
     m_comboMode->setCurrentIndex(index);
@@ -675,127 +585,55 @@ void SettingPage::onComboxModeIndexChanged(int index)
 {
     if (index < 0)
         return;
-    const bool adult = index == 0;
-    model().adultMode = adult;
-    settings::AppSettings(model()).applyMode();
-    refresh();
-    openOrCloseCamera();
-    settings::SettingsStore().write(settings::Key::AdultMode, adult);
-    UsageTracker::instance().trackSwitch(QStringLiteral("AdultMode"), adult, QStringLiteral("Switch"),
-                                         QStringLiteral("Clicked"));
+    m_switches->setAdultMode(index == 0);
+    loadControls();
 }
 
 void SettingPage::onSigRestorePowerPluginStatus()
 {
-    refresh();
-    openOrCloseCamera();
+    m_switches->reload();
 }
 
-bool SettingPage::requestCamera()
+void SettingPage::switchFeature(Feature feature, bool on)
 {
-    if (model().cameraEnabled)
-        return true;
-    const bool allowed = m_askCamera && m_askCamera(this);
-    storeCameraEnabled(allowed);
-    if (allowed)
-        emit sigOpenCamera();
-    else if (m_inform)
-        m_inform(this, tr("You cannot use this feature without turning on the camera."));
-    return allowed;
-}
-
-void SettingPage::applyPopVoice(Kind kind, bool on)
-{
-    const KindFields& fields = kKinds[kind];
-    const bool pop = on && m_pop->isChecked();
-    const bool voice = on && m_voice->isChecked();
-    setProfileValue(fields.pop, pop);
-    setProfileValue(fields.voice, voice);
-    storeProfileValue(fields.popKey, pop);
-    storeProfileValue(fields.voiceKey, voice);
-}
-
-void SettingPage::toggleCameraFeature(Kind kind, QCheckBox* box, bool on)
-{
-    if (on) {
-        if (!requestCamera()) {
-            const QSignalBlocker blocker(box);
-            box->setChecked(false);
-            return;
-        }
-        if (!cameraOpen())
-            emit sigReOpenCamera();
-    }
-    const KindFields& fields = kKinds[kind];
-    setProfileValue(fields.calculate, on);
-    applyPopVoice(kind, on);
-    model().publishAnalysisSwitches();
-    updateDependentControls();
-    if (kind == kDistance)
-        emit sigDistanceCalculateEnableChanged(on);
-    else if (kind == kPosture)
-        emit sigPostureCalculateEnableChanged(on);
-    if (!on && !cameraNeeded())
-        emit sigCloseCamera();
-    storeProfileValue(fields.calculateKey, on);
-    trackSwitch(fields.event, on);
+    m_switches->setFeature(feature, on);
+    // Also when refused: the switch shows what holds.
+    loadControls();
 }
 
 void SettingPage::onSwitchDistanceToggled(bool on)
 {
-    toggleCameraFeature(kDistance, m_distance, on);
+    switchFeature(Feature::Distance, on);
 }
 
 void SettingPage::onSwitchPostureToggled(bool on)
 {
-    toggleCameraFeature(kPosture, m_posture, on);
+    switchFeature(Feature::Posture, on);
 }
 
 void SettingPage::onSwitchAttentionToggled(bool on)
 {
-    toggleCameraFeature(kAttention, m_attention, on);
+    switchFeature(Feature::Attention, on);
 }
 
 void SettingPage::onSwitchRestToggled(bool on)
 {
-    setProfileValue(&ModeProfile::restCalculateEnabled, on);
-    applyPopVoice(kRest, on);
-    updateDependentControls();
-    std::optional<bool>& remembered = m_rememberedLock[model().adultMode ? 0 : 1];
-    if (!on) {
-        remembered = model().active.restLockEnabled;
-        setProfileValue(&ModeProfile::restLockEnabled, false);
-        storeProfileValue(ProfileKey::RestLockEnabled, false);
-        const QSignalBlocker blocker(m_restLock);
-        m_restLock->setChecked(false);
-    } else if (remembered) {
-        // Through the box's handler, which stores and reports the choice like a click.
-        m_restLock->setChecked(*remembered);
-    }
-    storeProfileValue(ProfileKey::RestCalculateEnabled, on);
-    emit sigTimeCalculateEnableChanged(on);
-    if (!cameraNeeded())
-        emit sigCloseCamera();
-    trackSwitch(kKinds[kRest].event, on);
+    switchFeature(Feature::Rest, on);
 }
 
 void SettingPage::onCheckBoxRestLockToggled(bool on)
 {
-    setProfileValue(&ModeProfile::restLockEnabled, on);
-    storeProfileValue(ProfileKey::RestLockEnabled, on);
-    trackSwitch("AutoLockScreen", on);
+    m_switches->setRestLock(on);
 }
 
 void SettingPage::onCheckBoxPopToggled(bool on)
 {
-    applyReminderBox(&KindFields::pop, &KindFields::popKey, on);
-    trackSwitch("Popup", on);
+    m_switches->setReminderPop(on);
 }
 
 void SettingPage::onCheckBoxVoiceToggled(bool on)
 {
-    applyReminderBox(&KindFields::voice, &KindFields::voiceKey, on);
-    trackSwitch("VoiceRemind", on);
+    m_switches->setReminderVoice(on);
 }
 
 void SettingPage::onBtnRemindClicked(bool on)
@@ -806,51 +644,48 @@ void SettingPage::onBtnRemindClicked(bool on)
 
 void SettingPage::onComboxWorkTimeIndexChanged(int index)
 {
-    if (index < 0)
-        return;
-    applyNumber(&ModeProfile::workTimeDuration, m_comboWorkTime->itemData(index, kValueRole).toInt(),
-                ProfileKey::WorkTimeDuration, "WorkTimeDuration");
+    if (index >= 0)
+        m_switches->setNumber(FeatureSwitches::Number::WorkTime,
+                              m_comboWorkTime->itemData(index, kValueRole).toInt());
 }
 
 void SettingPage::onComboBoxDistanceIndexChanged(int index)
 {
-    if (index < 0)
-        return;
-    applyNumber(&ModeProfile::distanceThreshold, m_comboDistance->itemData(index, kValueRole).toInt(),
-                ProfileKey::DistanceThreshold, "DistanceThreshold");
+    if (index >= 0)
+        m_switches->setNumber(FeatureSwitches::Number::DistanceThreshold,
+                              m_comboDistance->itemData(index, kValueRole).toInt());
 }
 
 void SettingPage::onPostureLevelBtnsToggled(int id, bool checked)
 {
-    if (checked)
-        applyLevel(kPostureLevels, id, &ModeProfile::postureLevel, ProfileKey::PostureLevel, "PostureLevel");
+    if (checked && id >= 0 && id < static_cast<int>(kPostureLevels.size()))
+        m_switches->setNumber(FeatureSwitches::Number::PostureLevel, kPostureLevels[id]);
 }
 
 void SettingPage::onAttentionLevelBtnsToggled(int id, bool checked)
 {
-    if (checked)
-        applyLevel(kAttentionLevels, id, &ModeProfile::attentionLevel, ProfileKey::AttentionLevel,
-                   "AttentionLevel");
+    if (checked && id >= 0 && id < static_cast<int>(kAttentionLevels.size()))
+        m_switches->setNumber(FeatureSwitches::Number::AttentionLevel, kAttentionLevels[id]);
 }
 
 void SettingPage::onSigEnableRest(bool enable)
 {
-    m_rest->setChecked(enable);
+    switchFeature(Feature::Rest, enable);
 }
 
 void SettingPage::onSigEnableDistance(bool enable)
 {
-    m_distance->setChecked(enable);
+    switchFeature(Feature::Distance, enable);
 }
 
 void SettingPage::onSigEnablePosture(bool enable)
 {
-    m_posture->setChecked(enable);
+    switchFeature(Feature::Posture, enable);
 }
 
 void SettingPage::onSigEnableAttention(bool enable)
 {
-    m_attention->setChecked(enable);
+    switchFeature(Feature::Attention, enable);
 }
 
 void SettingPage::onBtnBackClicked()

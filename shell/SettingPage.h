@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Feature.h"
+
 #include <QDialog>
 
 #include <functional>
-#include <optional>
+#include <memory>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -16,12 +18,13 @@ class QTimer;
 
 namespace shell {
 
+class FeatureSwitches;
 class LicenseSettingsWgt;
 class SystemSettingsWgt;
 
 // The settings page: mode, the four reminders with their values, pop-up and voice, version and
-// update, and the two panels. It edits the active profile and the stored profile of the current
-// mode, writing each key at once; during a snooze it edits the snooze profile and writes nothing.
+// update, and the two panels. Its controls mirror the feature switches and hand every change to
+// them; the camera question and the refusal are shown over the page.
 class SettingPage : public QDialog {
     Q_OBJECT
 public:
@@ -34,23 +37,24 @@ public:
     // Item data of the lists: true on the recommended item.
     static constexpr int kRecommendedRole = Qt::UserRole + 1;
 
+    // With switches of its own on the process's settings model.
     explicit SettingPage(QWidget* parent = nullptr);
+    explicit SettingPage(FeatureSwitches& switches, QWidget* parent = nullptr);
+    ~SettingPage() override;
+
+    FeatureSwitches& switches() const { return *m_switches; }
 
     void setCameraPermission(CameraPermission ask) { m_askCamera = std::move(ask); }
     void setInformation(Information inform) { m_inform = std::move(inform); }
     // The capture thread reports the camera open (true) or failed to open (false).
     void setCameraAvailable(bool open);
-    // Attention, posture or distance is on.
-    static bool cameraNeeded();
-    // Sets "cameraEnabled" in the model and the store.
-    static void storeCameraEnabled(bool enabled);
 
     // The panels, created on first use.
     SystemSettingsWgt* systemSettings() const { return m_systemSettings; }
     LicenseSettingsWgt* licenseSettings() const { return m_licenseSettings; }
 
 public slots:
-    // Loads every control from the active profile without running the handlers.
+    // The switches take over the active profile; every control follows without running handlers.
     void refresh();
     // Mode item 0 (adult) or 1 (child), as if the user chose it.
     void selectMode(int index);
@@ -69,7 +73,7 @@ public slots:
     void onAttentionLevelBtnsToggled(int id, bool checked);
     // Checks or unchecks both "弹框提醒" and "语音提醒".
     void onBtnRemindClicked(bool on);
-    // Check or uncheck a switch; its handler does the rest.
+    // Switch a feature as its switch does.
     void onSigEnableRest(bool enable);
     void onSigEnableDistance(bool enable);
     void onSigEnablePosture(bool enable);
@@ -86,13 +90,7 @@ public slots:
 
 signals:
     void backBtnClicked();
-    void sigOpenCamera();
-    void sigReOpenCamera();
-    void sigCloseCamera();
     void sigUpdateBtnClicked();
-    void sigTimeCalculateEnableChanged(bool enabled);
-    void sigDistanceCalculateEnableChanged(bool enabled);
-    void sigPostureCalculateEnableChanged(bool enabled);
     // Forwarded from the system settings panel (already in the model and the store).
     void sigSnoozePluginChanged();
     void sigSnoozeExMonitorChanged();
@@ -102,9 +100,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // The four reminder kinds, in the order of their cards.
-    enum Kind { kRest, kDistance, kPosture, kAttention };
+    enum Kind { kPosture, kAttention };
 
+    SettingPage(FeatureSwitches* switches, QWidget* parent);
     QLayout* createHeader();
     QWidget* createRestCard();
     QWidget* createDistanceCard();
@@ -117,21 +115,15 @@ private:
 
     void fillWorkTimeList(bool adult);
     void updateDependentControls();
-    // The camera may be used, asking the user when it was not allowed yet.
-    bool requestCamera();
-    // Pop-up and voice of a kind follow its switch and the two reminder boxes.
-    void applyPopVoice(Kind kind, bool on);
-    void toggleCameraFeature(Kind kind, QCheckBox* box, bool on);
-    // After the active profile changed as a whole: the camera runs exactly when a feature needs it.
-    void openOrCloseCamera();
+    void switchFeature(Feature feature, bool on);
     void placePanel(QWidget* panel, QPushButton* button);
 
+    std::unique_ptr<FeatureSwitches> m_ownSwitches;
+    FeatureSwitches* m_switches = nullptr;
     CameraPermission m_askCamera;
     Information m_inform;
     bool m_cameraFailed = false;
     bool m_autoStartApplied = false;
-    // Per mode (0 adult, 1 child): the lock choice when rest was last switched off.
-    std::optional<bool> m_rememberedLock[2];
 
     QComboBox* m_comboMode = nullptr;
     QCheckBox* m_rest = nullptr;

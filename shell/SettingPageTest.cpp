@@ -6,6 +6,7 @@
 #include "AnalysisContext.h"
 #include "AutoStart.h"
 #include "FakePowerSource.h"
+#include "FeatureSwitches.h"
 #include "LicenseSettingsWgt.h"
 #include "PowerProcessor.h"
 #include "SettingsModel.h"
@@ -250,8 +251,8 @@ TEST_F(SettingPageTest, StoredValuesTheListsDoNotOfferSelectNothingAndStayUnchan
 
 TEST_F(SettingPageTest, TheCameraClosesWithTheLastFeatureAndReopensWithTheFirst)
 {
-    QSignalSpy closed(page.get(), &SettingPage::sigCloseCamera);
-    QSignalSpy reopened(page.get(), &SettingPage::sigReOpenCamera);
+    QSignalSpy closed(&page->switches(), &FeatureSwitches::sigCloseCamera);
+    QSignalSpy reopened(&page->switches(), &FeatureSwitches::sigReOpenCamera);
     child<QCheckBox>("switchDistance")->click();
     EXPECT_EQ(0, closed.count()) << "posture still needs the camera";
     child<QCheckBox>("switchRest")->click();
@@ -271,7 +272,7 @@ TEST_F(SettingPageTest, ARefusedCameraSnapsTheSwitchBackAndSaysWhy)
 {
     model().cameraEnabled = false;
     page->setCameraPermission([](QWidget*) { return false; });
-    QSignalSpy reopened(page.get(), &SettingPage::sigReOpenCamera);
+    QSignalSpy reopened(&page->switches(), &FeatureSwitches::sigReOpenCamera);
     auto* attention = child<QCheckBox>("switchAttention");
     attention->click();
     EXPECT_FALSE(attention->isChecked());

@@ -8,6 +8,7 @@
 #include "CameraOpenFailedWgt.h"
 #include "DayStatisticWgt.h"
 #include "EngineHost.h"
+#include "FeatureSwitches.h"
 #include "MoreDaysWgt.h"
 #include "NewGuideWgt.h"
 #include "PowerProcessor.h"
@@ -145,7 +146,9 @@ TavrinLumo::TavrinLumo(StartPageWgt* startPage, bool showWindow, QWidget* parent
     connect(m_engine, &EngineHost::SigModelInit, this, &TavrinLumo::onSigModelInitDone);
     m_engine->startModelInitialisation();
 
-    // 3. Pages, tray, navigation.
+    // 3. The switches, pages, tray, navigation.
+    m_switches = new FeatureSwitches(settings::settingsModel(), this);
+    m_switches->setCameraOpenQuery([] { return monitor::analysisContext().cameraOpen.load(); });
     setupUi();
     createTrayIcon();
     connectPages();
@@ -243,7 +246,7 @@ void TavrinLumo::setupUi()
     m_stackedWidgetMain->setObjectName(QStringLiteral("stackedWidgetMain"));
     m_pageHome = createHomePage();
     m_stackedWidgetMain->addWidget(m_pageHome);
-    m_settingPage = new SettingPage(m_stackedWidgetMain);
+    m_settingPage = new SettingPage(*m_switches, m_stackedWidgetMain);
     m_settingPage->setObjectName(QStringLiteral("pageSettings"));
     m_stackedWidgetMain->addWidget(m_settingPage);
     m_stackedWidgetMain->setCurrentWidget(m_pageHome);
@@ -371,28 +374,44 @@ void TavrinLumo::createTrayIcon()
     m_trayIcon->setVisible(true);
 }
 
+template <typename Page> void TavrinLumo::connectFeatureRequests(Page* page)
+{
+    FeatureSwitches* switches = m_switches;
+    connect(page, &Page::sigEnableDistance, switches,
+            [switches](bool on) { switches->setFeature(Feature::Distance, on); });
+    connect(page, &Page::sigEnablePosture, switches,
+            [switches](bool on) { switches->setFeature(Feature::Posture, on); });
+}
+
 void TavrinLumo::connectPages()
 {
     SettingPage* page = m_settingPage;
     connect(page, &SettingPage::backBtnClicked, this, &TavrinLumo::onBackBtnClicked);
-    connect(page, &SettingPage::sigOpenCamera, m_engine, &EngineHost::onSigOpenCamera);
-    connect(page, &SettingPage::sigReOpenCamera, m_engine, &EngineHost::onSigOpenCamera);
-    connect(page, &SettingPage::sigCloseCamera, m_engine, &EngineHost::onSigCloseCamera);
+    connect(m_switches, &FeatureSwitches::sigOpenCamera, m_engine, &EngineHost::onSigOpenCamera);
+    connect(m_switches, &FeatureSwitches::sigReOpenCamera, m_engine, &EngineHost::onSigOpenCamera);
+    connect(m_switches, &FeatureSwitches::sigCloseCamera, m_engine, &EngineHost::onSigCloseCamera);
     connect(page, &SettingPage::sigPauseForOtherCameraUseChanged, &m_engine->controller().cameraShare(),
             &monitor::CameraShareGuard::onSettingChanged);
-    connect(page, &SettingPage::sigPostureCalculateEnableChanged, m_todayPage,
-            &views::DayStatisticWgt::onPostureCalculateEnableChanged);
-    connect(page, &SettingPage::sigPostureCalculateEnableChanged, &m_engine->controller(),
-            &monitor::MonitorController::onPostureCalculateEnableChanged);
-    connect(page, &SettingPage::sigTimeCalculateEnableChanged, m_todayPage,
-            &views::DayStatisticWgt::onTimeCalculateEnableChanged);
-    connect(page, &SettingPage::sigDistanceCalculateEnableChanged, m_todayPage,
-            &views::DayStatisticWgt::onDistanceCalculateEnableChanged);
+    connect(m_switches, &FeatureSwitches::sigChanged, this, [this](Feature feature, bool on) {
+        switch (feature) {
+        case Feature::Rest:
+            m_todayPage->onTimeCalculateEnableChanged(on);
+            break;
+        case Feature::Distance:
+            m_todayPage->onDistanceCalculateEnableChanged(on);
+            break;
+        case Feature::Posture:
+            m_todayPage->onPostureCalculateEnableChanged(on);
+            m_engine->controller().onPostureCalculateEnableChanged(on);
+            break;
+        case Feature::Attention:
+            break;
+        }
+    });
     for (views::DayStatisticWgt* day : {m_todayPage, m_yesterdayPage}) {
         connect(day, &views::DayStatisticWgt::sigCloseDetailPage, this, &TavrinLumo::onBtnCloseClicked);
         connect(day, &views::DayStatisticWgt::sigShowMainWin, this, &TavrinLumo::onSigShowMainWin);
-        connect(day, &views::DayStatisticWgt::sigEnableDistance, page, &SettingPage::onSigEnableDistance);
-        connect(day, &views::DayStatisticWgt::sigEnablePosture, page, &SettingPage::onSigEnablePosture);
+        connectFeatureRequests(day);
     }
 }
 
@@ -536,7 +555,7 @@ void TavrinLumo::onBtnPostureGuideClicked()
                                          QStringLiteral("Clicked"));
     if (!settings::settingsModel().cameraEnabled) {
         const bool allowed = RequestAuthorityWgt::ask(this, tr("Turn on"));
-        SettingPage::storeCameraEnabled(allowed);
+        m_switches->storeCameraEnabled(allowed);
         if (!allowed)
             return;
     }
@@ -576,14 +595,13 @@ void TavrinLumo::InitAdultPostureConnects(bool firstRunUse)
     views::AdultPostureGuide* guide = m_postureGuide;
     connect(guide, &views::AdultPostureGuide::sigNext, this, &TavrinLumo::onPostureGuidePageFinished);
     connect(guide, &views::AdultPostureGuide::sigBack, this, &TavrinLumo::onBackFromPostureGuide);
-    connect(guide, &views::AdultPostureGuide::sigEnableDistance, m_settingPage,
-            &SettingPage::onSigEnableDistance);
-    connect(guide, &views::AdultPostureGuide::sigEnablePosture, m_settingPage,
-            &SettingPage::onSigEnablePosture);
-    connect(m_settingPage, &SettingPage::sigDistanceCalculateEnableChanged, guide,
-            &views::AdultPostureGuide::onDistanceCalculateEnableChanged);
-    connect(m_settingPage, &SettingPage::sigPostureCalculateEnableChanged, guide,
-            &views::AdultPostureGuide::onPostureCalculateEnableChanged);
+    connectFeatureRequests(guide);
+    connect(m_switches, &FeatureSwitches::sigChanged, guide, [guide](Feature feature, bool on) {
+        if (feature == Feature::Distance)
+            guide->onDistanceCalculateEnableChanged(on);
+        else if (feature == Feature::Posture)
+            guide->onPostureCalculateEnableChanged(on);
+    });
     connect(m_engine, &EngineHost::sigCameraOpened, guide, &views::AdultPostureGuide::onCameraOpened);
     connect(&m_engine->controller(), &monitor::MonitorController::sigPostureGuideResult, guide,
             &views::AdultPostureGuide::showResult);
@@ -874,34 +892,13 @@ void TavrinLumo::onQuikoraGetAllSettings()
 bool TavrinLumo::askCameraPermission()
 {
     const bool allowed = RequestAuthorityWgt::ask(this);
-    SettingPage::storeCameraEnabled(allowed);
+    m_switches->storeCameraEnabled(allowed);
     return allowed;
 }
 
 void TavrinLumo::setSettingsSwitch(QuikoraFeature feature, bool on)
 {
-    switch (feature) {
-    case QuikoraFeature::Rest:
-        m_settingPage->onSigEnableRest(on);
-        break;
-    case QuikoraFeature::Distance:
-        m_settingPage->onSigEnableDistance(on);
-        break;
-    case QuikoraFeature::Posture:
-        m_settingPage->onSigEnablePosture(on);
-        break;
-    case QuikoraFeature::Attention:
-        m_settingPage->onSigEnableAttention(on);
-        break;
-    }
-}
-
-void TavrinLumo::tellTodayPage(QuikoraFeature feature, bool on)
-{
-    if (feature == QuikoraFeature::Distance)
-        m_todayPage->onDistanceCalculateEnableChanged(on);
-    else if (feature == QuikoraFeature::Posture)
-        m_todayPage->onPostureCalculateEnableChanged(on);
+    m_switches->setFeature(feature, on);
 }
 
 void TavrinLumo::clearPostureHistory()
@@ -924,20 +921,24 @@ void TavrinLumo::openSettingsPage()
 void TavrinLumo::createSnoozeWatchers()
 {
     SettingPage* page = m_settingPage;
+    FeatureSwitches* switches = m_switches;
     m_screenManager = std::make_unique<ScreenManager>(m_snoozeNotices);
     m_powerSource = platform::createPowerSource();
     m_powerProcessor = std::make_unique<PowerProcessor>(*m_powerSource, m_snoozeNotices);
     for (SnoozeWatcher* watcher :
          std::initializer_list<SnoozeWatcher*>{m_screenManager.get(), m_powerProcessor.get()}) {
-        connect(watcher, &SnoozeWatcher::sigEnableDistance, page, &SettingPage::onSigEnableDistance);
-        connect(watcher, &SnoozeWatcher::sigEnablePosture, page, &SettingPage::onSigEnablePosture);
-        connect(watcher, &SnoozeWatcher::sigEnableAttention, page, &SettingPage::onSigEnableAttention);
+        connect(watcher, &SnoozeWatcher::sigEnableDistance, switches,
+                [switches](bool on) { switches->setFeature(Feature::Distance, on); });
+        connect(watcher, &SnoozeWatcher::sigEnablePosture, switches,
+                [switches](bool on) { switches->setFeature(Feature::Posture, on); });
+        connect(watcher, &SnoozeWatcher::sigEnableAttention, switches,
+                [switches](bool on) { switches->setFeature(Feature::Attention, on); });
         connect(watcher, &SnoozeWatcher::sigSwitchStatusChanged, this, &TavrinLumo::onQuikoraGetAllSettings);
     }
-    connect(m_powerProcessor.get(), &PowerProcessor::sigRestorePowerPluginStatus, page,
-            &SettingPage::onSigRestorePowerPluginStatus);
-    connect(m_screenManager.get(), &ScreenManager::sigRestoreNoExMonitorStatus, page,
-            &SettingPage::onSigRestorePowerPluginStatus);
+    connect(m_powerProcessor.get(), &PowerProcessor::sigRestorePowerPluginStatus, switches,
+            &FeatureSwitches::reload);
+    connect(m_screenManager.get(), &ScreenManager::sigRestoreNoExMonitorStatus, switches,
+            &FeatureSwitches::reload);
     connect(m_screenManager.get(), &ScreenManager::sigScreenCountChanged, this,
             &TavrinLumo::onScreenCountChanged);
     connect(page, &SettingPage::sigSnoozePluginChanged, m_powerProcessor.get(),

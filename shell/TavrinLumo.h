@@ -41,6 +41,7 @@ namespace shell {
 
 class CameraInUseNotice;
 class EngineHost;
+class FeatureSwitches;
 class NewGuideWgt;
 class PowerProcessor;
 class RunningMessageBox;
@@ -68,6 +69,7 @@ public:
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
     RunningMessageBox* runningMessageBox() const { return m_runningMessageBox; }
     SettingPage* settingPage() const { return m_settingPage; }
+    FeatureSwitches& featureSwitches() const { return *m_switches; }
     views::AdultPostureGuide* postureGuide() const { return m_postureGuide; }
     PowerProcessor* powerProcessor() const { return m_powerProcessor.get(); }
     ScreenManager* screenManager() const { return m_screenManager.get(); }
@@ -79,7 +81,6 @@ public:
     // QuikoraTarget
     bool askCameraPermission() override;
     void setSettingsSwitch(QuikoraFeature feature, bool on) override;
-    void tellTodayPage(QuikoraFeature feature, bool on) override;
     void clearPostureHistory() override;
     void selectModeItem(int index) override;
     void openSettingsPage() override;
@@ -126,6 +127,8 @@ private:
     QWidget* createHomePage();
     void createTrayIcon();
     void connectPages();
+    // A page's "turn it on" buttons switch distance and posture.
+    template <typename Page> void connectFeatureRequests(Page* page);
     void connectEngine();
     void runFirstRunFlow();
     void showHiddenStartHint();
@@ -166,6 +169,7 @@ private:
     QPushButton* m_btnToday = nullptr;
     QPushButton* m_btnSettings = nullptr;
     QLabel* m_labelTitle = nullptr;
+    FeatureSwitches* m_switches = nullptr;
     SettingPage* m_settingPage = nullptr;
     views::DayStatisticWgt* m_todayPage = nullptr;
     views::DayStatisticWgt* m_yesterdayPage = nullptr;
@@ -191,7 +195,7 @@ private:
     bool m_quitting = false;
     bool m_quitDone = false;
     bool m_firstTrayClick = true;
-    // After a hidden start with camera features on, each opening of the camera shows the hint.
+    // After a hidden start with camera features on, the next opening of the camera shows the hint.
     bool m_hintOnCameraOpen = false;
 
     QuikoraCommands m_quikora{*this};

@@ -5,6 +5,7 @@
 #include "AppState.h"
 #include "CaptureServiceFixture.h"
 #include "EngineHost.h"
+#include "FeatureSwitches.h"
 #include "RunningMessageBox.h"
 #include "SettingPage.h"
 #include "SettingsModel.h"
@@ -186,7 +187,7 @@ TEST_F(TavrinLumoWindowTest, SettingSwitchesApplyToTheActiveProfileAndStoreItUnl
         model.active.attentionCalculateEnabled = false;
         SettingPage page;
         page.refresh();
-        QSignalSpy closed(&page, &SettingPage::sigCloseCamera);
+        QSignalSpy closed(&page.switches(), &FeatureSwitches::sigCloseCamera);
 
         page.findChild<QCheckBox*>(QStringLiteral("switchDistance"))->click();
         EXPECT_FALSE(model.active.distanceCalculateEnabled);
@@ -215,7 +216,7 @@ TEST_F(TavrinLumoWindowTest, RefusingTheCameraLeavesTheSwitchOff)
     QStringList told;
     page.setInformation([&told](QWidget*, const QString& text) { told << text; });
     page.refresh();
-    QSignalSpy opened(&page, &SettingPage::sigOpenCamera);
+    QSignalSpy opened(&page.switches(), &FeatureSwitches::sigOpenCamera);
     auto* attention = page.findChild<QCheckBox*>(QStringLiteral("switchAttention"));
     attention->click();
     EXPECT_FALSE(attention->isChecked());

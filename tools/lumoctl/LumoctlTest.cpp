@@ -120,13 +120,14 @@ public:
         m_model.cameraEnabled = m_allowCamera;
         return m_allowCamera;
     }
+    // As the feature switches do.
     void setSettingsSwitch(shell::QuikoraFeature feature, bool on) override
     {
-        // The settings page's handler sets the flag itself when a message goes through it.
-        if (feature == shell::QuikoraFeature::Attention)
-            m_model.active.attentionCalculateEnabled = on;
+        settings::ModeProfile& p = m_model.active;
+        bool* const flags[] = {&p.restCalculateEnabled, &p.distanceCalculateEnabled,
+                               &p.postureCalculateEnabled, &p.attentionCalculateEnabled};
+        *flags[static_cast<int>(feature)] = on;
     }
-    void tellTodayPage(shell::QuikoraFeature, bool) override {}
     void clearPostureHistory() override {}
     void selectModeItem(int index) override { m_model.adultMode = index == 0; }
     void openSettingsPage() override {}
