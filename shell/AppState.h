@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPoint>
 #include <QString>
 
 namespace shell {
@@ -24,11 +23,7 @@ struct AppState {
 
     // Set by the start page when the user picks a mode on the very first run.
     bool firstRunChoiceMade = false;
-    // Top-left of the start page while it shows, then of the main window; pop-ups that
-    // belong to the main window move there.
-    QPoint popupAnchor;
-    // False while the first-run guides run or a detail window of a day page is open.
-    bool mainViewActive = false;
+    // The pop-up anchor and the main-view flag are views::mainView().
 
     // Snooze bookkeeping; SettingsModel::snoozeActive says whether a snooze is in force.
     bool powerSnoozeActive = false;

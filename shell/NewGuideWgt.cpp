@@ -1,6 +1,7 @@
 #include "NewGuideWgt.h"
 
 #include "AppState.h"
+#include "MainView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -178,8 +179,8 @@ void NewGuideWgt::finish()
 void NewGuideWgt::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!appState().popupAnchor.isNull())
-        move(appState().popupAnchor);
+    if (!views::mainView().popupAnchor.isNull())
+        move(views::mainView().popupAnchor);
     raise();
     activateWindow();
 }

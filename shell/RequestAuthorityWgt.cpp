@@ -1,6 +1,7 @@
 #include "RequestAuthorityWgt.h"
 
 #include "AppState.h"
+#include "MainView.h"
 #include "PopupWindow.h"
 
 #include <QHBoxLayout>
@@ -76,8 +77,8 @@ void RequestAuthorityWgt::showEvent(QShowEvent* event)
     // In the middle of the window it belongs to; on its own at the pop-up anchor.
     if (const QWidget* owner = parentWidget(); owner && owner->isVisible()) {
         move(owner->geometry().center() - rect().center());
-    } else if (!appState().popupAnchor.isNull()) {
-        move(appState().popupAnchor);
+    } else if (!views::mainView().popupAnchor.isNull()) {
+        move(views::mainView().popupAnchor);
     }
     raise();
     activateWindow();

@@ -1,6 +1,7 @@
 #include "SoftwareLicenseWgt.h"
 
 #include "AppState.h"
+#include "MainView.h"
 #include "PopupWindow.h"
 
 #include <QFile>
@@ -83,7 +84,7 @@ SoftwareLicenseWgt::SoftwareLicenseWgt(int mode, QWidget* parent)
     setWindowTitle(m_title->text());
     m_view->setHtml(readDocument(documentPath(mode, appState().uiLanguageChinese)));
 
-    move(appState().popupAnchor);
+    move(views::mainView().popupAnchor);
 }
 
 void SoftwareLicenseWgt::showEvent(QShowEvent* event)

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "AppState.h"
+#include "MainView.h"
 #include "PrivacyPolicy.h"
 #include "SettingsModel.h"
 #include "SoftwareLicenseWgt.h"
@@ -264,7 +265,7 @@ bool StartPageWgt::waitForFirstRunChoice()
     showFirstRunView();
     raise();
     activateWindow();
-    appState().popupAnchor = geometry().topLeft();
+    views::mainView().popupAnchor = geometry().topLeft();
     if (appState().firstRunChoiceMade)
         return true;
     QEventLoop loop;
@@ -393,7 +394,7 @@ bool StartPageWgt::eventFilter(QObject* watched, QEvent* event)
         } else if (event->type() == QEvent::MouseMove && m_dragging && (mouse->buttons() & Qt::LeftButton)) {
             move(pos() + mouse->globalPos() - m_dragStart);
             m_dragStart = mouse->globalPos();
-            appState().popupAnchor = geometry().topLeft();
+            views::mainView().popupAnchor = geometry().topLeft();
         } else if (event->type() == QEvent::MouseButtonRelease) {
             m_dragging = false;
         }

@@ -9,6 +9,7 @@
 #include "DayStatisticWgt.h"
 #include "EngineHost.h"
 #include "FeatureSwitches.h"
+#include "MainView.h"
 #include "MoreDaysWgt.h"
 #include "NewGuideWgt.h"
 #include "PowerProcessor.h"
@@ -208,7 +209,7 @@ TavrinLumo::TavrinLumo(StartPageWgt* startPage, bool showWindow, QWidget* parent
 
     // 10.
     settings::SettingsStore().write(settings::Key::EverLaunched, true);
-    appState().mainViewActive = true;
+    views::mainView().active = true;
 
     // 11.
     if (!m_showWindow && settings::settingsModel().canAutoRunHintShow)
@@ -460,9 +461,9 @@ void TavrinLumo::runFirstRunFlow()
     if (m_showWindow) {
         if (m_startPage)
             m_startPage->hide();
-        appState().mainViewActive = false;
+        views::mainView().active = false;
         runFirstRunGuides();
-        appState().mainViewActive = true;
+        views::mainView().active = true;
     }
 }
 
@@ -546,7 +547,7 @@ void TavrinLumo::onSigShowMainWin(bool visible)
 {
     setVisible(visible);
     if (visible)
-        move(appState().popupAnchor);
+        move(views::mainView().popupAnchor);
 }
 
 void TavrinLumo::onBtnPostureGuideClicked()
@@ -577,7 +578,7 @@ void TavrinLumo::onBackFromPostureGuide()
 {
     m_engine->closePostureGuide();
     show();
-    move(appState().popupAnchor);
+    move(views::mainView().popupAnchor);
     raise();
     activateWindow();
 }
@@ -642,7 +643,7 @@ void TavrinLumo::closeEvent(QCloseEvent* event)
 
 void TavrinLumo::onShowMainAction()
 {
-    if (!appState().mainViewActive) {
+    if (!views::mainView().active) {
         // A detail window of a day page stands in for the main window.
         for (views::DayStatisticWgt* day : {m_todayPage, m_yesterdayPage})
             if (day->raiseOpenDetailWindow())
@@ -781,7 +782,7 @@ bool TavrinLumo::eventFilter(QObject* watched, QEvent* event)
             break;
         auto* mouse = static_cast<QMouseEvent*>(event);
         move(pos() + mouse->globalPos() - m_lastMousePos);
-        appState().popupAnchor = geometry().topLeft();
+        views::mainView().popupAnchor = geometry().topLeft();
         m_lastMousePos = mouse->globalPos();
         QScreen* current = windowHandle() ? windowHandle()->screen() : nullptr;
         if (QGuiApplication::screens().size() > 1 && current && current != m_screen) {

@@ -4,6 +4,7 @@
 #include "AppSettings.h"
 #include "AppState.h"
 #include "LaunchOptions.h"
+#include "MainView.h"
 #include "RecordStore.h"
 #include "ScaleFactor.h"
 #include "SingleInstance.h"
@@ -96,7 +97,7 @@ int main(int argc, char** argv)
         window->move(screen->availableGeometry().center() - window->rect().center());
     if (state.showWindow)
         window->show();
-    state.popupAnchor = window->geometry().topLeft();
+    views::mainView().popupAnchor = window->geometry().topLeft();
     startPage.reset();
 
     const int result = application.exec();

@@ -1,8 +1,8 @@
 #include "AdultPostureGuide.h"
 
-#include "AppState.h"
 #include "CircleView.h"
 #include "FrameResult.h"
+#include "MainView.h"
 #include "PopupWindow.h"
 #include "SettingsModel.h"
 #include "TodayStatistics.h"
@@ -339,7 +339,7 @@ AdultPostureGuide::AdultPostureGuide(bool firstRunUse, QWidget* parent) : QDialo
     connect(m_btnBack2, &QPushButton::clicked, this, &AdultPostureGuide::onBtnBackClicked);
     connect(distance.open, &QPushButton::clicked, this, &AdultPostureGuide::onBtnOpenDistance);
     connect(posture.open, &QPushButton::clicked, this, &AdultPostureGuide::onBtnOpenPosture);
-    move(shell::appState().popupAnchor);
+    move(views::mainView().popupAnchor);
     showNoFace(monitor::FrameResult());
     raise();
     activateWindow();
@@ -355,7 +355,7 @@ void AdultPostureGuide::setUse(bool firstRunUse)
 void AdultPostureGuide::prepare(bool firstRunUse)
 {
     setUse(firstRunUse);
-    move(shell::appState().popupAnchor);
+    move(views::mainView().popupAnchor);
     const settings::ModeProfile& profile = settings::settingsModel().active;
     onDistanceCalculateEnableChanged(profile.distanceCalculateEnabled);
     onPostureCalculateEnableChanged(profile.postureCalculateEnabled);
@@ -489,7 +489,7 @@ void AdultPostureGuide::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
     if (isVisible())
-        shell::appState().popupAnchor = geometry().topLeft();
+        views::mainView().popupAnchor = geometry().topLeft();
 }
 
 } // namespace views

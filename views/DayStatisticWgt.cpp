@@ -1,8 +1,8 @@
 #include "DayStatisticWgt.h"
 
 #include "AnalysisContext.h"
-#include "AppState.h"
 #include "DistanceWgt.h"
+#include "MainView.h"
 #include "PostureWgt.h"
 #include "SettingsModel.h"
 #include "TimeBoard.h"
@@ -329,7 +329,7 @@ bool DayStatisticWgt::eventFilter(QObject* watched, QEvent* event)
 
 void DayStatisticWgt::openDetail()
 {
-    shell::appState().mainViewActive = false;
+    views::mainView().active = false;
     emit sigShowMainWin(false);
 }
 
@@ -352,13 +352,13 @@ void DayStatisticWgt::onBtnPostureDetailClicked()
 
 void DayStatisticWgt::onDetailWindowClosed()
 {
-    shell::appState().mainViewActive = true;
+    views::mainView().active = true;
     emit sigCloseDetailPage();
 }
 
 void DayStatisticWgt::onBackFromDetailPage()
 {
-    shell::appState().mainViewActive = true;
+    views::mainView().active = true;
     emit sigShowMainWin(true);
 }
 

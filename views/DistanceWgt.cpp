@@ -1,7 +1,7 @@
 #include "DistanceWgt.h"
 
-#include "AppState.h"
 #include "DistanceBar.h"
+#include "MainView.h"
 #include "StatisticsMath.h"
 
 #include <QHBoxLayout>
@@ -144,7 +144,7 @@ void DetailWindow::showPercent(int percent, const QString& verdict)
 
 void DetailWindow::moveToAnchorAndShow()
 {
-    move(shell::appState().popupAnchor);
+    move(views::mainView().popupAnchor);
     show();
     raise();
     activateWindow();

@@ -1,9 +1,9 @@
 #include "AnalysisContext.h"
-#include "AppState.h"
 #include "DayStatisticWgt.h"
 #include "DistanceBar.h"
 #include "DistanceWgt.h"
 #include "HistogramWgt.h"
+#include "MainView.h"
 #include "MoreDaysWgt.h"
 #include "PostureBar.h"
 #include "SettingsModel.h"
@@ -75,7 +75,7 @@ protected:
     void TearDown() override
     {
         settings::settingsModel().active = m_saved;
-        shell::appState().mainViewActive = false;
+        views::mainView().active = false;
     }
 
 private:
@@ -232,7 +232,7 @@ TEST_F(StatisticsPages, DetailWindowTakesTheMainWindowsPlaceUntilBackOrClose)
     page.setYesterday(true);
     page.setRecords(record(300, 45, 15, 0, 0), {});
     page.refresh();
-    shell::appState().mainViewActive = true;
+    views::mainView().active = true;
     QSignalSpy showMain(&page, &DayStatisticWgt::sigShowMainWin);
     QSignalSpy closed(&page, &DayStatisticWgt::sigCloseDetailPage);
 
@@ -240,7 +240,7 @@ TEST_F(StatisticsPages, DetailWindowTakesTheMainWindowsPlaceUntilBackOrClose)
     DistanceWgt* detail = page.distanceWindow();
     ASSERT_NE(detail, nullptr);
     EXPECT_TRUE(detail->isVisible());
-    EXPECT_FALSE(shell::appState().mainViewActive);
+    EXPECT_FALSE(views::mainView().active);
     ASSERT_EQ(showMain.count(), 1);
     EXPECT_FALSE(showMain.takeFirst().first().toBool());
     EXPECT_EQ(detail->goodPercentText(), "75%");
@@ -251,7 +251,7 @@ TEST_F(StatisticsPages, DetailWindowTakesTheMainWindowsPlaceUntilBackOrClose)
 
     detail->onBtnBackClicked();
     EXPECT_FALSE(detail->isVisible());
-    EXPECT_TRUE(shell::appState().mainViewActive);
+    EXPECT_TRUE(views::mainView().active);
     ASSERT_EQ(showMain.count(), 1);
     EXPECT_TRUE(showMain.takeFirst().first().toBool());
     EXPECT_FALSE(page.raiseOpenDetailWindow());
@@ -264,7 +264,7 @@ TEST_F(StatisticsPages, DetailWindowTakesTheMainWindowsPlaceUntilBackOrClose)
     EXPECT_EQ(detail->verdictText(), "No data");
     detail->onBtnClose();
     EXPECT_FALSE(detail->isVisible());
-    EXPECT_TRUE(shell::appState().mainViewActive);
+    EXPECT_TRUE(views::mainView().active);
     EXPECT_EQ(closed.count(), 1);
 }
 

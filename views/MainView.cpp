@@ -1,0 +1,11 @@
+#include "MainView.h"
+
+namespace views {
+
+MainView& mainView()
+{
+    static MainView view;
+    return view;
+}
+
+} // namespace views
