@@ -2,7 +2,6 @@
 
 #include "AdultPostureGuide.h"
 #include "AnalysisContext.h"
-#include "AppSettings.h"
 #include "AppState.h"
 #include "CameraInUseNotice.h"
 #include "CameraOpenFailedWgt.h"
@@ -12,18 +11,14 @@
 #include "MainView.h"
 #include "MoreDaysWgt.h"
 #include "NewGuideWgt.h"
-#include "PowerProcessor.h"
-#include "PowerSource.h"
+#include "ProgramParts.h"
 #include "QuikoraMessages.h"
-#include "QuitSignals.h"
 #include "RequestAuthorityWgt.h"
 #include "RunningMessageBox.h"
-#include "ScreenManager.h"
 #include "SettingPage.h"
 #include "SettingsModel.h"
 #include "SingleInstance.h"
 #include "StartPageWgt.h"
-#include "SuspendWatcher.h"
 #include "UsageTracker.h"
 #include "VersionManager.h"
 #include "WindowMessages.h"
@@ -138,49 +133,55 @@ TavrinLumo::TavrinLumo(StartPageWgt* startPage, bool showWindow, QWidget* parent
     m_initialDpi = m_screen ? m_screen->logicalDotsPerInch() : 0;
     connect(qApp, &QGuiApplication::screenAdded, this, &TavrinLumo::onScreenAdded);
 
-    // 2. The networks load while the window builds.
-    m_engine = new EngineHost(QCoreApplication::applicationDirPath(),
-                              appState().dataDirectory.isEmpty()
-                                  ? QString()
-                                  : appState().dataDirectory + QStringLiteral("/record.json"),
-                              this);
-    connect(m_engine, &EngineHost::SigModelInit, this, &TavrinLumo::onSigModelInitDone);
-    m_engine->startModelInitialisation();
-
-    // 3. The switches, pages, tray, navigation.
+    // The program under the window, then its start-up in order.
     m_switches = new FeatureSwitches(settings::settingsModel(), this);
     m_switches->setCameraOpenQuery([] { return monitor::analysisContext().cameraOpen.load(); });
+    m_parts = std::make_unique<ProgramParts>(*m_switches,
+                                             appState().dataDirectory.isEmpty()
+                                                 ? QString()
+                                                 : appState().dataDirectory + QStringLiteral("/record.json"),
+                                             this);
+    m_engine = &m_parts->engine();
+    m_versionManager = m_parts->versionManager();
+    connect(m_engine, &EngineHost::SigModelInit, this, &TavrinLumo::onSigModelInitDone);
+    m_app = new LumoApp(*m_parts, settings::settingsModel(), this);
+    m_app->start(*this, m_showWindow);
+}
+
+TavrinLumo::~TavrinLumo()
+{
+    m_app->quit();
+}
+
+PowerProcessor* TavrinLumo::powerProcessor() const
+{
+    return m_parts->powerProcessor();
+}
+
+ScreenManager* TavrinLumo::screenManager() const
+{
+    return m_parts->screenManager();
+}
+
+void TavrinLumo::buildWindow()
+{
     setupUi();
     createTrayIcon();
     connectPages();
     connectEngine();
+    connectProgramParts();
+    if (m_screen)
+        connect(m_screen, &QScreen::logicalDotsPerInchChanged, this,
+                &TavrinLumo::onLogicalDotsPerInchChanged);
+}
 
-    // 4. The update client.
-    createVersionManager();
-
-    // 5. Settings, then the camera.
-    settings::AppSettings appSettings;
-    appSettings.readAll();
-    // A stored "do not step aside" must reach the camera service before it first starts.
-    m_engine->controller().cameraShare().onSettingChanged();
-    const bool everLaunched = appSettings.everLaunched();
-    if (everLaunched) {
-        m_engine->startCaptureIfWanted();
-    } else {
-        runFirstRunFlow();
-    }
-
-    // 6. Pages from the settings; snooze watchers.
+void TavrinLumo::refreshSettingsPage()
+{
     m_settingPage->refresh();
-    createSnoozeWatchers();
+}
 
-    // 7. Update check and the work timer; today continues from the record file.
-    if (everLaunched && settings::settingsModel().autoUpdateEnabled)
-        startUpdateCheck();
-    m_engine->startWorkTime();
-    refreshStatisticsPages();
-
-    // 8. Commands from the command line.
+void TavrinLumo::runStartCommands()
+{
     if (appState().startedBySwitch)
         onQuikoraGetAllSettings();
     if (appState().openSettingsCommand != 0) {
@@ -199,29 +200,10 @@ TavrinLumo::TavrinLumo(StartPageWgt* startPage, bool showWindow, QWidget* parent
             m_quikora.postResult(quikora::kResultCameraRefused);
         }
     }
+}
 
-    // 9. Session, suspend and display notifications.
-    m_engine->startDisplayWatcher();
-    connectSleepNotifications();
-    if (m_screen)
-        connect(m_screen, &QScreen::logicalDotsPerInchChanged, this,
-                &TavrinLumo::onLogicalDotsPerInchChanged);
-
-    // 10.
-    settings::SettingsStore().write(settings::Key::EverLaunched, true);
-    views::mainView().active = true;
-
-    // 11.
-    if (!m_showWindow && settings::settingsModel().canAutoRunHintShow)
-        showHiddenStartHint();
-
-    // Whatever ends the program runs the quit routine once.
-    auto* quitSignals = new QuitSignals(this);
-    connect(quitSignals, &QuitSignals::sigQuitRequested, this, &TavrinLumo::onQuitRequested);
-    connect(qApp, &QGuiApplication::commitDataRequest, this, &TavrinLumo::onQuitRequested);
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &TavrinLumo::quitRoutine);
-
-    // Last: from now on a second start and the hot-key utility find this window.
+void TavrinLumo::openPort()
+{
     m_port = new WindowPort(this);
     connect(m_port, &WindowPort::sigMessage, this, &TavrinLumo::onPortMessage);
     QString error;
@@ -229,9 +211,25 @@ TavrinLumo::TavrinLumo(StartPageWgt* startPage, bool showWindow, QWidget* parent
         std::fprintf(stderr, "TavrinLumo: no message port: %s\n", qPrintable(error));
 }
 
-TavrinLumo::~TavrinLumo()
+void TavrinLumo::exitFromQuitSignal()
 {
-    quitRoutine();
+    onExitAppAction();
+}
+
+void TavrinLumo::connectProgramParts()
+{
+    ProgramParts* parts = m_parts.get();
+    connect(parts, &ProgramParts::sigSwitchStatusChanged, this, &TavrinLumo::onQuikoraGetAllSettings);
+    connect(parts, &ProgramParts::sigScreenCountChanged, this, &TavrinLumo::onScreenCountChanged);
+    connect(m_settingPage, &SettingPage::sigSnoozePluginChanged, parts, &ProgramParts::onSnoozePluginChanged);
+    connect(m_settingPage, &SettingPage::sigSnoozeExMonitorChanged, parts,
+            &ProgramParts::onSnoozeExMonitorChanged);
+    using update_client::VersionManager;
+    connect(m_versionManager, &VersionManager::sigNewVersionDownloded, m_settingPage,
+            &SettingPage::sigNewVersionDownloded);
+    connect(m_versionManager, &VersionManager::sigExit, this, &TavrinLumo::onExitAppAction);
+    connect(m_settingPage, &SettingPage::sigUpdateBtnClicked, m_versionManager,
+            &VersionManager::onUpdateBtnClicked);
 }
 
 void TavrinLumo::setupUi()
@@ -434,30 +432,14 @@ void TavrinLumo::connectEngine()
             &TavrinLumo::refreshStatisticsPages);
 }
 
-void TavrinLumo::runFirstRunFlow()
+bool TavrinLumo::askCameraOnFirstRun()
 {
-    settings::SettingsModel& model = settings::settingsModel();
-    const bool allowed = RequestAuthorityWgt::ask(m_startPage);
-    model.cameraEnabled = allowed;
-    m_cameraUsable = allowed;
-    for (settings::ModeProfile* profile : {&model.active, &model.adultProfile, &model.childProfile}) {
-        profile->distanceCalculateEnabled = profile->distancePopEnabled = allowed;
-        profile->postureCalculateEnabled = profile->posturePopEnabled = allowed;
-        profile->attentionCalculateEnabled = profile->attentionPopEnabled = allowed;
-    }
-    for (settings::ModeProfile* profile : {&model.childProfile, model.adultMode ? nullptr : &model.active}) {
-        if (!profile)
-            continue;
-        profile->distanceVoiceEnabled = profile->postureVoiceEnabled = profile->attentionVoiceEnabled =
-            allowed;
-    }
-    model.publishAnalysisSwitches();
-    settings::AppSettings().writeAll();
-    UsageTracker::instance().trackSwitch(QStringLiteral("FirstLaunchAllowCameraResult"), allowed,
-                                         QStringLiteral("CameraAuthority"),
-                                         QStringLiteral("CameraAuthority"));
-    if (allowed)
-        m_engine->StartCapture();
+    m_cameraUsable = RequestAuthorityWgt::ask(m_startPage);
+    return m_cameraUsable;
+}
+
+void TavrinLumo::showFirstRunGuides()
+{
     if (m_showWindow) {
         if (m_startPage)
             m_startPage->hide();
@@ -686,7 +668,7 @@ void TavrinLumo::onExitAppAction()
     m_trayIcon->hide();
     m_quitting = true;
     hide();
-    quitRoutine();
+    m_app->quit();
     QCoreApplication::exit(0);
 }
 
@@ -695,18 +677,8 @@ void TavrinLumo::onQuitRequested()
     onExitAppAction();
 }
 
-void TavrinLumo::quitRoutine()
+void TavrinLumo::closeWindows()
 {
-    if (m_quitDone)
-        return;
-    m_quitDone = true;
-    UsageTracker::instance().trackSwitch(QStringLiteral("AppClose"), true, QStringLiteral("AppQuit"),
-                                         QStringLiteral("AppQuit"));
-    UsageTracker::instance().shutdown();
-    m_engine->shutdown();
-    restoreCameraSwitchesOnQuit();
-    settings::AppSettings().writeAll();
-    cleanUpVersionManager();
     for (QTimer* timer : {m_hideWinTimer, m_openSettingsTimer})
         if (timer)
             timer->stop();
@@ -827,7 +799,7 @@ void TavrinLumo::onLogicalDPIChanged(qreal)
     hide();
     m_trayIcon->hide();
     m_quitting = true;
-    quitRoutine();
+    m_app->quit();
     restartProgram();
     QCoreApplication::exit(0);
 }
@@ -919,73 +891,6 @@ void TavrinLumo::openSettingsPage()
 
 // Pieces that arrive with the rest of the program.
 
-void TavrinLumo::createSnoozeWatchers()
-{
-    SettingPage* page = m_settingPage;
-    FeatureSwitches* switches = m_switches;
-    m_screenManager = std::make_unique<ScreenManager>(m_snoozeNotices);
-    m_powerSource = platform::createPowerSource();
-    m_powerProcessor = std::make_unique<PowerProcessor>(*m_powerSource, m_snoozeNotices);
-    for (SnoozeWatcher* watcher :
-         std::initializer_list<SnoozeWatcher*>{m_screenManager.get(), m_powerProcessor.get()}) {
-        connect(watcher, &SnoozeWatcher::sigEnableDistance, switches,
-                [switches](bool on) { switches->setFeature(Feature::Distance, on); });
-        connect(watcher, &SnoozeWatcher::sigEnablePosture, switches,
-                [switches](bool on) { switches->setFeature(Feature::Posture, on); });
-        connect(watcher, &SnoozeWatcher::sigEnableAttention, switches,
-                [switches](bool on) { switches->setFeature(Feature::Attention, on); });
-        connect(watcher, &SnoozeWatcher::sigSwitchStatusChanged, this, &TavrinLumo::onQuikoraGetAllSettings);
-    }
-    connect(m_powerProcessor.get(), &PowerProcessor::sigRestorePowerPluginStatus, switches,
-            &FeatureSwitches::reload);
-    connect(m_screenManager.get(), &ScreenManager::sigRestoreNoExMonitorStatus, switches,
-            &FeatureSwitches::reload);
-    connect(m_screenManager.get(), &ScreenManager::sigScreenCountChanged, this,
-            &TavrinLumo::onScreenCountChanged);
-    connect(page, &SettingPage::sigSnoozePluginChanged, m_powerProcessor.get(),
-            &PowerProcessor::onSigSnoozePluginChanged);
-    connect(page, &SettingPage::sigSnoozeExMonitorChanged, m_screenManager.get(),
-            &ScreenManager::onSigSnoozeExMonitorChanged);
-    m_powerProcessor->checkPower();
-    m_screenManager->onCheckScreen();
-}
-
-void TavrinLumo::restoreCameraSwitchesOnQuit()
-{
-    if (m_screenManager)
-        m_screenManager->restoreCameraSwitchesAtQuit();
-}
-
-void TavrinLumo::createVersionManager()
-{
-    using update_client::VersionManager;
-    m_versionManager = new VersionManager(this);
-    connect(m_versionManager, &VersionManager::sigNewVersionDetected, this,
-            &TavrinLumo::onNewVersionDetected);
-    connect(m_versionManager, &VersionManager::sigNewVersionDownloded, m_settingPage,
-            &SettingPage::sigNewVersionDownloded);
-    connect(m_versionManager, &VersionManager::sigExit, this, &TavrinLumo::onExitAppAction);
-    connect(m_settingPage, &SettingPage::sigUpdateBtnClicked, m_versionManager,
-            &VersionManager::onUpdateBtnClicked);
-}
-
-void TavrinLumo::startUpdateCheck()
-{
-    m_versionManager->CheckExistNewVersion();
-}
-
-void TavrinLumo::onNewVersionDetected(bool newer)
-{
-    if (newer)
-        m_versionManager->downloadNewVersion();
-}
-
-void TavrinLumo::cleanUpVersionManager()
-{
-    if (m_versionManager)
-        m_versionManager->quitUpdater();
-}
-
 void TavrinLumo::showCameraOpenFailedNotice()
 {
     if (!m_cameraOpenFailed)
@@ -1054,13 +959,6 @@ void TavrinLumo::runPostureGuideFirstRun()
         wait.exec();
     disconnect(passed);
     m_engine->closePostureGuide();
-}
-
-void TavrinLumo::connectSleepNotifications()
-{
-    m_suspendWatcher = platform::createSuspendWatcher();
-    connect(m_suspendWatcher.get(), &platform::SuspendWatcher::sigPrepareForSleep, m_engine,
-            &EngineHost::onPrepareForSleep);
 }
 
 } // namespace shell

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "LumoApp.h"
 #include "MessagePort.h"
 #include "QuikoraCommands.h"
-#include "SnoozeNoticeWindows.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -44,6 +44,7 @@ class EngineHost;
 class FeatureSwitches;
 class NewGuideWgt;
 class PowerProcessor;
+class ProgramParts;
 class RunningMessageBox;
 class ScreenManager;
 class SettingPage;
@@ -55,7 +56,7 @@ class WindowPort;
 // and the message port through which a second start and the hot-key utility reach the program.
 // The monitoring engine lives in EngineHost; this class forwards user actions to it. The hot-key
 // utility's commands act on it through QuikoraTarget.
-class TavrinLumo : public QMainWindow, public QuikoraTarget {
+class TavrinLumo : public QMainWindow, public QuikoraTarget, public AppWindow {
     Q_OBJECT
 public:
     // `startPage` is the page shown during start-up (not owned); `showWindow` false: hidden start.
@@ -71,8 +72,8 @@ public:
     SettingPage* settingPage() const { return m_settingPage; }
     FeatureSwitches& featureSwitches() const { return *m_switches; }
     views::AdultPostureGuide* postureGuide() const { return m_postureGuide; }
-    PowerProcessor* powerProcessor() const { return m_powerProcessor.get(); }
-    ScreenManager* screenManager() const { return m_screenManager.get(); }
+    PowerProcessor* powerProcessor() const;
+    ScreenManager* screenManager() const;
     update_client::VersionManager* versionManager() const { return m_versionManager; }
 
     // The first run's new-user guide over a picture of the home page with sample content.
@@ -112,8 +113,6 @@ public slots:
     void onPrepareForSleep(bool sleeping);
     // SIGTERM, SIGINT and the end of the desktop session end the program like "Exit app".
     void onQuitRequested();
-    // The automatic check found a version newer than ours: download it.
-    void onNewVersionDetected(bool newer);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -130,31 +129,33 @@ private:
     // A page's "turn it on" buttons switch distance and posture.
     template <typename Page> void connectFeatureRequests(Page* page);
     void connectEngine();
-    void runFirstRunFlow();
-    void showHiddenStartHint();
     void refreshTodayPage();
-    void refreshStatisticsPages();
     void showSettingsPage();
     void applyScaleAdjustment();
     void onPortMessage(const platform::PortMessage& message);
-    // Runs once: whatever ends the program comes through here.
-    void quitRoutine();
+    // AppWindow
+    void buildWindow() override;
+    bool askCameraOnFirstRun() override;
+    void showFirstRunGuides() override;
+    void refreshSettingsPage() override;
+    void refreshStatisticsPages() override;
+    void runStartCommands() override;
+    void showHiddenStartHint() override;
+    void openPort() override;
+    void exitFromQuitSignal() override;
+    void closeWindows() override;
+    void connectProgramParts();
     void restartProgram();
 
-    // Pieces that other parts of the program bring; wired here when they arrive.
-    void createSnoozeWatchers();             // ScreenManager and PowerProcessor
-    void restoreCameraSwitchesOnQuit();      // ScreenManager's camera switches
-    void createVersionManager();             // the update client
-    void startUpdateCheck();                 // the start-up update check
-    void cleanUpVersionManager();            // ends the updater at quit
     void showCameraOpenFailedNotice();       // the camera-open-failed pop-up
     void runFirstRunGuides();                // first-run posture and new-user guides
     void runPostureGuideFirstRun();          // the posture guide's first-run use, waited for
     void showPostureGuide(bool firstRunUse); // capture for the guide, then the guide itself
-    void connectSleepNotifications();        // logind PrepareForSleep
     // Creates the posture guide on first use and connects it; it lives as long as the window.
     void InitAdultPostureConnects(bool firstRunUse);
 
+    std::unique_ptr<ProgramParts> m_parts;
+    LumoApp* m_app = nullptr;
     EngineHost* m_engine = nullptr;
     StartPageWgt* m_startPage = nullptr;
     SingleInstance* m_singleInstance = nullptr;
@@ -193,19 +194,12 @@ private:
     QScreen* m_screen = nullptr;
     qreal m_initialDpi = 0;
     bool m_quitting = false;
-    bool m_quitDone = false;
     bool m_firstTrayClick = true;
     // After a hidden start with camera features on, the next opening of the camera shows the hint.
     bool m_hintOnCameraOpen = false;
 
     QuikoraCommands m_quikora{*this};
-    // Declared in the order they depend on each other: the watchers go first at destruction.
-    SnoozeNoticeWindows m_snoozeNotices;
     CameraInUseNotice* m_cameraInUseNotice = nullptr;
-    std::unique_ptr<platform::PowerSource> m_powerSource;
-    std::unique_ptr<PowerProcessor> m_powerProcessor;
-    std::unique_ptr<ScreenManager> m_screenManager;
-    std::unique_ptr<platform::SuspendWatcher> m_suspendWatcher;
     QPointer<views::CameraOpenFailedWgt> m_cameraOpenFailed;
     update_client::VersionManager* m_versionManager = nullptr;
 };
