@@ -43,6 +43,8 @@ public:
     void setCameraRefusedNotice(std::function<void()> tell) { m_hooks.cameraRefused = std::move(tell); }
     void setCameraOpenQuery(std::function<bool()> open) { m_hooks.cameraOpen = std::move(open); }
 
+    settings::SettingsModel& model() const { return m_model; }
+
     // What the switches show.
     bool isOn(Feature feature) const { return m_on[index(feature)]; }
     bool reminderPop() const { return m_pop; }

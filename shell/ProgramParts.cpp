@@ -1,5 +1,6 @@
 #include "ProgramParts.h"
 
+#include "AnalysisContext.h"
 #include "EngineHost.h"
 #include "FeatureSwitches.h"
 #include "PowerProcessor.h"
@@ -82,9 +83,22 @@ void ProgramParts::createSnoozeWatchers()
     connect(m_screenManager.get(), &ScreenManager::sigRestoreNoExMonitorStatus, switches,
             &FeatureSwitches::reload);
     connect(m_screenManager.get(), &ScreenManager::sigScreenCountChanged, this,
-            &ProgramParts::sigScreenCountChanged);
+            &ProgramParts::onScreenCountChanged);
     m_powerProcessor->checkPower();
     m_screenManager->onCheckScreen();
+}
+
+void ProgramParts::onScreenCountChanged(int count)
+{
+    emit sigScreenCountChanged(count);
+    // One screen again: the camera comes back for the features; more: it goes when none is on.
+    const bool wanted = m_switches.cameraNeeded();
+    if (count < 2) {
+        if (wanted && !monitor::analysisContext().cameraOpen)
+            m_engine->onSigOpenCamera();
+    } else if (!wanted) {
+        m_engine->onSigCloseCamera();
+    }
 }
 
 void ProgramParts::onSnoozePluginChanged()

@@ -60,6 +60,8 @@ public slots:
     // The snooze check boxes changed.
     void onSnoozePluginChanged();
     void onSnoozeExMonitorChanged();
+    // The snooze watcher counted the screens anew.
+    void onScreenCountChanged(int count);
 
 signals:
     // A snooze changed the switches.

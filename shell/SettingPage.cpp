@@ -95,11 +95,6 @@ const QString kUpdateReadyStyle =
     QStringLiteral("QPushButton#btnUpdate{background:rgb(0, 145, 173);color:white;}"
                    "QPushButton#btnUpdate:hover{background:rgb(75, 209, 235);}");
 
-settings::SettingsModel& model()
-{
-    return settings::settingsModel();
-}
-
 QPixmap recommendTag()
 {
     return QPixmap(QStringLiteral(":/TavrinLumo/Resources/Img/recommend.png"));
@@ -245,7 +240,7 @@ SettingPage::SettingPage(FeatureSwitches* switches, QWidget* parent)
       })
 {
     if (!switches) {
-        m_ownSwitches = std::make_unique<FeatureSwitches>(model());
+        m_ownSwitches = std::make_unique<FeatureSwitches>(settings::settingsModel());
         m_ownSwitches->setCameraOpenQuery([] { return monitor::analysisContext().cameraOpen.load(); });
         switches = m_ownSwitches.get();
     }
@@ -501,7 +496,7 @@ void SettingPage::refresh()
     // autostart entry follows them, also where nobody opens the system panel.
     if (!m_autoStartApplied) {
         m_autoStartApplied = true;
-        SystemSettingsWgt::applyAutoStart(model().autoStartEnabled);
+        SystemSettingsWgt::applyAutoStart(m_switches->model().autoStartEnabled);
     }
     m_switches->resync();
     loadControls();
@@ -518,7 +513,7 @@ void SettingPage::loadControls()
     for (QObject* control : controls)
         blockers.emplace_back(control);
 
-    const ModeProfile& active = model().active;
+    const ModeProfile& active = m_switches->model().active;
     m_pop->setChecked(m_switches->reminderPop());
     m_voice->setChecked(m_switches->reminderVoice());
     m_rest->setChecked(m_switches->isOn(Feature::Rest));
@@ -526,8 +521,8 @@ void SettingPage::loadControls()
     m_posture->setChecked(m_switches->isOn(Feature::Posture));
     m_attention->setChecked(m_switches->isOn(Feature::Attention));
     m_comboDistance->setCurrentIndex(indexOfValue(m_comboDistance, active.distanceThreshold));
-    m_comboMode->setCurrentIndex(model().adultMode ? 0 : 1);
-    fillWorkTimeList(model().adultMode);
+    m_comboMode->setCurrentIndex(m_switches->model().adultMode ? 0 : 1);
+    fillWorkTimeList(m_switches->model().adultMode);
     m_comboWorkTime->setCurrentIndex(indexOfValue(m_comboWorkTime, active.workTimeDuration));
     m_restLock->setChecked(active.restLockEnabled);
     checkLevel(m_postureLevels, kPostureLevels, active.postureLevel);
@@ -539,7 +534,7 @@ void SettingPage::loadControls()
 
 void SettingPage::updateDependentControls()
 {
-    const ModeProfile& active = model().active;
+    const ModeProfile& active = m_switches->model().active;
     const bool camera = !m_cameraFailed;
     const QString tip = camera ? QString() : tr("Camera failed to turned on, this feature is not available");
     m_comboWorkTime->setEnabled(active.restCalculateEnabled);

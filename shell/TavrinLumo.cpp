@@ -819,14 +819,9 @@ void TavrinLumo::onScreenAdded(QScreen* screen)
 
 void TavrinLumo::onScreenCountChanged(int count)
 {
+    Q_UNUSED(count)
     if (m_stackedWidgetMain->currentWidget() == m_settingPage)
         m_settingPage->refresh();
-    if (count < 2) {
-        if (settings::settingsModel().active.anyCameraFeature() && !monitor::analysisContext().cameraOpen)
-            m_engine->onSigOpenCamera();
-    } else if (!settings::settingsModel().active.anyCameraFeature()) {
-        m_engine->onSigCloseCamera();
-    }
 }
 
 // Commands.
