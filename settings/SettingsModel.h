@@ -46,7 +46,7 @@ struct SettingsModel {
     bool snoozeUnplugin = true;
     bool snoozeExMonitor = true;
     // Let the camera go during calls and while another program uses it; its check box writes
-    // the key "pauseForOtherCameraUse" when toggled, like the snooze switches.
+    // its key (Key::PauseForOtherCameraUse) when toggled, like the snooze switches.
     bool pauseForOtherCameraUse = true;
     bool MoreScreenStatus = false;
     bool MoreScreenStatusEverSet = false;

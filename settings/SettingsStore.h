@@ -76,7 +76,7 @@ inline Mode modeOf(bool adult)
     return adult ? Mode::Adult : Mode::Child;
 }
 
-// The one door to the stored settings ("Tavrin", "TavrinLumo", native format, user scope). A key
+// The one door to the program's stored settings (native format, user scope). A key
 // missing from the user's file is looked up in the system-wide file of the first directory of
 // XDG_CONFIG_DIRS (else /etc/xdg) before the caller's default. A stored value of the wrong form or
 // out of its range reads as the default, with one log line. Open on the stack, drop soon after.

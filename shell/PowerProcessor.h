@@ -6,7 +6,7 @@
 namespace shell {
 
 // The battery snooze: while the machine runs on battery and the user allows it
-// ("snoozeUnplugin"), distance, posture and attention watching rest; on mains they return.
+// (snoozeUnplugin), distance, posture and attention watching rest; on mains they return.
 class PowerProcessor : public SnoozeWatcher {
     Q_OBJECT
 public:
@@ -22,7 +22,7 @@ signals:
 public slots:
     // Call once after creating; runs by itself on every change of the power source.
     void checkPower();
-    // The "snoozeUnplugin" check box changed.
+    // The battery snooze check box changed.
     void onSigSnoozePluginChanged();
 
 protected:

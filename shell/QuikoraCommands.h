@@ -17,7 +17,7 @@ using QuikoraFeature = Feature;
 class QuikoraTarget {
 public:
     virtual ~QuikoraTarget() = default;
-    // Shows the camera permission dialog, records and stores the answer in "cameraEnabled" as the
+    // Shows the camera permission dialog, records and stores the answer (Key::CameraEnabled) as the
     // settings page's camera request does, and returns it.
     virtual bool askCameraPermission() = 0;
     // Switches the feature through the feature switches, which apply, store and report it.

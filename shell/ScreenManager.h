@@ -9,7 +9,7 @@
 namespace shell {
 
 // The external-monitor snooze: while more than one monitor is attached and the user allows
-// it ("snoozeExMonitor"), distance, posture and attention watching rest. Monitors are
+// it (snoozeExMonitor), distance, posture and attention watching rest. Monitors are
 // counted once a second, so one attached and removed within that second goes unnoticed.
 class ScreenManager : public SnoozeWatcher {
     Q_OBJECT
@@ -25,7 +25,7 @@ public:
     static int countApplicationScreens();
 
     // At quit: with several monitors attached the first time, the camera features are put
-    // back as they were at start, so the stored settings keep them ("MoreScreenStatus").
+    // back as they were at start, so the stored settings keep them (MoreScreenStatus).
     void restoreCameraSwitchesAtQuit();
 
 signals:
@@ -33,7 +33,7 @@ signals:
     void sigRestoreNoExMonitorStatus();
 
 public slots:
-    // The "snoozeExMonitor" check box changed.
+    // The external-monitor snooze check box changed.
     void onSigSnoozeExMonitorChanged();
     void onCheckScreen();
     void onScreenAdded();

@@ -10,7 +10,7 @@ namespace shell {
 class SystemSettingsWgt : public SettingsPanel {
     Q_OBJECT
 public:
-    // Makes the autostart entry match "autoStartEnabled", so an entry that starts a moved
+    // Makes the autostart entry match autoStartEnabled, so an entry that starts a moved
     // installation is corrected.
     explicit SystemSettingsWgt(QWidget* parent = nullptr);
 

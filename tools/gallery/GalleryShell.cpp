@@ -12,12 +12,13 @@
 #include "PowerRemindWgt.h"
 #include "RecordStore.h"
 #include "RunningMessageBox.h"
+#include "SettingsStore.h"
 #include "TavrinLumo.h"
 
 #include <QDate>
 #include <QDir>
-#include <QFile>
 #include <QPushButton>
+#include <QSettings>
 #include <QStandardPaths>
 
 namespace tools::gallery {
@@ -51,12 +52,22 @@ void prepareSampleUser()
     done = true;
     const QDir config(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     config.mkpath(QStringLiteral("Tavrin/TavrinLumo"));
-    QFile settingsFile(config.filePath(QStringLiteral("Tavrin/TavrinLumo.conf")));
-    if (settingsFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        settingsFile.write("[General]\neverLaunched=true\ncameraEnabled=false\nadultMode=true\n"
-                           "canAutoRunHintShow=false\nrestCalculateEnabled_Adult=true\n"
-                           "distanceCalculateEnabled_Adult=true\npostureCalculateEnabled_Adult=true\n"
-                           "attentionCalculateEnabled_Adult=false\n");
+    {
+        using settings::Key;
+        using settings::ProfileKey;
+        QSettings(QLatin1String(settings::SettingsStore::organisation()),
+                  QLatin1String(settings::SettingsStore::application()))
+            .clear();
+        settings::SettingsStore store;
+        store.write(Key::EverLaunched, true);
+        store.write(Key::CameraEnabled, false);
+        store.write(Key::AdultMode, true);
+        store.write(Key::CanAutoRunHintShow, false);
+        for (const ProfileKey key : {ProfileKey::RestCalculateEnabled, ProfileKey::DistanceCalculateEnabled,
+                                     ProfileKey::PostureCalculateEnabled})
+            store.write(key, settings::Mode::Adult, true);
+        store.write(ProfileKey::AttentionCalculateEnabled, settings::Mode::Adult, false);
+    }
 
     const QDate today = QDate::currentDate();
     monitor::RecordStore records;
