@@ -52,6 +52,12 @@ void LumoApp::start(AppWindow& window, bool showWindow)
     window.openPort();
 }
 
+void LumoApp::restart()
+{
+    quit();
+    m_parts.restartProgram();
+}
+
 void LumoApp::runFirstRun(AppWindow& window)
 {
     const bool allowed = window.askCameraOnFirstRun();

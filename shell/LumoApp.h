@@ -36,6 +36,8 @@ public:
     // Camera switches a snooze turned off go back before the settings are written.
     virtual void restoreCameraSwitches() = 0;
     virtual void quitUpdater() = 0;
+    // Starts the program anew once this one has quit (the new process must find the lock free).
+    virtual void restartProgram() = 0;
 };
 
 // What the program asks of its main window while it starts and ends.
@@ -74,6 +76,8 @@ public:
     void start(AppWindow& window, bool showWindow);
     // The quit routine; runs once, whatever ends the program.
     void quit();
+    // The quit routine, then a new start of the program (for a new scale factor).
+    void restart();
 
     // The first run was over (or skipped) when the settings were read.
     bool everLaunched() const { return m_everLaunched; }

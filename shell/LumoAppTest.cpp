@@ -42,6 +42,7 @@ public:
     void shutdownEngine() override { m_log.push_back("engine shutdown"); }
     void restoreCameraSwitches() override { m_log.push_back("restore camera switches"); }
     void quitUpdater() override { m_log.push_back("quit updater"); }
+    void restartProgram() override { m_log.push_back("restart"); }
 
     std::function<void()> requested;
     std::function<void()> ending;
@@ -211,6 +212,16 @@ TEST_F(LumoAppTest, QuitsOnceInItsOrderWhateverEndsTheProgram)
     app.quit();
     m_parts.ending();
     EXPECT_EQ(m_log, quit);
+}
+
+TEST_F(LumoAppTest, ARestartQuitsFirst)
+{
+    LumoApp app(m_parts, m_model);
+    app.start(m_window, true);
+    m_log.clear();
+    app.restart();
+    EXPECT_EQ(m_log, (Log{"end usage events", "engine shutdown", "restore camera switches", "quit updater",
+                          "close windows", "restart"}));
 }
 
 } // namespace

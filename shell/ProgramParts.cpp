@@ -8,12 +8,14 @@
 #include "QuitSignals.h"
 #include "ScreenManager.h"
 #include "SettingsModel.h"
+#include "SingleInstance.h"
 #include "SuspendWatcher.h"
 #include "UsageTracker.h"
 #include "VersionManager.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QWidget>
 
 #include <initializer_list>
@@ -161,6 +163,13 @@ void ProgramParts::quitUpdater()
 {
     if (m_versionManager)
         m_versionManager->quitUpdater();
+}
+
+void ProgramParts::restartProgram()
+{
+    if (m_singleInstance)
+        m_singleInstance->release();
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
 }
 
 } // namespace shell

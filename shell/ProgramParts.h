@@ -25,6 +25,7 @@ class EngineHost;
 class FeatureSwitches;
 class PowerProcessor;
 class ScreenManager;
+class SingleInstance;
 
 // The desktop program's parts under the main window: the engine host, the snooze watchers with
 // their notices, the update client, the suspend watcher and the quit signals.
@@ -55,6 +56,9 @@ public:
     void shutdownEngine() override;
     void restoreCameraSwitches() override;
     void quitUpdater() override;
+    void restartProgram() override;
+    // The lock a restart gives up before the new process starts.
+    void setSingleInstance(SingleInstance* instance) { m_singleInstance = instance; }
 
 public slots:
     // The snooze check boxes changed.
@@ -70,6 +74,7 @@ signals:
 
 private:
     FeatureSwitches& m_switches;
+    SingleInstance* m_singleInstance = nullptr;
     EngineHost* m_engine = nullptr;
     update_client::VersionManager* m_versionManager = nullptr;
     // Declared in the order they depend on each other: the watchers go first at destruction.

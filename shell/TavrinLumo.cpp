@@ -17,7 +17,6 @@
 #include "RunningMessageBox.h"
 #include "SettingPage.h"
 #include "SettingsModel.h"
-#include "SingleInstance.h"
 #include "StartPageWgt.h"
 #include "UsageTracker.h"
 #include "VersionManager.h"
@@ -34,7 +33,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSessionManager>
@@ -799,17 +797,13 @@ void TavrinLumo::onLogicalDPIChanged(qreal)
     hide();
     m_trayIcon->hide();
     m_quitting = true;
-    m_app->quit();
-    restartProgram();
+    m_app->restart();
     QCoreApplication::exit(0);
 }
 
-void TavrinLumo::restartProgram()
+void TavrinLumo::setSingleInstance(SingleInstance* instance)
 {
-    // The new process must find the single-instance lock free.
-    if (m_singleInstance)
-        m_singleInstance->release();
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    m_parts->setSingleInstance(instance);
 }
 
 void TavrinLumo::onScreenAdded(QScreen* screen)

@@ -64,7 +64,7 @@ public:
     ~TavrinLumo() override;
 
     // The lock a restart for a new scale factor gives up before the new process starts.
-    void setSingleInstance(SingleInstance* instance) { m_singleInstance = instance; }
+    void setSingleInstance(SingleInstance* instance);
 
     EngineHost& engine() { return *m_engine; }
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
@@ -145,7 +145,6 @@ private:
     void exitFromQuitSignal() override;
     void closeWindows() override;
     void connectProgramParts();
-    void restartProgram();
 
     void showCameraOpenFailedNotice();       // the camera-open-failed pop-up
     void runFirstRunGuides();                // first-run posture and new-user guides
@@ -158,7 +157,6 @@ private:
     LumoApp* m_app = nullptr;
     EngineHost* m_engine = nullptr;
     StartPageWgt* m_startPage = nullptr;
-    SingleInstance* m_singleInstance = nullptr;
     WindowPort* m_port = nullptr;
     bool m_showWindow = true;
     bool m_cameraUsable = true;
