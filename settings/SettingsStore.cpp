@@ -283,6 +283,11 @@ bool SettingsStore::firstRunDone() const
     return readBool(Key::EverLaunched, false) || readBool(Key::AdminSkipFirstRun, false);
 }
 
+bool SettingsStore::firstRunSkipped() const
+{
+    return !readBool(Key::EverLaunched, false) && readBool(Key::AdminSkipFirstRun, false);
+}
+
 Key SettingsStore::todayKey(const QString& kind)
 {
     if (kind == QLatin1String("distance"))

@@ -104,6 +104,8 @@ public:
 
     // The first run is over, or an administrator chose to skip it.
     bool firstRunDone() const;
+    // The first run never happened: an administrator skipped it.
+    bool firstRunSkipped() const;
 
     // The silence-for-today mark of a reminder kind ("rest", "distance", "posture", "attention").
     static Key todayKey(const QString& kind);

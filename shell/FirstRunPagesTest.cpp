@@ -107,6 +107,22 @@ TEST_F(FirstRunPagesTest, TheFirstRunMakesTodayTheFirstDay)
     EXPECT_FALSE(store().value(settings::SettingsStore::name(settings::Key::EverLaunched), false).toBool());
 }
 
+TEST_F(FirstRunPagesTest, AnAdministratorsSkipHidesTheQuestionsAndStillCountsDays)
+{
+    platform::test::TempDir system{"lumo-first-run-system"};
+    platform::test::ScopedEnv dirs{"XDG_CONFIG_DIRS", system.path()};
+    QSettings(QString::fromStdString(system.file("Tavrin/TavrinLumo.conf")), QSettings::IniFormat)
+        .setValue(QStringLiteral("admin/skipFirstRun"), true);
+    const QDate today(2026, 12, 14);
+    {
+        StartPageWgt page(today);
+        EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("widgetFirstRun"))->isVisibleTo(&page));
+        EXPECT_EQ(QStringLiteral("Day 1 taking care of you"), dayText(page));
+    }
+    StartPageWgt later(today.addDays(10));
+    EXPECT_EQ(QStringLiteral("Day 11 taking care of you"), dayText(later));
+}
+
 TEST_F(FirstRunPagesTest, TheModesCanBeChosenOnlyWithTheAgreementTicked)
 {
     for (const char* button : {"btnAdult", "btnStudent"}) {

@@ -20,10 +20,15 @@ void LumoApp::start(AppWindow& window, bool showWindow)
     window.buildWindow();
 
     // Settings, then the camera or the first run.
+    const bool firstRunSkipped = settings::SettingsStore().firstRunSkipped();
     settings::AppSettings appSettings(m_model);
     appSettings.readAll();
     m_everLaunched = appSettings.everLaunched();
     m_parts.applyCameraShareSetting();
+    // Without the camera question, a camera the administrator did not allow leaves its features off,
+    // as a refusal on the first run does.
+    if (firstRunSkipped && !m_model.cameraEnabled)
+        applyCameraAnswer(false);
     if (m_everLaunched)
         m_parts.startCaptureIfWanted();
     else
@@ -61,6 +66,15 @@ void LumoApp::restart()
 void LumoApp::runFirstRun(AppWindow& window)
 {
     const bool allowed = window.askCameraOnFirstRun();
+    applyCameraAnswer(allowed);
+    m_parts.trackFirstRunCamera(allowed);
+    if (allowed)
+        m_parts.startCapture();
+    window.showFirstRunGuides();
+}
+
+void LumoApp::applyCameraAnswer(bool allowed)
+{
     m_model.cameraEnabled = allowed;
     for (settings::ModeProfile* profile : {&m_model.active, &m_model.adultProfile, &m_model.childProfile}) {
         profile->distanceCalculateEnabled = profile->distancePopEnabled = allowed;
@@ -76,10 +90,6 @@ void LumoApp::runFirstRun(AppWindow& window)
     }
     m_model.publishAnalysisSwitches();
     settings::AppSettings(m_model).writeAll();
-    m_parts.trackFirstRunCamera(allowed);
-    if (allowed)
-        m_parts.startCapture();
-    window.showFirstRunGuides();
 }
 
 void LumoApp::quit()

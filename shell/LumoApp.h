@@ -85,6 +85,7 @@ public:
 private:
     // The camera answer decides every camera feature of both modes, then the guides show.
     void runFirstRun(AppWindow& window);
+    void applyCameraAnswer(bool allowed);
 
     AppParts& m_parts;
     settings::SettingsModel& m_model;

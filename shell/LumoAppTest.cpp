@@ -193,6 +193,37 @@ TEST_F(LumoAppTest, TheFirstRunsCameraAnswerDecidesEveryCameraFeatureOfBothModes
     }
 }
 
+TEST_F(LumoAppTest, AnAdministratorsSkipAsksNothingAndKeepsFeaturesOnlyWithAnAllowedCamera)
+{
+    struct Case {
+        bool cameraAllowed;
+        bool postureOn;
+        bool attentionOn;
+    };
+    // The file turns attention off and leaves posture at its default (on).
+    for (const Case& c : {Case{true, true, false}, Case{false, false, false}}) {
+        SCOPED_TRACE(c.cameraAllowed);
+        store().clear();
+        {
+            QSettings system(m_system.path() + QStringLiteral("/Tavrin/TavrinLumo.conf"),
+                             QSettings::IniFormat);
+            system.setValue(QStringLiteral("admin/skipFirstRun"), true);
+            system.setValue(QStringLiteral("cameraEnabled"), c.cameraAllowed);
+            system.setValue(QStringLiteral("attentionCalculateEnabled_Child"), false);
+        }
+        m_log.clear();
+        settings::SettingsModel model;
+        LumoApp app(m_parts, model);
+        app.start(m_window, true);
+        EXPECT_TRUE(app.everLaunched());
+        EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "ask camera"), 0);
+        EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "capture"), 1);
+        EXPECT_EQ(model.active.postureCalculateEnabled, c.postureOn);
+        EXPECT_EQ(model.active.attentionCalculateEnabled, c.attentionOn);
+        EXPECT_EQ(model.analysisSwitches().posture, c.postureOn);
+    }
+}
+
 TEST_F(LumoAppTest, QuitsOnceInItsOrderWhateverEndsTheProgram)
 {
     LumoApp app(m_parts, m_model);

@@ -145,13 +145,12 @@ StartPageWgt::StartPageWgt(const QDate& today, QWidget* parent) : QWidget(parent
     // Keeps the place of the first run's controls, so the splash shows the same page.
     layout->addSpacing(24);
 
-    // Day counter: the first run marks today as the first day.
+    // Day counter: the first run marks today as the first day, also one an administrator skipped.
     settings::SettingsStore store;
-    if (store.firstRunDone()) {
+    if (store.firstRunDone())
         m_firstRunArea->hide();
-    } else {
+    if (!store.firstRunDone() || (store.firstRunSkipped() && !store.contains(settings::Key::FirstDay)))
         store.write(settings::Key::FirstDay, today);
-    }
     QDate firstDay = store.readDate(settings::Key::FirstDay, today);
     if (!firstDay.isValid())
         firstDay = today;
