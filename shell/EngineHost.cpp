@@ -36,6 +36,8 @@ EngineHost::EngineHost(const QString& applicationDirectory, const QString& recor
                                                   [lock] { return lock->isLocked(); },
                                                   [sound] { return sound->otherSoundPlaying(); }};
     m_controller = new monitor::MonitorController(std::move(services), this);
+    monitor::WorkTimeManager* workTime = &m_controller->workTime();
+    m_sessionLock->setChangeHandler([workTime] { workTime->onSessionLockChanged(); });
     connect(m_controller, &monitor::MonitorController::sigCaptureWanted, this, &EngineHost::onCaptureWanted);
 
     monitor::ImageCapturer::Parts parts = monitor::ImageCapturer::defaultParts();
