@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <malloc.h>
 
 namespace estimators {
 
@@ -38,6 +39,9 @@ InferenceSession::InferenceSession(const SessionProfile& profile, std::string we
     const int shape[] = {1, profile.inputHeight, profile.inputWidth, 3};
     m_inputBlob.create(4, shape, CV_32F);
     m_inputImage = cv::Mat(profile.inputHeight, profile.inputWidth, CV_32FC3, m_inputBlob.data);
+    // The frame code around the networks resizes with OpenCV too: on XNNPACK as on OpenCV's own
+    // engine one thread does the work, and no pool of workers spins after each call.
+    cv::setNumThreads(1);
 }
 
 int InferenceSession::initialise(const ModelKey& key)
@@ -46,25 +50,21 @@ int InferenceSession::initialise(const ModelKey& key)
     if (m_profile.progressLines)
         printLine("Load inference engine instance success!");
 
-    std::vector<uint8_t> description;
-    if (!decryptModelFile(m_modelPath, key, description)) {
+    std::vector<uint8_t> model;
+    switch (decryptModelPair(m_modelPath, m_weightsPath, key, model)) {
+    case ModelPairResult::Ok:
+        break;
+    case ModelPairResult::DescriptionFailed:
         printLine("model file error!");
         return 1;
-    }
-    std::vector<uint8_t> weights;
-    if (!decryptModelFile(m_weightsPath, key, weights)) {
+    case ModelPairResult::WeightsFailed:
         printLine("weights file error!");
         return 1;
     }
-    // Both halves are serialized ModelProtos; protobuf merges concatenated messages, so the graph
-    // and its initializers become one network without ever touching the disk.
-    description.insert(description.end(), weights.begin(), weights.end());
-    std::fill(weights.begin(), weights.end(), 0);
-    const bool onXnnpack = loadOnXnnpack(description);
+    const bool onXnnpack = loadOnXnnpack(model);
     if (!onXnnpack)
-        m_net =
-            cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(description.data()), description.size());
-    std::fill(description.begin(), description.end(), 0);
+        m_net = cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(model.data()), model.size());
+    std::fill(model.begin(), model.end(), 0);
     if (!onXnnpack && m_net.empty())
         CV_Error(cv::Error::StsError, "the model holds no network");
     if (m_profile.progressLines)
@@ -84,7 +84,6 @@ int InferenceSession::initialise(const ModelKey& key)
     if (!onXnnpack) {
         m_net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
         if (m_deviceName == "CPU") {
-            cv::setNumThreads(1);
             m_net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
         } else if (m_deviceName == "GPU" && cv::ocl::haveOpenCL()) {
             m_net.setPreferableTarget(cv::dnn::DNN_TARGET_OPENCL);
@@ -210,6 +209,8 @@ std::unique_ptr<InferenceSession> createInferenceSession(const SessionProfile& p
     }
     std::printf("%s: time of warmup() is %lf seconds\n", profile.logPrefix, secondsSince(start));
     std::fflush(stdout);
+    // Parsing and building leave megabytes free in the allocator; hand them back.
+    malloc_trim(0);
     return session;
 }
 
