@@ -4,7 +4,6 @@
 #include "OnnxModel.h"
 
 #include <opencv2/core.hpp>
-#include <opencv2/core/ocl.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -62,35 +61,29 @@ int InferenceSession::initialise(const ModelKey& key)
         return 1;
     }
     const bool onXnnpack = loadOnXnnpack(model);
-    if (!onXnnpack)
-        m_net = cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(model.data()), model.size());
-    std::fill(model.begin(), model.end(), 0);
-    if (!onXnnpack && m_net.empty())
-        CV_Error(cv::Error::StsError, "the model holds no network");
-    if (m_profile.progressLines)
-        printLine("Read IR model success");
-
     if (!onXnnpack) {
-        std::vector<std::string> names = m_net.getUnconnectedOutLayersNames();
-        std::sort(names.begin(), names.end());
-        if (names.size() < m_profile.outputsUsed)
-            CV_Error(cv::Error::StsError, "the network has too few outputs");
-        names.resize(m_profile.outputsUsed);
-        m_outputNames = names;
-    }
-    if (m_profile.progressLines)
-        printLine("Configure input & output success");
-
-    if (!onXnnpack) {
-        m_net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-        if (m_deviceName == "CPU") {
-            m_net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
-        } else if (m_deviceName == "GPU" && cv::ocl::haveOpenCL()) {
-            m_net.setPreferableTarget(cv::dnn::DNN_TARGET_OPENCL);
-        } else {
-            CV_Error(cv::Error::StsNotImplemented, "inference device not available: " + m_deviceName);
+        std::string why;
+        m_openCv = createOpenCvNetwork(why);
+        if (m_openCv == nullptr) {
+            std::fill(model.begin(), model.end(), 0);
+            CV_Error(cv::Error::StsError, "the OpenCV engine is missing: " + why);
+        }
+        try {
+            m_openCv->load(model.data(), model.size(), m_profile.outputsUsed);
+        } catch (...) {
+            std::fill(model.begin(), model.end(), 0);
+            throw;
         }
     }
+    std::fill(model.begin(), model.end(), 0);
+    if (m_profile.progressLines)
+        printLine("Read IR model success");
+    if (!onXnnpack)
+        m_outputNames = m_openCv->outputNames();
+    if (m_profile.progressLines)
+        printLine("Configure input & output success");
+    if (!onXnnpack)
+        m_openCv->setDevice(m_deviceName);
 
     // The first run compiles the network for the target.
     m_inputBlob.setTo(0);
@@ -162,8 +155,7 @@ void InferenceSession::run()
         m_xnnpack->run();
         return;
     }
-    m_net.setInput(m_inputBlob);
-    m_net.forward(m_outputs, m_outputNames);
+    m_openCv->run(m_inputBlob, m_outputs);
 }
 
 std::unique_ptr<InferenceSession> createInferenceSession(const SessionProfile& profile, int32_t* errorCode,
