@@ -42,6 +42,7 @@ public:
     // Starts the model initialisation thread, at once when a camera feature is on, else with the
     // first capture; SigModelInit reports its outcome.
     void startModelInitialisation();
+    bool modelsLoading() const { return m_modelThread != nullptr; }
     // Reads today's counters back from the record file and starts the work timer.
     void startWorkTime();
     void startDisplayWatcher();
