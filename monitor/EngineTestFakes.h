@@ -74,14 +74,16 @@ public:
     std::vector<std::pair<bool, int>> played; // (adult, kind)
 };
 
-// Holds the session locked while the lock poll sees it so for ms from its first locked poll on,
-// then unlocks it and lets one more poll see that.
-inline void lockSessionFor(SimulatedClock& clock, bool& locked, qint64 ms)
+// Locks the session, as the lock's change signal tells, for ms from the step that sees it locked
+// on, then unlocks it and lets one more step see that.
+inline void lockSessionFor(SimulatedClock& clock, bool& locked, WorkTimeManager& work, qint64 ms)
 {
     locked = true;
+    work.onSessionLockChanged();
     clock.advance(WorkTimeManager::kLockPollMs);
     clock.advance(ms);
     locked = false;
+    work.onSessionLockChanged();
     clock.advance(WorkTimeManager::kLockPollMs);
 }
 

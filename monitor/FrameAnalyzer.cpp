@@ -43,6 +43,7 @@ EstimatorApi EstimatorApi::libraries()
     api.estimatePose = &taFaceUpperBodyPoseEstimationWithFace;
     api.headPose = &taGetHeadPoseAndFace;
     api.distance = &taGetDistance;
+    api.reuseUnchangedDetections = true;
     return api;
 }
 
@@ -66,7 +67,7 @@ void FrameAnalyzer::analyzeFrame(const cv::Mat& frameBgr, FrameResult& result)
     if (detector == nullptr)
         return;
     std::vector<DetectionBox> headShoulderBoxes;
-    if (m_api.detect(detector, frameBgr, &result.headBoxes, &headShoulderBoxes) != estimators::code::kOk)
+    if (!detect(detector, frameBgr, result.headBoxes, headShoulderBoxes))
         return;
 
     int32_t selectedHead = -1;
@@ -116,6 +117,30 @@ void FrameAnalyzer::analyzeFrame(const cv::Mat& frameBgr, FrameResult& result)
 
     if (postureDue)
         estimatePosture(frameBgr, head, body, faceFound ? &face : nullptr, result);
+}
+
+bool FrameAnalyzer::detect(EstimatorHandle detector, const cv::Mat& frameBgr,
+                           std::vector<DetectionBox>& heads, std::vector<DetectionBox>& bodies)
+{
+    const bool reuse = m_api.reuseUnchangedDetections;
+    if (reuse && !m_change.differs(frameBgr) && m_detectionsKept && m_reuses < kMaxDetectionReuses) {
+        heads = m_keptHeads;
+        bodies = m_keptBodies;
+        ++m_reuses;
+        return true;
+    }
+    if (m_api.detect(detector, frameBgr, &heads, &bodies) != estimators::code::kOk) {
+        m_detectionsKept = false;
+        return false;
+    }
+    if (reuse) {
+        m_keptHeads = heads;
+        m_keptBodies = bodies;
+        m_detectionsKept = true;
+        m_reuses = 0;
+        m_change.takeReference();
+    }
+    return true;
 }
 
 void FrameAnalyzer::estimatePosture(const cv::Mat& frameBgr, const DetectionBox* head, DetectionBox* body,

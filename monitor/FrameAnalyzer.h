@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnalysisContext.h"
+#include "FrameChange.h"
 #include "FrameResult.h"
 
 #include <functional>
@@ -24,8 +25,10 @@ struct EstimatorApi {
     std::function<int32_t(EstimatorHandle, const cv::Mat&, const HeadRect*, HeadPoseAngles*, FacePoints*)>
         headPose;
     std::function<int32_t(const cv::Mat&, const HeadRect*, float*, const float*, const bool*)> distance;
+    // A frame that has not visibly changed since the detector last ran keeps that run's boxes.
+    bool reuseUnchangedDetections = false;
 
-    // Bound to the estimator libraries.
+    // Bound to the estimator libraries, with detections reused.
     static EstimatorApi libraries();
 };
 
@@ -41,7 +44,13 @@ public:
     static void chooseTarget(const std::vector<DetectionBox>& headBoxes, int32_t& selectedHead,
                              const std::vector<DetectionBox>& headShoulderBoxes, int32_t& selectedBody);
 
+    // Frames in a row that may keep the boxes of the last detector run.
+    static constexpr int kMaxDetectionReuses = 9;
+
 private:
+    // The detector's boxes for this frame; false when the detector failed.
+    bool detect(EstimatorHandle detector, const cv::Mat& frameBgr, std::vector<DetectionBox>& heads,
+                std::vector<DetectionBox>& bodies);
     void estimatePosture(const cv::Mat& frameBgr, const DetectionBox* head, DetectionBox* body,
                          const FacePoints* face, FrameResult& result);
 
@@ -49,6 +58,11 @@ private:
     const settings::SettingsModel& m_settings;
     EstimatorApi m_api;
     cv::Mat m_frameRgb;
+    FrameChange m_change;
+    std::vector<DetectionBox> m_keptHeads;
+    std::vector<DetectionBox> m_keptBodies;
+    bool m_detectionsKept = false;
+    int m_reuses = 0;
 };
 
 // Analysis with the process-wide context, settings and the real estimators.

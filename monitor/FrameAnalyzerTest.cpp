@@ -3,6 +3,8 @@
 #include "SettingsModel.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <optional>
 
@@ -327,6 +329,79 @@ TEST_F(AnalyzeFrame, PoseTakesTheFacePointsOfTheHeadPose)
         EXPECT_FALSE(fake.lastPoseFace.has_value());
         EXPECT_EQ(r.headTiltCode, 1);
     }
+}
+
+struct ReuseCase {
+    const char* name;
+    // Applied to a copy of the first frame to make the second.
+    void (*change)(cv::Mat& frame);
+    bool firstFails;  // the detector fails on the first frame
+    int detectorRuns; // over three frames: first, second, second again
+};
+
+class DetectionReuse : public AnalyzeFrame, public ::testing::WithParamInterface<ReuseCase> {};
+
+TEST_P(DetectionReuse, AFrameThatDidNotChangeKeepsTheBoxesOfTheLastRun)
+{
+    const ReuseCase& c = GetParam();
+    settings.publishAnalysisSwitches();
+    EstimatorApi api = fake.api();
+    api.reuseUnchangedDetections = true;
+    FrameAnalyzer analyzer(context, settings, api);
+    cv::randu(frame, 40, 200);
+    cv::Mat second = frame.clone();
+    c.change(second);
+
+    fake.detectCode = c.firstFails ? 1 : 0;
+    FrameResult first;
+    analyzer.analyzeFrame(frame, first);
+    fake.detectCode = 0;
+    for (int i = 0; i < 2; ++i) {
+        FrameResult result;
+        analyzer.analyzeFrame(second, result);
+        ASSERT_EQ(result.headBoxes.size(), 1u);
+        EXPECT_EQ(result.headBoxes[0].x, fake.heads[0].x);
+        EXPECT_EQ(result.selectedHead, 0);
+    }
+    EXPECT_EQ(fake.detectCalls, c.detectorRuns);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DetectionReuse,
+    ::testing::Values(ReuseCase{"Same", [](cv::Mat&) {}, false, 1},
+                      // Noise of two grey levels in every pixel, as a camera's sensor gives.
+                      ReuseCase{"SensorNoise",
+                                [](cv::Mat& f) {
+                                    cv::Mat noise(f.size(), CV_8UC3);
+                                    cv::randu(noise, 0, 3);
+                                    f += noise;
+                                },
+                                false, 1},
+                      // Someone moved: a head-sized patch shifted by six pixels.
+                      ReuseCase{"Moved",
+                                [](cv::Mat& f) {
+                                    cv::rectangle(f, cv::Rect(250, 250, 120, 120), cv::Scalar(0, 0, 0),
+                                                  cv::FILLED);
+                                    cv::rectangle(f, cv::Rect(256, 250, 120, 120), cv::Scalar(255, 255, 255),
+                                                  cv::FILLED);
+                                },
+                                false, 2},
+                      ReuseCase{"LightTurnedUp", [](cv::Mat& f) { f += cv::Scalar::all(6); }, false, 2},
+                      // A failed run keeps nothing: the next frame asks the detector again.
+                      ReuseCase{"FailureKeepsNothing", [](cv::Mat&) {}, true, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AnalyzeFrame, AnUnchangedSceneIsDetectedAgainAfterSomeFrames)
+{
+    settings.publishAnalysisSwitches();
+    EstimatorApi api = fake.api();
+    api.reuseUnchangedDetections = true;
+    FrameAnalyzer analyzer(context, settings, api);
+    for (int i = 0; i <= FrameAnalyzer::kMaxDetectionReuses + 1; ++i) {
+        FrameResult result;
+        analyzer.analyzeFrame(frame, result);
+    }
+    EXPECT_EQ(fake.detectCalls, 2);
 }
 
 } // namespace

@@ -24,6 +24,10 @@ cv::Vec3f patchLevel(const cv::Mat& frame, int x, int y)
 
 int normalizeFrame(const cv::Mat& frameBgr, cv::Mat& out)
 {
+    // The first frame may come before any network is loaded: the resize below must not start
+    // OpenCV's pool of workers, which spin after every call.
+    static const bool oneThread = (cv::setNumThreads(1), true);
+    (void)oneThread;
     if (frameBgr.rows == 0 || frameBgr.cols == 0) {
         std::printf("input image error\n");
         return normalize_code::kEmpty;

@@ -71,7 +71,7 @@ struct EngineRig {
             step(result);
         }
     }
-    void lockFor(qint64 ms) { lockSessionFor(clock, locked, ms); }
+    void lockFor(qint64 ms) { lockSessionFor(clock, locked, controller.workTime(), ms); }
 
     SimulatedClock clock;
     settings::SettingsModel settings; // child mode

@@ -9,12 +9,29 @@ WorkTimeManager::WorkTimeManager(Clock& clock, settings::SettingsModel& settings
                                  SessionLockProbe sessionLocked, QObject* parent)
     : QObject(parent), m_clock(clock), m_settings(settings), m_sessionLockedProbe(std::move(sessionLocked)),
       m_workTimer(clock.createTimer(kWorkTimerMs, this)),
-      m_lockPollTimer(clock.createTimer(kLockPollMs, this)), m_currentDay(clock.today())
+      m_lockPollTimer(clock.createTimer(kLockPollMs, this)),
+      m_breakTimer(clock.createTimer(kBreakLockMs, this)), m_currentDay(clock.today())
 {
+    static_assert(kBreakLockMs % kLockPollMs == 0, "a break begins at a lock step");
     connect(m_workTimer, &Ticker::timeout, this, &WorkTimeManager::onWorkTimerOut);
-    connect(m_lockPollTimer, &Ticker::timeout, this, &WorkTimeManager::onCalculateTimeOut);
+    connect(m_lockPollTimer, &Ticker::timeout, this, [this] {
+        m_lockPollTimer->stop();
+        onCalculateTimeOut();
+    });
+    connect(m_breakTimer, &Ticker::timeout, this, [this] {
+        m_breakTimer->stop();
+        onCalculateTimeOut();
+    });
     connect(this, &WorkTimeManager::SigComputerLocked, this, &WorkTimeManager::onSigComputerLocked);
     m_lockPollTimer->start();
+}
+
+void WorkTimeManager::onSessionLockChanged()
+{
+    // A step already pending reads the newest state; restarting it would let a flickering lock
+    // postpone the step for ever.
+    if (m_enabled && !m_lockPollTimer->isActive())
+        m_lockPollTimer->start();
 }
 
 void WorkTimeManager::startWorkTimer()
@@ -31,7 +48,7 @@ bool WorkTimeManager::isWorkTimerActive() const
 
 bool WorkTimeManager::isLockPollActive() const
 {
-    return m_lockPollTimer->isActive();
+    return m_lockPollTimer->isActive() || m_breakTimer->isActive();
 }
 
 void WorkTimeManager::resetDay()
@@ -52,15 +69,16 @@ void WorkTimeManager::addStored(int workMinutes, int distanceSeconds, int postur
 
 void WorkTimeManager::setEnabled(bool enabled)
 {
+    m_enabled = enabled;
     if (enabled) {
         startWorkTimer();
-        if (!m_lockPollTimer->isActive()) {
-            m_lockPollTimer->start();
-        }
+        // The lock may have changed unseen meanwhile.
+        onSessionLockChanged();
         return;
     }
     m_workTimer->stop();
     m_lockPollTimer->stop();
+    m_breakTimer->stop();
     m_continuousSeconds = 0;
 }
 
@@ -93,6 +111,10 @@ void WorkTimeManager::onCalculateTimeOut()
     const qint64 now = m_clock.nowMs();
     if (locked != m_sessionLocked) {
         m_lockChangedAt = now;
+        if (locked)
+            m_breakTimer->start();
+        else
+            m_breakTimer->stop();
         emit SigComputerLocked(locked);
     }
     m_sessionLocked = locked;

@@ -16,12 +16,16 @@ class WorkTimeManagerTest : public ::testing::Test {
 protected:
     WorkTimeManagerTest() { work.startWorkTimer(); }
 
-    void lockFor(qint64 ms) { lockSessionFor(clock, locked, ms); }
+    void lockFor(qint64 ms) { lockSessionFor(clock, locked, work, ms); }
 
     SimulatedClock clock;
     settings::SettingsModel settings;
     bool locked = false;
-    WorkTimeManager work{clock, settings, [this] { return locked; }};
+    int lockReads = 0;
+    WorkTimeManager work{clock, settings, [this] {
+                             ++lockReads;
+                             return locked;
+                         }};
 };
 
 TEST_F(WorkTimeManagerTest, MinuteAndTwoMinuteSignalsFollowWorkSeconds)
@@ -99,6 +103,33 @@ TEST_P(WorkTimeLock, OnlyALockOfTwentyMinutesAndOneSecondIsABreak)
 INSTANTIATE_TEST_SUITE_P(Cases, WorkTimeLock,
                          ::testing::Values(LockCase{1200000, false}, LockCase{1200800, false},
                                            LockCase{1201000, true}, LockCase{3600000, true}));
+
+TEST_F(WorkTimeManagerTest, ReadsTheLockAtTheStepAfterAChangeAndWhenItBecomesABreak)
+{
+    clock.advanceSeconds(600);
+    EXPECT_EQ(lockReads, 1) << "only the first step reads an unchanging lock";
+    EXPECT_FALSE(work.isLockPollActive());
+
+    locked = true;
+    work.onSessionLockChanged();
+    clock.advance(100);
+    work.onSessionLockChanged(); // a second notice does not postpone the step
+    clock.advance(WorkTimeManager::kLockPollMs - 101);
+    EXPECT_TRUE(work.isWorkTimerActive());
+    clock.advance(1);
+    EXPECT_FALSE(work.isWorkTimerActive());
+    EXPECT_EQ(lockReads, 2);
+
+    // Still locked, with no further notice: the break begins at its own step.
+    clock.advance(WorkTimeManager::kBreakLockMs - 1);
+    EXPECT_EQ(work.continuousSeconds(), 600);
+    clock.advance(1);
+    EXPECT_EQ(work.continuousSeconds(), 0);
+    EXPECT_EQ(lockReads, 3);
+    clock.advanceSeconds(3600);
+    EXPECT_EQ(lockReads, 3);
+    EXPECT_FALSE(work.isLockPollActive());
+}
 
 TEST_F(WorkTimeManagerTest, DateChangeIsSignalledOnceWhenTheHandlerStartsTheNewDay)
 {

@@ -36,6 +36,8 @@ EngineHost::EngineHost(const QString& applicationDirectory, const QString& recor
                                                   [lock] { return lock->isLocked(); },
                                                   [sound] { return sound->otherSoundPlaying(); }};
     m_controller = new monitor::MonitorController(std::move(services), this);
+    monitor::WorkTimeManager* workTime = &m_controller->workTime();
+    m_sessionLock->setChangeHandler([workTime] { workTime->onSessionLockChanged(); });
     connect(m_controller, &monitor::MonitorController::sigCaptureWanted, this, &EngineHost::onCaptureWanted);
 
     monitor::ImageCapturer::Parts parts = monitor::ImageCapturer::defaultParts();
@@ -72,7 +74,16 @@ EngineHost::~EngineHost()
 
 void EngineHost::startModelInitialisation()
 {
-    if (m_modelThread)
+    // The networks take tens of megabytes: with every camera feature off they wait for the
+    // first capture, and a failure is told then.
+    m_modelsRequested = true;
+    if (cameraWanted())
+        loadModels();
+}
+
+void EngineHost::loadModels()
+{
+    if (m_modelThread || !m_modelsRequested)
         return;
     m_modelThread =
         std::make_unique<monitor::ModelInitializeThread>(monitor::analysisContext(), m_applicationDirectory);
@@ -114,6 +125,7 @@ void EngineHost::StartCapture()
     if (m_shutDown)
         return;
     monitor::analysisContext().captureStopRequested = false;
+    loadModels();
     if (!m_capturer->isRunning())
         m_capturer->start();
 }

@@ -39,8 +39,10 @@ public:
     EngineHost(const QString& applicationDirectory, const QString& recordPath, QWidget* window = nullptr);
     ~EngineHost() override;
 
-    // Starts the model initialisation thread; SigModelInit reports its outcome.
+    // Starts the model initialisation thread, at once when a camera feature is on, else with the
+    // first capture; SigModelInit reports its outcome.
     void startModelInitialisation();
+    bool modelsLoading() const { return m_modelThread != nullptr; }
     // Reads today's counters back from the record file and starts the work timer.
     void startWorkTime();
     void startDisplayWatcher();
@@ -102,6 +104,8 @@ private:
     std::unique_ptr<platform::ConsoleDisplay> m_display;
     platform::DisplayStateWatcher* m_displayWatcher = nullptr;
     bool m_shutDown = false;
+    bool m_modelsRequested = false; // loaded with the first capture
+    void loadModels();
 };
 
 } // namespace shell

@@ -71,6 +71,34 @@ bool figureShown(const monitor::FrameResult& result)
            result.headTiltCode != monitor::tilt_code::kNotJudged;
 }
 
+TEST(PostureGuideLiveTest, NetworksWaitForTheFirstCaptureWhileNoCameraFeatureIsOn)
+{
+    if (!std::filesystem::exists(LUMO_APP_DIR "/model/model1.xmlen"))
+        GTEST_SKIP() << "built without the networks";
+    settings::SettingsModel& model = settings::settingsModel();
+    model.cameraEnabled = true;
+    model.active.distanceCalculateEnabled = false;
+    model.active.postureCalculateEnabled = false;
+    model.active.attentionCalculateEnabled = false;
+
+    EngineHost engine(QStringLiteral(LUMO_APP_DIR), QString());
+    bool modelsOk = false;
+    bool modelsDone = false;
+    QObject::connect(&engine, &EngineHost::SigModelInit, [&](bool ok) {
+        modelsOk = ok;
+        modelsDone = true;
+    });
+    engine.startModelInitialisation();
+    EXPECT_FALSE(engine.modelsLoading());
+
+    model.active.distanceCalculateEnabled = true;
+    engine.startCaptureIfWanted();
+    EXPECT_TRUE(engine.modelsLoading());
+    ASSERT_TRUE(processEventsUntil([&] { return modelsDone; }, 120s));
+    EXPECT_TRUE(modelsOk);
+    engine.shutdown();
+}
+
 TEST(PostureGuideLiveTest, TheGuideGetsFiveResultsASecondAndPutsTheFigureOnTheHead)
 {
     if (!std::filesystem::exists(LUMO_APP_DIR "/model/model1.xmlen"))

@@ -34,6 +34,10 @@ int main(int argc, char** argv)
     if (!storedFactor.isEmpty())
         qputenv("QT_SCALE_FACTOR", storedFactor.toUtf8());
 
+    // Nothing here draws with OpenGL: without this, Qt's X11 GL integration loads Mesa and LLVM.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QLatin1String(settings::key::kOrganisation));
     QCoreApplication::setApplicationName(QLatin1String(settings::key::kApplication));

@@ -47,7 +47,10 @@ TEST(InferenceEngines, AgreeOnTheRealNetworks)
     const cv::Mat photo = cv::imread(kAstronautPhoto, cv::IMREAD_COLOR);
     ASSERT_FALSE(photo.empty());
     for (const Network& network : kNetworks) {
+        cv::setNumThreads(4);
         auto fast = load(network, photo);
+        // The resizing around the networks must not wake a pool of workers on XNNPACK either.
+        EXPECT_EQ(cv::getNumThreads(), 1) << network.name;
         std::unique_ptr<InferenceSession> reference;
         {
             const platform::test::ScopedEnv engine("TAVRIN_INFERENCE_ENGINE", std::string("opencv"));

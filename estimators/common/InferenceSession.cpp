@@ -4,7 +4,6 @@
 #include "OnnxModel.h"
 
 #include <opencv2/core.hpp>
-#include <opencv2/core/ocl.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <malloc.h>
 
 namespace estimators {
 
@@ -38,6 +38,9 @@ InferenceSession::InferenceSession(const SessionProfile& profile, std::string we
     const int shape[] = {1, profile.inputHeight, profile.inputWidth, 3};
     m_inputBlob.create(4, shape, CV_32F);
     m_inputImage = cv::Mat(profile.inputHeight, profile.inputWidth, CV_32FC3, m_inputBlob.data);
+    // The frame code around the networks resizes with OpenCV too: on XNNPACK as on OpenCV's own
+    // engine one thread does the work, and no pool of workers spins after each call.
+    cv::setNumThreads(1);
 }
 
 int InferenceSession::initialise(const ModelKey& key)
@@ -46,52 +49,41 @@ int InferenceSession::initialise(const ModelKey& key)
     if (m_profile.progressLines)
         printLine("Load inference engine instance success!");
 
-    std::vector<uint8_t> description;
-    if (!decryptModelFile(m_modelPath, key, description)) {
+    std::vector<uint8_t> model;
+    switch (decryptModelPair(m_modelPath, m_weightsPath, key, model)) {
+    case ModelPairResult::Ok:
+        break;
+    case ModelPairResult::DescriptionFailed:
         printLine("model file error!");
         return 1;
-    }
-    std::vector<uint8_t> weights;
-    if (!decryptModelFile(m_weightsPath, key, weights)) {
+    case ModelPairResult::WeightsFailed:
         printLine("weights file error!");
         return 1;
     }
-    // Both halves are serialized ModelProtos; protobuf merges concatenated messages, so the graph
-    // and its initializers become one network without ever touching the disk.
-    description.insert(description.end(), weights.begin(), weights.end());
-    std::fill(weights.begin(), weights.end(), 0);
-    const bool onXnnpack = loadOnXnnpack(description);
-    if (!onXnnpack)
-        m_net =
-            cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(description.data()), description.size());
-    std::fill(description.begin(), description.end(), 0);
-    if (!onXnnpack && m_net.empty())
-        CV_Error(cv::Error::StsError, "the model holds no network");
-    if (m_profile.progressLines)
-        printLine("Read IR model success");
-
+    const bool onXnnpack = loadOnXnnpack(model);
     if (!onXnnpack) {
-        std::vector<std::string> names = m_net.getUnconnectedOutLayersNames();
-        std::sort(names.begin(), names.end());
-        if (names.size() < m_profile.outputsUsed)
-            CV_Error(cv::Error::StsError, "the network has too few outputs");
-        names.resize(m_profile.outputsUsed);
-        m_outputNames = names;
-    }
-    if (m_profile.progressLines)
-        printLine("Configure input & output success");
-
-    if (!onXnnpack) {
-        m_net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-        if (m_deviceName == "CPU") {
-            cv::setNumThreads(1);
-            m_net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
-        } else if (m_deviceName == "GPU" && cv::ocl::haveOpenCL()) {
-            m_net.setPreferableTarget(cv::dnn::DNN_TARGET_OPENCL);
-        } else {
-            CV_Error(cv::Error::StsNotImplemented, "inference device not available: " + m_deviceName);
+        std::string why;
+        m_openCv = createOpenCvNetwork(why);
+        if (m_openCv == nullptr) {
+            std::fill(model.begin(), model.end(), 0);
+            CV_Error(cv::Error::StsError, "the OpenCV engine is missing: " + why);
+        }
+        try {
+            m_openCv->load(model.data(), model.size(), m_profile.outputsUsed);
+        } catch (...) {
+            std::fill(model.begin(), model.end(), 0);
+            throw;
         }
     }
+    std::fill(model.begin(), model.end(), 0);
+    if (m_profile.progressLines)
+        printLine("Read IR model success");
+    if (!onXnnpack)
+        m_outputNames = m_openCv->outputNames();
+    if (m_profile.progressLines)
+        printLine("Configure input & output success");
+    if (!onXnnpack)
+        m_openCv->setDevice(m_deviceName);
 
     // The first run compiles the network for the target.
     m_inputBlob.setTo(0);
@@ -163,8 +155,7 @@ void InferenceSession::run()
         m_xnnpack->run();
         return;
     }
-    m_net.setInput(m_inputBlob);
-    m_net.forward(m_outputs, m_outputNames);
+    m_openCv->run(m_inputBlob, m_outputs);
 }
 
 std::unique_ptr<InferenceSession> createInferenceSession(const SessionProfile& profile, int32_t* errorCode,
@@ -210,6 +201,8 @@ std::unique_ptr<InferenceSession> createInferenceSession(const SessionProfile& p
     }
     std::printf("%s: time of warmup() is %lf seconds\n", profile.logPrefix, secondsSince(start));
     std::fflush(stdout);
+    // Parsing and building leave megabytes free in the allocator; hand them back.
+    malloc_trim(0);
     return session;
 }
 

@@ -8,10 +8,10 @@
 
 #include "EstimatorTypes.h"
 #include "ModelKey.h"
+#include "OpenCvNetwork.h"
 #include "XnnpackNetwork.h"
 
 #include <opencv2/core/mat.hpp>
-#include <opencv2/dnn/dnn.hpp>
 
 #include <memory>
 #include <string>
@@ -58,7 +58,7 @@ private:
     const std::string m_modelPath;
     const std::string m_deviceName;
     std::string m_inputName;
-    cv::dnn::Net m_net;
+    std::unique_ptr<OpenCvNetwork> m_openCv;
     std::unique_ptr<XnnpackNetwork> m_xnnpack;
     bool loadOnXnnpack(const std::vector<uint8_t>& model);
 

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/core/ocl.hpp>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace estimators::test {
 
@@ -132,6 +134,36 @@ TEST_F(InferenceSessionCreate, DamagedModelsAndWrongKeyFailWithTheLoadCode)
     std::string printed;
     EXPECT_EQ(create(pair, "CPU", code, printed), nullptr);
     EXPECT_EQ(code, 20001);
+}
+
+TEST_F(InferenceSessionCreate, AFifoOrAFolderInAModelsPlaceFailsAtOnce)
+{
+    const ModelPair good = writeEncryptedTestNetwork(m_dir.path(), "detector", "model1");
+    const std::string fifo = m_dir.path() + "/planted-fifo";
+    const std::string folder = m_dir.path() + "/planted-folder";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder);
+    struct Case {
+        const char* name;
+        ModelPair pair;
+        const char* printed;
+    } cases[] = {
+        {"fifo as description", {good.weightsPath, fifo}, "Can not open fin file.\nmodel file error!\n"},
+        {"folder as description", {good.weightsPath, folder}, "Can not open fin file.\nmodel file error!\n"},
+        {"fifo as weights", {fifo, good.modelPath}, "Can not open fin file.\nweights file error!\n"},
+        {"folder as weights", {folder, good.modelPath}, "Can not open fin file.\nweights file error!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t code = 0;
+        std::string printed;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(create(c.pair, "CPU", code, printed), nullptr);
+        const std::string why = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 20001);
+        EXPECT_EQ(printed, c.printed);
+        EXPECT_NE(why.find("is not a regular file"), std::string::npos) << why;
+    }
 }
 
 TEST_F(InferenceSessionCreate, DeviceNames)

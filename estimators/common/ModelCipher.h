@@ -15,8 +15,17 @@ enum class CipherDirection { Encrypt, Decrypt };
 
 // Transforms the whole blocks of data in place; the tail stays as it is.
 bool transformModelBlocks(std::vector<uint8_t>& data, const ModelKey& key, CipherDirection direction);
+bool transformModelBlocks(uint8_t* data, size_t size, const ModelKey& key, CipherDirection direction);
 
 // Decrypts a model file into memory only. Prints "Can not open fin file." when it cannot be read.
 bool decryptModelFile(const std::string& path, const ModelKey& key, std::vector<uint8_t>& plain);
+
+enum class ModelPairResult { Ok, DescriptionFailed, WeightsFailed };
+
+// Decrypts the description and then the weights into one buffer of their joined size, each half
+// in place: the two halves are serialized messages that parse as one when joined. The weights
+// file is not opened when the description fails. Each failure prints as decryptModelFile's.
+ModelPairResult decryptModelPair(const std::string& descriptionPath, const std::string& weightsPath,
+                                 const ModelKey& key, std::vector<uint8_t>& joined);
 
 } // namespace estimators

@@ -11,8 +11,15 @@ public:
     bool lockWorkStation() override
     {
         ++lockRequests;
-        locked = lockSucceeds || locked;
+        setLocked(lockSucceeds || locked);
         return lockSucceeds;
+    }
+    void setLocked(bool value)
+    {
+        const bool changed = value != locked;
+        locked = value;
+        if (changed)
+            notifyChanged();
     }
 
     bool locked = false;

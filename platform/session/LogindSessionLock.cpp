@@ -4,7 +4,10 @@
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QTimer>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -49,8 +52,13 @@ LogindSessionLock::LogindSessionLock(Options options)
       m_session{{QDBusConnection::SessionBus, m_options.sessionBusAddress, "session-lock-session"},
                 m_options.reconnectEvery}
 {
+    m_retryTimer = new QTimer(this);
+    m_retryTimer->setSingleShot(true);
+    m_retryTimer->setInterval(m_options.retryIntervalMs);
+    connect(m_retryTimer, &QTimer::timeout, this, &LogindSessionLock::onRetry);
     attach(m_system);
     attach(m_session);
+    report();
 }
 
 LogindSessionLock::~LogindSessionLock() = default;
@@ -194,11 +202,13 @@ void LogindSessionLock::attachScreenSaver()
 void LogindSessionLock::onLock()
 {
     m_logind = Answer::Yes;
+    report();
 }
 
 void LogindSessionLock::onUnlock()
 {
     m_logind = Answer::No;
+    report();
 }
 
 void LogindSessionLock::onSessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
@@ -209,11 +219,13 @@ void LogindSessionLock::onSessionPropertiesChanged(const QString& interface, con
     const QVariant hint = changed.value(QStringLiteral("LockedHint"));
     if (hint.userType() == QMetaType::Bool)
         m_logind = hint.toBool() ? Answer::Yes : Answer::No;
+    report();
 }
 
 void LogindSessionLock::onScreenSaverActiveChanged(bool active)
 {
     m_screenSaver = active ? Answer::Yes : Answer::No;
+    report();
 }
 
 void LogindSessionLock::onLogindOwnerChanged(const QString&, const QString&, const QString& newOwner)
@@ -222,6 +234,7 @@ void LogindSessionLock::onLogindOwnerChanged(const QString&, const QString&, con
         detachLogind();
     else
         attachLogind();
+    report();
 }
 
 void LogindSessionLock::onScreenSaverOwnerChanged(const QString&, const QString&, const QString& newOwner)
@@ -230,9 +243,10 @@ void LogindSessionLock::onScreenSaverOwnerChanged(const QString&, const QString&
         m_screenSaver = Answer::Unavailable;
     else
         attachScreenSaver();
+    report();
 }
 
-bool LogindSessionLock::isLocked()
+void LogindSessionLock::maintain()
 {
     keepConnected(m_system);
     keepConnected(m_session);
@@ -241,9 +255,52 @@ bool LogindSessionLock::isLocked()
         m_queriesUntilSessionLookUp = m_options.reconnectEvery;
         attachLogind();
     }
+}
+
+bool LogindSessionLock::answer() const
+{
     if (m_logind != Answer::Unavailable)
         return m_logind == Answer::Yes;
     return m_screenSaver == Answer::Yes;
+}
+
+bool LogindSessionLock::somethingMissing() const
+{
+    return !m_system.connection.isConnected() || !m_session.connection.isConnected() ||
+           m_sessionPath.isEmpty();
+}
+
+void LogindSessionLock::report()
+{
+    const bool locked = answer();
+    if (!somethingMissing()) {
+        m_retryTimer->stop();
+        m_retryTimer->setInterval(m_options.retryIntervalMs);
+    } else if (!m_retryTimer->isActive()) {
+        m_retryTimer->start();
+    }
+    if (locked == m_reported)
+        return;
+    m_reported = locked;
+    notifyChanged();
+}
+
+void LogindSessionLock::onRetry()
+{
+    m_system.queriesUntilRetry = 0;
+    m_session.queriesUntilRetry = 0;
+    m_queriesUntilSessionLookUp = 0;
+    maintain();
+    if (somethingMissing())
+        m_retryTimer->setInterval(std::min(2 * m_retryTimer->interval(), 16 * m_options.retryIntervalMs));
+    report();
+}
+
+bool LogindSessionLock::isLocked()
+{
+    maintain();
+    report();
+    return answer();
 }
 
 bool LogindSessionLock::lockWorkStation()

@@ -10,24 +10,28 @@
 #include <QVariantMap>
 
 class QDBusServiceWatcher;
+class QTimer;
 
 namespace platform {
 
 // The lock state of our logind session, kept current by logind's Lock and Unlock signals and
 // the session's LockedHint changes; where logind cannot answer, the freedesktop screen saver's
 // ActiveChanged on the session bus stands in. Each state is read once when its service appears
-// (at start, after the service restarts or the bus comes back), so isLocked() asks nobody. A
-// missing bus, or a session logind did not know yet, is tried again now and then. Signals
-// arrive through the thread's event loop.
+// (at start, after the service restarts or the bus comes back), so isLocked() asks nobody, and
+// every change of the answer reaches the change handler. A missing bus, or a session logind did
+// not know yet, is tried again now and then: on queries, and by a retry timer that runs only
+// while something is missing and slows down while it stays so. Signals arrive through the
+// thread's event loop.
 class LogindSessionLock : public QObject, public SessionLock {
     Q_OBJECT
 public:
     struct Options {
-        QString systemBusAddress;  // empty: the standard system bus
-        QString sessionBusAddress; // empty: the standard session bus
-        QString sessionId;         // empty: XDG_SESSION_ID, else logind's idea of the caller's session
-        int callTimeoutMs = 200;   // calls run on the GUI thread
-        int reconnectEvery = 50;   // isLocked() calls between two attempts to reach a lost bus
+        QString systemBusAddress;    // empty: the standard system bus
+        QString sessionBusAddress;   // empty: the standard session bus
+        QString sessionId;           // empty: XDG_SESSION_ID, else logind's idea of the caller's session
+        int callTimeoutMs = 200;     // calls run on the GUI thread
+        int reconnectEvery = 50;     // isLocked() calls between two attempts to reach a lost bus
+        int retryIntervalMs = 10000; // first wait of the retry timer; it doubles up to 16 times this
     };
 
     LogindSessionLock();
@@ -59,6 +63,13 @@ private:
 
     // Connects a bus not (or no longer) connected, at most every reconnectEvery queries.
     void keepConnected(Bus& bus);
+    // Reconnects what is missing when its turn has come.
+    void maintain();
+    bool answer() const;
+    bool somethingMissing() const;
+    // Tells the change handler when the answer changed, and runs the retry timer while needed.
+    void report();
+    void onRetry();
     // Watches the bus's service and reads its state.
     void attach(Bus& bus);
     void attachLogind();
@@ -77,6 +88,8 @@ private:
     int m_queriesUntilSessionLookUp = 0;
     Answer m_logind = Answer::Unavailable;
     Answer m_screenSaver = Answer::Unavailable;
+    bool m_reported = false;
+    QTimer* m_retryTimer = nullptr;
 };
 
 } // namespace platform

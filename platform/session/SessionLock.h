@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace platform {
 
@@ -13,6 +15,19 @@ public:
     virtual bool isLocked() = 0;
     // Asks the desktop to lock the screen; true when some locker took the request.
     virtual bool lockWorkStation() = 0;
+
+    // Called on the owner's thread whenever isLocked() may answer differently, so nobody polls.
+    void setChangeHandler(std::function<void()> handler) { m_changed = std::move(handler); }
+
+protected:
+    void notifyChanged()
+    {
+        if (m_changed)
+            m_changed();
+    }
+
+private:
+    std::function<void()> m_changed;
 };
 
 // logind on the system bus, falling back to the screen saver on the session bus.

@@ -133,6 +133,27 @@ TEST_F(SessionLockTest, ReadsTheStateAgainWhenLogindComesBack)
     EXPECT_TRUE(eventually([&] { return lock.isLocked(); }));
 }
 
+TEST_F(SessionLockTest, TellsEveryChangeWithoutBeingAsked)
+{
+    ASSERT_FALSE(startLogind().isEmpty());
+    LogindSessionLock::Options o = options(bus.address(), nowhere);
+    o.retryIntervalMs = 50;
+    LogindSessionLock lock(o);
+    int changes = 0;
+    lock.setChangeHandler([&] { ++changes; });
+
+    // Nobody queries: the retry timer finds the session the new logind learns late.
+    logind.reset();
+    const QString sessionPath = startLogind();
+    ASSERT_FALSE(sessionPath.isEmpty());
+    callSession(sessionPath, QStringLiteral("SetLockedHint"), {true});
+    EXPECT_TRUE(eventually([&] { return changes == 1; }));
+    callSession(sessionPath, QStringLiteral("Unlock"));
+    EXPECT_TRUE(eventually([&] { return changes == 2; }));
+    EXPECT_FALSE(lock.isLocked());
+    EXPECT_EQ(changes, 2);
+}
+
 TEST_F(SessionLockTest, FallsBackToTheScreenSaverWhereLogindCannotAnswer)
 {
     auto saver = bus.startMock({QStringLiteral("--template"),

@@ -1,4 +1,7 @@
 // analyzeFrame on a real 640 x 480 upper-body frame with the real networks, one thread.
+// The third argument sets the scene: 0 a still one with every frame detected (as before the
+// detector's boxes were kept for unchanged frames), 1 a still one with the boxes kept, 2 a moving
+// one (the frame and its mirror image in turn), where the boxes are never kept.
 // The pose estimate runs on a session of the benchmark's own, so that the ways of placing the face
 // points are timed side by side in one process on the same (shared, busy) machine.
 
@@ -9,6 +12,7 @@
 #include "UpperBodyPoseEstimate.h"
 
 #include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include <cstdio>
@@ -24,6 +28,7 @@ namespace {
 struct Setup {
     bool ready = false;
     cv::Mat frame;
+    cv::Mat mirrored;
     settings::SettingsModel settings;
     std::unique_ptr<estimators::InferenceSession> pose;
     estimators::upper_body::PoseScratch scratch;
@@ -47,6 +52,8 @@ struct Setup {
         close(saved);
         ready = ready && pose != nullptr;
         frame = cv::imread(std::string(LUMO_APP_DIR) + "/samples/sample.png", cv::IMREAD_COLOR);
+        if (!frame.empty())
+            cv::flip(frame, mirrored, 1);
         settings.active.distanceCalculateEnabled = true;
         settings.active.postureCalculateEnabled = true;
         settings.active.attentionCalculateEnabled = true;
@@ -89,14 +96,19 @@ void BM_AnalyzeFrame(benchmark::State& state)
     s.settings.publishAnalysisSwitches();
     analysisContext().postureGuideMode = mode == 1;
     analysisContext().postureFrameToggle = false;
-    FrameAnalyzer analyzer(analysisContext(), s.settings, apiWithFacePoints(s, state.range(1)));
+    const int scene = static_cast<int>(state.range(2));
+    EstimatorApi api = apiWithFacePoints(s, state.range(1));
+    api.reuseUnchangedDetections = scene != 0;
+    FrameAnalyzer analyzer(analysisContext(), s.settings, api);
+    bool mirror = false;
     for (auto _ : state) {
         FrameResult result;
-        analyzer.analyzeFrame(s.frame, result);
+        analyzer.analyzeFrame(mirror ? s.mirrored : s.frame, result);
+        mirror = scene == 2 && !mirror;
         benchmark::DoNotOptimize(result.headBoxes.data());
     }
 }
-BENCHMARK(BM_AnalyzeFrame)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzeFrame)->ArgsProduct({{0, 1, 2}, {0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 
