@@ -34,7 +34,8 @@ if dpkg-query -W -f='${Status}' $package 2>/dev/null | grep -q 'ok installed'; t
   exit $skip
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/lumo-package-test.XXXXXX")
+# In /tmp itself, not a private TMPDIR: the test's user must reach the scripts and certificate.
+work=$(mktemp -d /tmp/lumo-package-test.XXXXXX)
 chmod 755 "$work"
 user=lumopkg$$
 pids=()

@@ -49,7 +49,8 @@ int installDebianPackage(const std::string& debFile, platform::ProcessRunner& ru
     if (field.exitCode != 0 || field.output != std::string(kDebianPackageName) + "\n")
         return kNotOurPackage;
     platform::StartOptions quiet;
-    quiet.environment = {{"DEBIAN_FRONTEND", "noninteractive"}};
+    // dpkg refuses to run without a PATH, and finds its helpers there.
+    quiet.environment = {{"DEBIAN_FRONTEND", "noninteractive"}, {"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"}};
     // A path with a slash is a file to apt-get, never a package name to look up.
     const int code = runner.run({"/usr/bin/apt-get", "install", "-y", "-q", debFile}, quiet).exitCode;
     return code < 0 ? kNotStarted : code;

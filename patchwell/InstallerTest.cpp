@@ -275,6 +275,7 @@ TEST(SecondStageForDpkgInstallation, InstallsTheDebThroughAptGet)
             EXPECT_EQ(runner.ran.front(),
                       (std::vector<std::string>{"/usr/bin/dpkg-deb", "--field", apt[4], "Package"}));
             EXPECT_EQ(runner.environments.back().at("DEBIAN_FRONTEND"), "noninteractive");
+            EXPECT_EQ(runner.environments.back().at("PATH"), "/usr/sbin:/usr/bin:/sbin:/bin");
         }
     }
 }
