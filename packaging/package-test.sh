@@ -95,10 +95,17 @@ cleanup() {
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -q $package >/dev/null 2>&1
   fi
   if id "$user" >/dev/null 2>&1; then
-    # Everything the test user runs was started by this test.
+    # Everything the test user runs was started by this test. Xvfb removes its socket and lock
+    # when it ends by SIGTERM.
     left=$(ps -o pid= -u "$user")
-    [[ -n "$left" ]] && kill -KILL $left 2>/dev/null
-    wait_for 10 user_has_no_processes
+    [[ -n "$left" ]] && kill -TERM $left 2>/dev/null
+    if ! wait_for 20 user_has_no_processes; then
+      kill -KILL $(ps -o pid= -u "$user") 2>/dev/null
+      wait_for 10 user_has_no_processes
+    fi
+    if [[ -n "${display:-}" ]]; then
+      find /tmp/.X11-unix/X"${display#:}" /tmp/.X"${display#:}"-lock -maxdepth 0 -user "$user" -delete 2>/dev/null
+    fi
     userdel -r "$user" 2>/dev/null
   fi
   rm -rf "$work"
@@ -260,12 +267,15 @@ dpkg -L $package | sort >"$work/installed.txt"
 
 step "removing while the program runs"
 kill -TERM $service
+record=$home/.config/Tavrin/TavrinLumo/record.json
+rm -f "$record"
 as_user "$program" >"$work/third.log" 2>&1 &
 pids+=($!)
 wait_for 60 as_user lumoctl status >/dev/null 2>&1 || { cat "$work/third.log"; fail "the updated program does not answer"; }
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -q $package >"$work/remove.log" 2>&1 ||
   { cat "$work/remove.log"; fail "apt-get remove"; }
 [[ -z "$(running_programs)" ]] || fail "a program of the package still runs after the removal"
+[[ -s "$record" ]] || fail "the program ended by the removal did not save today's record"
 
 # Every file and link is gone; a folder stays only where another package keeps it.
 left_behind() {
