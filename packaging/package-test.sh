@@ -129,6 +129,9 @@ step "installing with apt-get"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; fail "apt-get install"; }
 dpkg -L $package | sort >"$work/installed.txt"
+# Nothing of the program folder spills into the prefix.
+stray=$(grep -vxE '/\.|/usr|/usr/(bin|lib|share)|/usr/bin/(tavrinlumo|lumoctl|lumo-analyze)|/usr/lib/tavrinlumo(/.*)?|/usr/share/(applications|metainfo|polkit-1|polkit-1/actions|doc|man|man/man1|lintian|lintian/overrides|icons|icons/hicolor(/[0-9a-z]+(/apps)?)?)|/usr/share/(applications/TavrinLumo.desktop|metainfo/com.tavrin.TavrinLumo.metainfo.xml|polkit-1/actions/com.tavrin.lumo.patchwell.policy|lintian/overrides/tavrinlumo)|/usr/share/doc/tavrinlumo(/(copyright|changelog.gz))?|/usr/share/man/man1/(tavrinlumo|lumoctl|lumo-analyze).1.gz|/usr/share/icons/hicolor/[0-9a-z]+/apps/tavrinlumo.(png|svg)' "$work/installed.txt" || true)
+[[ -z "$stray" ]] || fail "files outside the layout: $stray"
 
 # Slim images (Debian's container images among them) tell dpkg to leave manual pages out.
 manuals=1
