@@ -100,6 +100,7 @@ cleanup() {
     left=$(ps -o pid= -u "$user")
     [[ -n "$left" ]] && kill -TERM $left 2>/dev/null
     if ! wait_for 20 user_has_no_processes; then
+      # shellcheck disable=SC2046
       kill -KILL $(ps -o pid= -u "$user") 2>/dev/null
       wait_for 10 user_has_no_processes
     fi
@@ -199,6 +200,7 @@ if [[ -n "${LUMO_PACKAGE_TEST_SHOTS:-}" ]]; then
   as_user import -window root "$runtime/first-start.png" && cp "$runtime/first-start.png" "$LUMO_PACKAGE_TEST_SHOTS/"
 fi
 [[ -d "$home/.config/Vozivadi" || -d "$home/.config/Tavrin" ]] || fail "nothing in the user's settings folder"
+# shellcheck disable=SC2046
 kill -TERM $(running_programs) 2>/dev/null || true
 wait_for 30 none_running || fail "the program did not end on SIGTERM"
 
@@ -218,7 +220,7 @@ mkdir -m 755 "$work/service"
 python3 -u "$root/tools/update-service/update_service.py" offer "$work/update.zip" 1.0.41 \
   --folder "$work/service" >"$work/service.log" 2>&1 &
 service=$!
-pids+=($service)
+pids+=("$service")
 wait_for 30 grep -q '^updateCaBundle=' "$work/service.log" || { cat "$work/service.log"; fail "update service"; }
 chmod -R a+rX "$work/service"
 mkdir -p "$home/.config/Tavrin" "$home/.config/Vozivadi"
