@@ -1,6 +1,7 @@
 #include "Installer.h"
 
 #include "Package.h"
+#include "ProcessStart.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,8 +20,6 @@
 namespace patchwell {
 
 namespace fs = std::filesystem;
-
-const char* const kInstalledUpdater = LUMO_INSTALLED_UPDATER;
 
 namespace {
 
@@ -144,6 +143,11 @@ bool copyFileKeepingAttributes(const std::string& from, const std::string& to)
     return !ec;
 }
 
+std::string installedUpdater()
+{
+    return platform::executableDirectory() + kUpdaterFileName;
+}
+
 bool copyUpdaterFiles(const std::string& installFolder, const std::string& unpackFolder)
 {
     // The libraries the updater needs come with the system, so the program is all there is.
@@ -156,7 +160,7 @@ std::vector<std::string> secondStageCommand(const std::string& version, const st
 {
     const char* standIn = std::getenv(kElevatorVariable);
     const std::string elevator = standIn && standIn[0] == '/' ? standIn : kElevator;
-    return {elevator, kInstalledUpdater, "1", "0", version, family, installFolder, packageFile, checksum};
+    return {elevator, installedUpdater(), "1", "0", version, family, installFolder, packageFile, checksum};
 }
 
 int copyFolderContents(const std::string& from, const std::string& to)
@@ -193,7 +197,13 @@ int runSecondStage(const SecondStage& stage, platform::ProcessRunner& runner, co
     const std::string privateFolder = folderTemplate + "/";
     const std::string tree = verifiedPackageTree(stage, privateFolder);
     int result = kCopySourceMissing;
-    if (!tree.empty()) {
+    if (!tree.empty() && installedByPackage(stage.installFolder, stage.dpkgInfoFolder)) {
+        const std::string deb = debianPackageIn(tree);
+        if (deb.empty())
+            std::fprintf(stderr, "the package holds no %s .deb for this installation\n", kDebianPackageName);
+        else
+            result = installDebianPackage(deb, runner);
+    } else if (!tree.empty()) {
         result = copyFolderContents(tree, stage.installFolder);
         if (result != 0)
             std::fprintf(stderr, "copying the package into %s failed\n", stage.installFolder.c_str());

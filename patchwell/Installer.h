@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DebianPackage.h"
 #include "ProcessRunner.h"
 
 #include <chrono>
@@ -18,9 +19,9 @@ inline constexpr const char* kElevator = "/usr/bin/pkexec";
 // Names a stand-in for pkexec where no polkit authority runs (a test, a bare session). It is read
 // by the unprivileged first stage, so it can run nothing with more rights than the user has.
 inline constexpr const char* kElevatorVariable = "TAVRIN_UPDATER_ELEVATOR";
-// The installed updater, the one program the polkit action lets run as root. Set when the
-// build is configured, from the installation prefix.
-extern const char* const kInstalledUpdater;
+// The installed updater, the one program the polkit action lets run as root: the updater of
+// the running program's folder, wherever the installation put it.
+std::string installedUpdater();
 // Where the elevated side makes its private working folder.
 inline constexpr const char* kPrivateParent = "/var/tmp/";
 
@@ -52,14 +53,16 @@ struct SecondStage {
     std::string checksum;      // SHA-256 from the version answer
     std::string installFolder; // ends with '/'
     std::string privateParent; // ends with '/'; the private working folder is made in it
+    std::string dpkgInfoFolder = kDpkgInfoFolder;
 };
 
 // Waits for the old programs to end, copies the package into a fresh private folder, checks
 // its digest there and unpacks it there, copies it over the installation, runs the
-// installation's post script if there is one, and removes the package. A package that is
-// missing, does not match or cannot be unpacked installs nothing and ends with 4. Otherwise
-// the exit code is the copy's code plus the script's, capped at 255 so a failure never
-// wraps round to success.
+// installation's post script if there is one, and removes the package. An installation dpkg
+// owns is not copied over: the package's .deb is installed through apt-get instead, whose exit
+// code is the result. A package that is missing, does not match or cannot be unpacked (or has
+// no .deb for a dpkg installation) installs nothing and ends with 4. Otherwise the exit code is
+// the copy's code plus the script's, capped at 255 so a failure never wraps round to success.
 int runSecondStage(const SecondStage& stage, platform::ProcessRunner& runner, const Sleeper& sleep);
 
 } // namespace patchwell

@@ -2,12 +2,14 @@
 
 #include "Package.h"
 #include "PatchwellTestSupport.h"
+#include "ProcessStart.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <unistd.h>
 
@@ -25,7 +27,7 @@ TEST(SecondStageCommand, RunsTheInstalledUpdaterNamedByThePolicy)
     const auto command = secondStageCommand("1.0.1", "Think \"Pad\" X1", "/opt/My \"Tool\"/",
                                             "/home/u/.cache/x/viduviruviviz.zip", digest);
     const std::vector<std::string> expected = {"/usr/bin/pkexec",
-                                               kInstalledUpdater,
+                                               installedUpdater(),
                                                "1",
                                                "0",
                                                "1.0.1",
@@ -34,11 +36,9 @@ TEST(SecondStageCommand, RunsTheInstalledUpdaterNamedByThePolicy)
                                                "/home/u/.cache/x/viduviruviviz.zip",
                                                digest};
     EXPECT_EQ(command, expected);
-    ASSERT_EQ(kInstalledUpdater[0], '/');
-    const std::string policy = readFile(LUMO_APP_DIR "/com.tavrin.lumo.patchwell.policy");
-    EXPECT_NE(policy.find(std::string("\"org.freedesktop.policykit.exec.path\">") + kInstalledUpdater + "<"),
-              std::string::npos)
-        << policy;
+    // The updater beside the running program; installing writes the policy naming it there.
+    EXPECT_EQ(installedUpdater(), platform::executableDirectory() + "Patchwell");
+    ASSERT_EQ(installedUpdater()[0], '/');
 }
 
 // Where no polkit authority runs, an absolute path in the environment names pkexec's stand-in.
@@ -58,7 +58,7 @@ TEST(SecondStageCommand, TakesAStandInForPkexecOnlyByAbsolutePath)
         platform::test::ScopedEnv env(kElevatorVariable, c.value);
         const auto command = secondStageCommand("1.0.1", "F", "/opt/x/", "/c/p.zip", "ab");
         EXPECT_EQ(command.front(), c.elevator) << c.value.value_or("(unset)");
-        EXPECT_EQ(command.at(1), kInstalledUpdater);
+        EXPECT_EQ(command.at(1), installedUpdater());
     }
 }
 
@@ -189,6 +189,107 @@ INSTANTIATE_TEST_SUITE_P(
                                 255,
                                 "old"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Answers dpkg-deb with the package name it is given and apt-get with its exit code.
+struct DebianTools : platform::ProcessRunner {
+    std::string packageField = "tavrinlumo\n";
+    int aptExit = 0;
+    std::vector<std::vector<std::string>> ran;
+    std::vector<std::map<std::string, std::string>> environments;
+    platform::ProcessResult run(const std::vector<std::string>& argv,
+                                const platform::StartOptions& options) override
+    {
+        ran.push_back(argv);
+        environments.push_back(options.environment);
+        if (argv.at(0) == "/usr/bin/dpkg-deb")
+            return {true, 0, packageField};
+        return {true, argv.at(0) == "/usr/bin/apt-get" ? aptExit : 0, {}};
+    }
+    bool startDetached(const std::vector<std::string>&, const platform::StartOptions&) override
+    {
+        return false;
+    }
+};
+
+struct DebianCase {
+    const char* label;
+    std::vector<ZipEntry> package;
+    const char* packageField;
+    int aptExit;
+    int expectedExit;
+    bool aptRuns;
+};
+
+// An installation dpkg owns is never copied over: the .deb from the verified private copy goes
+// to apt-get, and only when it is our package.
+TEST(SecondStageForDpkgInstallation, InstallsTheDebThroughAptGet)
+{
+    const DebianCase cases[] = {
+        {"deb",
+         {{"tavrinlumo_1.0.41_amd64.deb", "deb"}, {"Patchwell", "new", 0100755}},
+         "tavrinlumo\n",
+         0,
+         0,
+         true},
+        {"aptFails", {{"tavrinlumo_1.0.41_amd64.deb", "deb"}}, "tavrinlumo\n", 100, 100, true},
+        {"noDeb", {{"Patchwell", "new", 0100755}, {"post.sh", "touch ran\n"}}, "tavrinlumo\n", 0, 4, false},
+        {"twoDebs",
+         {{"tavrinlumo_1.0.41_amd64.deb", "a"}, {"tavrinlumo_1.0.42_amd64.deb", "b"}},
+         "tavrinlumo\n",
+         0,
+         4,
+         false},
+        {"otherPackage", {{"tavrinlumo_1.0.41_amd64.deb", "deb"}}, "coreutils\n", 0, 4, false},
+    };
+    for (const DebianCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string install = dir.path() + "/usr/lib/tavrinlumo/";
+        const std::string info = dir.path() + "/info/";
+        const std::string privateParent = dir.path() + "/private/";
+        fs::create_directories(privateParent);
+        writeFile(install + "Patchwell", "old");
+        writeFile(info + "tavrinlumo.list", "/usr\n/usr/lib/tavrinlumo\n" + install + "Patchwell\n");
+        const std::string package = dir.path() + "/cache/viduviruviviz.zip";
+        fs::create_directories(dir.path() + "/cache");
+        makeZip(package, c.package);
+        DebianTools runner;
+        runner.packageField = c.packageField;
+        runner.aptExit = c.aptExit;
+        SecondStage stage{package, sha256Hex(package), install, privateParent};
+        stage.dpkgInfoFolder = info;
+
+        EXPECT_EQ(runSecondStage(stage, runner, [](auto) {}), c.expectedExit);
+        EXPECT_EQ(readFile(install + "Patchwell"), "old");
+        EXPECT_FALSE(fs::exists(install + "post.sh"));
+        EXPECT_FALSE(fs::exists(package));
+        EXPECT_TRUE(fs::is_empty(privateParent));
+        const bool aptRan = !runner.ran.empty() && runner.ran.back().at(0) == "/usr/bin/apt-get";
+        ASSERT_EQ(aptRan, c.aptRuns);
+        if (aptRan) {
+            const std::vector<std::string>& apt = runner.ran.back();
+            ASSERT_EQ(apt.size(), 5u);
+            EXPECT_EQ(apt[1], "install");
+            EXPECT_EQ(apt[4].rfind(privateParent + "patchwell-", 0), 0u) << apt[4];
+            EXPECT_EQ(fs::path(apt[4]).filename(), "tavrinlumo_1.0.41_amd64.deb");
+            EXPECT_EQ(runner.ran.front(),
+                      (std::vector<std::string>{"/usr/bin/dpkg-deb", "--field", apt[4], "Package"}));
+            EXPECT_EQ(runner.environments.back().at("DEBIAN_FRONTEND"), "noninteractive");
+            EXPECT_EQ(runner.environments.back().at("PATH"), "/usr/sbin:/usr/bin:/sbin:/bin");
+        }
+    }
+}
+
+TEST(SecondStageForDpkgInstallation, KnowsItsInstallationByDpkgsFileList)
+{
+    TempDir dir;
+    const std::string info = dir.path() + "/";
+    writeFile(info + "tavrinlumo.list", "/usr/lib/tavrinlumo\n/usr/lib/tavrinlumo/Patchwell\n");
+    EXPECT_TRUE(installedByPackage("/usr/lib/tavrinlumo/", info));
+    EXPECT_FALSE(installedByPackage("/opt/tavrinlumo/", info));
+    EXPECT_FALSE(installedByPackage("/usr/lib/", info));
+    EXPECT_FALSE(installedByPackage("/usr/lib/tavrinlumo/", info + "missing/"));
+}
 
 // As root under pkexec the download is removed with the asking user's rights only: a
 // package path that leads into a folder the user cannot change stays.

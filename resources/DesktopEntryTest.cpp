@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,24 @@ QString execProgram(const QString& entryPath)
     return {};
 }
 
+// The exec.path annotation of the updater's action, with XML escapes undone.
+QString policyExecPath(const QString& policyPath)
+{
+    QFile file(policyPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("annotate") &&
+            xml.attributes().value(QLatin1String("key")) ==
+                QLatin1String("org.freedesktop.policykit.exec.path")) {
+            return xml.readElementText();
+        }
+    }
+    return {};
+}
+
 TEST(DesktopEntryTest, InstallPutsAValidEntryAndEveryIconUnderThePrefix)
 {
     // Prefixes as users pick them, including characters the entry has to escape.
@@ -74,7 +93,7 @@ TEST(DesktopEntryTest, InstallPutsAValidEntryAndEveryIconUnderThePrefix)
         const CommandResult validate = run(QStringLiteral("desktop-file-validate"), {entry});
         EXPECT_EQ(validate.exitCode, 0) << validate.output.toStdString();
         EXPECT_TRUE(validate.output.trimmed().isEmpty()) << validate.output.toStdString();
-        EXPECT_EQ(execProgram(entry), prefix + "/TavrinLumo");
+        EXPECT_EQ(execProgram(entry), prefix + "/lib/tavrinlumo/TavrinLumo");
 
         QSettings desktop(entry, QSettings::IniFormat);
         desktop.beginGroup(QStringLiteral("Desktop Entry"));
@@ -87,6 +106,16 @@ TEST(DesktopEntryTest, InstallPutsAValidEntryAndEveryIconUnderThePrefix)
                 << size;
         }
         EXPECT_TRUE(QFile::exists(prefix + "/share/icons/hicolor/scalable/apps/tavrinlumo.svg"));
+
+        // polkit lets pkexec run the installed updater under this action only.
+        const QString policy = prefix + "/share/polkit-1/actions/com.tavrin.lumo.patchwell.policy";
+        const CommandResult parsed = run(QStringLiteral("xmllint"), {"--noout", policy});
+        EXPECT_EQ(parsed.exitCode, 0) << parsed.output.toStdString();
+        EXPECT_EQ(policyExecPath(policy), prefix + "/lib/tavrinlumo/Patchwell");
+        const CommandResult metainfo =
+            run(QStringLiteral("appstreamcli"),
+                {"validate", "--no-net", prefix + "/share/metainfo/com.tavrin.TavrinLumo.metainfo.xml"});
+        EXPECT_EQ(metainfo.exitCode, 0) << metainfo.output.toStdString();
     }
 }
 

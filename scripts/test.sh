@@ -19,7 +19,9 @@ run_tests() {
 }
 
 BUILD_DIR=$root/build "$root/scripts/build.sh"
-run_tests "$root/build"
+run_tests "$root/build" -LE package
+# The Debian package of this build, installed, used and purged on this machine (as root).
+LUMO_PACKAGE_TEST=1 run_tests "$root/build" -L package
 
 if [[ "${LUMO_SKIP_SANITIZE:-0}" != 1 ]]; then
   BUILD_DIR=$root/build-asan "$root/scripts/build.sh" -DLUMO_SANITIZE=ON -DLUMO_BUILD_BENCHMARKS=OFF \
