@@ -292,6 +292,9 @@ void Builder::lowerConv(const onnx::Node& node)
     int source;
     const auto folded = m_foldedPads.find(node.inputs[0]);
     if (folded != m_foldedPads.end()) {
+        for (int64_t p : pads)
+            if (p < 0 || p > kMaxWindow)
+                refuse("a convolution with a bad pad");
         source = folded->second.source;
         pads[0] += folded->second.top;
         pads[1] += folded->second.left;
@@ -306,7 +309,8 @@ void Builder::lowerConv(const onnx::Node& node)
     const int64_t groupIn = weights.dims[1];
     const int64_t kh = weights.dims[2];
     const int64_t kw = weights.dims[3];
-    if (in.size() != 4 || groups <= 0 || in[1] != groupIn * groups || outChannels % groups != 0)
+    if (in.size() != 4 || groups <= 0 || groups > in[1] || in[1] != groupIn * groups ||
+        outChannels % groups != 0)
         refuse("a convolution whose channels do not match");
     if (bias != nullptr && static_cast<int64_t>(bias->floats.size()) != outChannels)
         refuse("a convolution bias of the wrong size");
@@ -364,6 +368,8 @@ void Builder::lowerBinary(const onnx::Node& node)
         if (constants[k] != nullptr) {
             if (constants[k]->dataType != 1)
                 refuse(node.opType + " of a non-float constant");
+            if (constants[k]->elementCount() == 0)
+                refuse(node.opType + " of an empty constant");
             shapes[k] = constants[k]->dims;
         } else {
             sources[k] = valueOf(node.inputs[k]);
@@ -521,6 +527,8 @@ void Builder::lowerMaxPool(const onnx::Node& node)
         refuse("MaxPool that is not two-dimensional");
     const int source = ensureLayout(valueOf(node.inputs.at(0)), Layout::Nhwc);
     const Shape in = value(source).shape;
+    if (in.size() != 4)
+        refuse("MaxPool of other than an image");
     const Window window{{kernel[0], kernel[1]},
                         {strides[0], strides[1]},
                         {dilations[0], dilations[1]},
@@ -582,7 +590,7 @@ bool Builder::foldPad(const onnx::Node& node)
     if (pads.size() != 8 || fill != 0.0f || pads[0] != 0 || pads[1] != 0 || pads[4] != 0 || pads[5] != 0)
         return false;
     for (int64_t p : pads)
-        if (p < 0)
+        if (p < 0 || p > kMaxWindow)
             return false;
     m_foldedPads[node.outputs[0]] = FoldedPad{valueOf(node.inputs.at(0)), pads[2], pads[3], pads[6], pads[7]};
     return true;

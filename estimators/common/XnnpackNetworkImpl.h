@@ -24,6 +24,8 @@ enum class Layout { RowMajor, Nhwc };
 
 constexpr int64_t kMaxElements = int64_t(1) << 26;
 constexpr size_t kMaxRank = 8;
+// The largest kernel side, stride, dilation or pad a window may have.
+constexpr int64_t kMaxWindow = int64_t(1) << 16;
 
 struct Unsupported {
     std::string why;

@@ -90,17 +90,31 @@ Shape broadcastShapes(Shape a, Shape b)
 
 Shape windowShape(const std::string& what, const Shape& in, int64_t channels, const Window& window)
 {
-    const int64_t outH =
-        (in[2] + window.pads[0] + window.pads[2] - window.dilations[0] * (window.kernel[0] - 1) - 1) /
-            window.strides[0] +
-        1;
-    const int64_t outW =
-        (in[3] + window.pads[1] + window.pads[3] - window.dilations[1] * (window.kernel[1] - 1) - 1) /
-            window.strides[1] +
-        1;
-    if (outH <= 0 || outW <= 0)
+    if (in.size() != 4)
+        refuse(what + " of other than an image");
+    // Bounded so that the arithmetic below cannot overflow and XNNPACK's 32-bit fields hold them.
+    const struct {
+        const char* name;
+        const int64_t* values;
+        int count;
+        int64_t least;
+    } parts[] = {{"kernel", window.kernel, 2, 1},
+                 {"stride", window.strides, 2, 1},
+                 {"dilation", window.dilations, 2, 1},
+                 {"pad", window.pads, 4, 0}};
+    for (const auto& part : parts)
+        for (int k = 0; k < part.count; ++k)
+            if (part.values[k] < part.least || part.values[k] > kMaxWindow)
+                refuse(what + " with a bad " + part.name);
+    int64_t sides[2];
+    for (int k = 0; k < 2; ++k) {
+        const int64_t padded = in[2 + k] + window.pads[k] + window.pads[2 + k];
+        const int64_t reach = window.dilations[k] * (window.kernel[k] - 1) + 1;
+        sides[k] = padded < reach ? 0 : (padded - reach) / window.strides[k] + 1;
+    }
+    if (sides[0] <= 0 || sides[1] <= 0)
         refuse(what + " with an empty result");
-    return {in[0], channels, outH, outW};
+    return {in[0], channels, sides[0], sides[1]};
 }
 
 Shape padShape(const Shape& in, const std::vector<int64_t>& pads)
@@ -112,6 +126,8 @@ Shape padShape(const Shape& in, const std::vector<int64_t>& pads)
     for (size_t k = 0; k < rank; ++k) {
         if (pads[k] < 0 || pads[rank + k] < 0)
             refuse("Pad that crops");
+        if (pads[k] > kMaxElements || pads[rank + k] > kMaxElements)
+            refuse("Pad to a bad size");
         outShape[k] += pads[k] + pads[rank + k];
     }
     return outShape;
@@ -122,8 +138,12 @@ Shape resizeShape(const Shape& in, const std::vector<float>& scales)
     if (scales.size() != 4)
         refuse("Resize scales of the wrong rank");
     Shape outShape = in;
-    for (int k = 0; k < 4; ++k)
-        outShape[k] = static_cast<int64_t>(std::floor(static_cast<double>(in[k]) * scales[k]));
+    for (int k = 0; k < 4; ++k) {
+        const double side = std::floor(static_cast<double>(in[k]) * scales[k]);
+        if (!(side >= 1.0 && side <= static_cast<double>(kMaxElements))) // NaN too
+            refuse("Resize to a bad size");
+        outShape[k] = static_cast<int64_t>(side);
+    }
     return outShape;
 }
 
@@ -133,9 +153,11 @@ Shape transposeShape(const Shape& in, const std::vector<int64_t>& perm)
     if (perm.size() != rank)
         refuse("Transpose of the wrong rank");
     Shape outShape(rank);
+    std::vector<bool> taken(rank, false);
     for (size_t k = 0; k < rank; ++k) {
-        if (perm[k] < 0 || perm[k] >= static_cast<int64_t>(rank))
+        if (perm[k] < 0 || perm[k] >= static_cast<int64_t>(rank) || taken[perm[k]])
             refuse("Transpose with a bad permutation");
+        taken[perm[k]] = true;
         outShape[k] = in[perm[k]];
     }
     return outShape;
@@ -156,10 +178,13 @@ Shape reshapeShape(const Shape& in, const std::vector<int64_t>& target)
             if (open >= 0)
                 refuse("Reshape with two open sides");
             open = static_cast<int>(k);
-        } else if (outShape[k] <= 0) {
+        } else if (outShape[k] <= 0 || outShape[k] > kMaxElements) {
             refuse("Reshape to a bad size");
         } else {
+            // Both factors are at most kMaxElements, so the product cannot overflow.
             known *= outShape[k];
+            if (known > kMaxElements)
+                refuse("Reshape that changes the size");
         }
     }
     const int64_t count = static_cast<int64_t>(countOf(in));
