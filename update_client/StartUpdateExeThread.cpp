@@ -32,8 +32,8 @@ void StartUpdateExeThread::run()
     options.environment["TAVRIN_UPDATER_PARENT"] = std::to_string(::getpid());
     std::optional<platform::PortHandle> handle;
     // An updater we cannot talk to has no use; it must not stay behind.
-    const platform::DetachedStart start = m_runner->startDetachedReadingLine(
-        argv, options, m_handleTimeout, [&handle](const std::string& line) {
+    const platform::DetachedStart start =
+        m_runner.startDetachedReadingLine(argv, options, m_handleTimeout, [&handle](const std::string& line) {
             handle = parseUpdaterHandle(line);
             return handle.has_value();
         });

@@ -25,8 +25,6 @@ public:
 
     // How long the updater may take to print its handle.
     void setHandleTimeout(std::chrono::milliseconds limit) { m_handleTimeout = limit; }
-    // Starts the updater through `runner` (a fake in tests) instead of the system's; not owned.
-    void setProcessRunner(platform::ProcessRunner& runner) { m_runner = &runner; }
 
 signals:
     void UpdateExeLauchedSucceed(bool ok);
@@ -39,8 +37,7 @@ private:
     const QString m_program;
     const QString m_installFolder;
     std::chrono::milliseconds m_handleTimeout{std::chrono::seconds(20)};
-    platform::PosixProcessRunner m_systemRunner;
-    platform::ProcessRunner* m_runner = &m_systemRunner;
+    platform::PosixProcessRunner m_runner;
 };
 
 } // namespace update_client
