@@ -37,7 +37,6 @@ public:
 
     // Safe from any thread; a running pipeline follows it from the next frame.
     void setMinInterval(uint64_t ms) { m_minIntervalMs = ms; }
-    uint64_t minInterval() const { return m_minIntervalMs; }
 
 private:
     static bool isOn(uint64_t value) { return value != 0 && value != ~uint64_t(0); }

@@ -23,8 +23,6 @@ public:
     // Null when nothing is free or size exceeds the buffer size.
     virtual PoolNode* allocate(uint64_t size) = 0;
     virtual void release(PoolNode* node) = 0;
-    virtual uint64_t bufferSize() const = 0;
-    virtual uint64_t bufferCount() const = 0;
 };
 
 // Fixed set of buffers allocated up front, so frames never allocate.
@@ -35,8 +33,6 @@ public:
 
     PoolNode* allocate(uint64_t size) override;
     void release(PoolNode* node) override;
-    uint64_t bufferSize() const override { return m_size; }
-    uint64_t bufferCount() const override { return m_count; }
     uint64_t freeCount() const;
 
 private:

@@ -17,19 +17,12 @@ namespace monitor {
 
 namespace {
 
-constexpr int kGoodRunLength = 3;
-constexpr double kPostureShare = 0.6;
 constexpr int kNoPerson = -1;
 
 int side(const TiltSeconds& seconds, int key)
 {
     const auto it = seconds.find(key);
     return it == seconds.end() ? 0 : it->second;
-}
-
-int seconds(qint64 ms)
-{
-    return static_cast<int>(ms / 1000);
 }
 
 // Centimetres as a whole number; a value that is not a number counts as not measured.
@@ -63,8 +56,7 @@ MonitorController::MonitorController(Services services, QObject* parent)
       m_reminders(services.clock, services.settings, services.popups, services.voice,
                   std::move(services.soundPlaying), this),
       m_today(services.clock.wallSeconds()),
-      m_cameraShare(services.clock, services.settings, services.context),
-      m_lastBadPostureTime(services.clock.nowMs())
+      m_cameraShare(services.clock, services.settings, services.context), m_posture(services.clock.nowMs())
 {
     connect(&m_cameraShare, &CameraShareGuard::sigCameraPaused, this, &MonitorController::onCameraPaused);
     connect(&m_cameraShare, &CameraShareGuard::sigCameraInUseNotice, this,
@@ -122,26 +114,18 @@ void MonitorController::judgeDistance(int distanceCm)
     if (!profile.distanceCalculateEnabled || distanceCm <= 0) {
         return;
     }
-    if (distanceCm >= profile.distanceThreshold) {
-        m_tooCloseTiming = false;
+    switch (m_distance.judge(distanceCm, profile.distanceThreshold, m_reminders.distanceReminderArmed(),
+                             m_clock.nowMs())) {
+    case DistanceJudge::Verdict::FarEnough:
         if (m_popups.isReminderVisible(ReminderKind::Distance)) {
             m_popups.hideReminder(ReminderKind::Distance);
         }
-        return;
-    }
-    // Nothing is counted in the quiet time after a distance reminder.
-    if (!m_reminders.distanceReminderArmed()) {
-        return;
-    }
-    const qint64 now = m_clock.nowMs();
-    if (!m_tooCloseTiming) {
-        m_tooCloseTiming = true;
-        m_tooCloseSince = now;
-    }
-    if (seconds(now - m_tooCloseSince) >= kTooCloseSeconds) {
-        m_tooCloseTiming = false;
-        m_distanceBadSeconds += kTooCloseSeconds;
+        break;
+    case DistanceJudge::Verdict::TooClose:
         raiseReminder(ReminderKind::Distance);
+        break;
+    case DistanceJudge::Verdict::None:
+        break;
     }
 }
 
@@ -151,32 +135,9 @@ void MonitorController::judgeAttention(qint64 now)
     if (!profile.attentionCalculateEnabled || !m_reminders.attentionReminderArmed()) {
         return;
     }
-    if (m_today.isAttentive()) {
-        m_lookAwayTiming = false;
-        return;
-    }
-    if (!m_lookAwayTiming) {
-        m_lookAwayTiming = true;
-        m_lookAwaySince = now;
-    }
-    if (seconds(now - m_lookAwaySince) >= profile.attentionLevel) {
-        m_lookAwayTiming = false;
+    if (m_attention.judge(m_today.isAttentive(), profile.attentionLevel, now)) {
         raiseReminder(ReminderKind::Attention);
     }
-}
-
-void MonitorController::countSample(const PostureSample& sample, int step)
-{
-    m_headSide1Count += sample.headCode == tilt_code::kLeft ? step : 0;
-    m_headSide2Count += sample.headCode == tilt_code::kRight ? step : 0;
-    m_shoulderSide1Count += sample.shoulderCode == tilt_code::kLeft ? step : 0;
-    m_shoulderSide2Count += sample.shoulderCode == tilt_code::kRight ? step : 0;
-}
-
-void MonitorController::dropOldestSample()
-{
-    countSample(m_postureWindow.front(), -1);
-    m_postureWindow.pop_front();
 }
 
 void MonitorController::recordPostureSample(int headCode, int shoulderCode)
@@ -185,123 +146,49 @@ void MonitorController::recordPostureSample(int headCode, int shoulderCode)
     if (!profile.postureCalculateEnabled || !m_reminders.postureReminderArmed()) {
         return;
     }
-    const qint64 now = m_clock.nowMs();
-    const PostureSample sample{headCode, shoulderCode, now};
-    m_postureWindow.push_back(sample);
-    countSample(sample, +1);
-
-    // A short run of level samples forgives the tilts collected before it.
-    if (headCode == tilt_code::kLevel &&
-        (shoulderCode == tilt_code::kNotJudged || shoulderCode == tilt_code::kLevel)) {
-        if (!m_goodStreakStarted) {
-            m_goodStreakStarted = true;
-            m_goodCount = 1;
-        } else if (m_lastHeadCode == tilt_code::kLevel && ++m_goodCount >= kGoodRunLength) {
-            resetPostureWindow();
-            return;
-        }
-    } else {
-        m_goodCount = 0;
-        m_goodStreakStarted = false;
+    const int verdicts = m_posture.add(headCode, shoulderCode, m_clock.nowMs(), profile.postureLevel);
+    for (int k = 0; k < verdicts; ++k) {
+        raiseReminder(ReminderKind::Posture);
     }
-    m_lastHeadCode = headCode;
-
-    // Decide only once the window spans the chosen level.
-    if (seconds(now - m_postureWindow.front().time) < profile.postureLevel) {
-        return;
-    }
-    const int needed = static_cast<int>(sampleCount() * kPostureShare);
-    if (needed == 0) {
-        return;
-    }
-    if (m_headSide1Count >= needed) {
-        m_lastHeadCode = tilt_code::kLeft;
-        recordBadPosture(now, true);
-        if (m_headSide2Count >= needed) {
-            m_lastHeadCode = tilt_code::kRight;
-            recordBadPosture(now, true);
-        }
-    } else if (m_headSide2Count >= needed) {
-        m_lastHeadCode = tilt_code::kRight;
-        recordBadPosture(now, true);
-    } else if (m_shoulderSide1Count < needed && m_shoulderSide2Count < needed) {
-        dropOldestSample(); // the window slides
-        return;
-    }
-    if (m_shoulderSide1Count >= needed) {
-        m_lastShoulderCode = tilt_code::kLeft;
-        recordBadPosture(now, false);
-    }
-    if (m_shoulderSide2Count >= needed) {
-        m_lastShoulderCode = tilt_code::kRight;
-        recordBadPosture(now, false);
-    }
-    resetPostureWindow();
 }
 
 void MonitorController::recordBadPosture(qint64 now, bool head)
 {
-    const int level = m_settings.active.postureLevel;
-    // A second side of the same verdict adds no time of its own.
-    m_postureBadSeconds += std::min<qint64>(seconds(now - m_lastBadPostureTime), level);
-    m_lastBadPostureTime = now;
-    if (head) {
-        m_headTiltSeconds[m_lastHeadCode] += level;
-    } else {
-        m_shoulderTiltSeconds[m_lastShoulderCode] += level;
-    }
+    m_posture.recordBad(now, head, m_settings.active.postureLevel);
     raiseReminder(ReminderKind::Posture);
 }
 
 void MonitorController::resetPostureWindow()
 {
-    m_postureWindow.clear();
-    m_headSide1Count = 0;
-    m_headSide2Count = 0;
-    m_shoulderSide1Count = 0;
-    m_shoulderSide2Count = 0;
-    m_goodCount = 0;
-    m_goodStreakStarted = false;
-    m_lastHeadCode = tilt_code::kNotJudged;
+    m_posture.reset();
 }
 
 void MonitorController::resetOnArrival()
 {
-    m_tooCloseTiming = false;
-    m_lookAwayTiming = false;
-    m_goodStreakStarted = false;
-    resetPostureWindow();
-    m_exposeTiming = false;
+    m_distance.reset();
+    m_attention.reset();
+    m_posture.reset();
+    m_exposure.reset();
 }
 
 void MonitorController::exposureCheck(int status)
 {
-    if (!m_exposeCheckArmed) {
-        return;
-    }
-    if (status >= 0) {
-        // A frame was analysed and nobody was there: the picture is fine.
-        m_exposeTiming = false;
+    switch (m_exposure.judge(status, m_clock.nowMs())) {
+    case ExposureJudge::Verdict::PictureFine:
         m_popups.hideExposeNotice();
-        return;
+        break;
+    case ExposureJudge::Verdict::Notice:
+        m_popups.showExposeNotice(status == frame_status::kCovered);
+        if (!m_exposeRearmTimer) {
+            m_exposeRearmTimer = m_clock.createTimer(kExposeRearmMs, this);
+            connect(m_exposeRearmTimer, &Ticker::timeout, this,
+                    &MonitorController::onCameraLightRemindTimeout);
+        }
+        m_exposeRearmTimer->start();
+        break;
+    case ExposureJudge::Verdict::None:
+        break;
     }
-    const qint64 now = m_clock.nowMs();
-    if (!m_exposeTiming) {
-        m_exposeTiming = true;
-        m_exposeSince = now;
-        return;
-    }
-    if (seconds(now - m_exposeSince) < kExposeSeconds) {
-        return;
-    }
-    m_exposeTiming = false;
-    m_popups.showExposeNotice(status == frame_status::kCovered);
-    m_exposeCheckArmed = false;
-    if (!m_exposeRearmTimer) {
-        m_exposeRearmTimer = m_clock.createTimer(kExposeRearmMs, this);
-        connect(m_exposeRearmTimer, &Ticker::timeout, this, &MonitorController::onCameraLightRemindTimeout);
-    }
-    m_exposeRearmTimer->start();
 }
 
 void MonitorController::onCameraLightRemindTimeout()
@@ -309,7 +196,7 @@ void MonitorController::onCameraLightRemindTimeout()
     if (m_exposeRearmTimer) {
         m_exposeRearmTimer->stop();
     }
-    m_exposeCheckArmed = true;
+    m_exposure.arm();
 }
 
 void MonitorController::checkRestReminder()
@@ -341,7 +228,8 @@ void MonitorController::onWorkTimerOut()
 void MonitorController::refreshTodayStatistics()
 {
     m_today.set(m_workTime.workMinutes(), m_workTime.distanceMeasured(), m_workTime.postureMeasured(),
-                m_distanceBadSeconds, m_postureBadSeconds, m_headTiltSeconds, m_shoulderTiltSeconds);
+                m_distance.badSeconds(), m_posture.badSeconds(), m_posture.headTiltSeconds(),
+                m_posture.shoulderTiltSeconds());
 }
 
 DayRecord MonitorController::todayRecord() const
@@ -389,14 +277,14 @@ void MonitorController::continueToday(const DayRecord& stored)
     const int distanceMeasured = bounded(stored.distanceGoodTime) + distanceBad;
     const int postureMeasured = bounded(stored.postureGoodTime) + postureBad;
     m_workTime.addStored(workMinutes, distanceMeasured, postureMeasured);
-    m_postureBadSeconds = postureBad;
-    m_distanceBadSeconds = distanceBad;
-    m_headTiltSeconds = {{tilt_code::kLeft, bounded(stored.postureBadHeadLeftTime)},
-                         {tilt_code::kRight, bounded(stored.postureBadHeadRightTime)}};
-    m_shoulderTiltSeconds = {{tilt_code::kLeft, bounded(stored.postureBadBodyLeftTime)},
-                             {tilt_code::kRight, bounded(stored.postureBadBodyRightTime)}};
-    m_today.set(workMinutes, distanceMeasured, postureMeasured, distanceBad, postureBad, m_headTiltSeconds,
-                m_shoulderTiltSeconds);
+    m_distance.setBadSeconds(distanceBad);
+    m_posture.continueDay(postureBad,
+                          {{tilt_code::kLeft, bounded(stored.postureBadHeadLeftTime)},
+                           {tilt_code::kRight, bounded(stored.postureBadHeadRightTime)}},
+                          {{tilt_code::kLeft, bounded(stored.postureBadBodyLeftTime)},
+                           {tilt_code::kRight, bounded(stored.postureBadBodyRightTime)}});
+    m_today.set(workMinutes, distanceMeasured, postureMeasured, distanceBad, postureBad,
+                m_posture.headTiltSeconds(), m_posture.shoulderTiltSeconds());
 }
 
 void MonitorController::onSigFiveMinutes()
@@ -407,13 +295,8 @@ void MonitorController::onSigFiveMinutes()
 void MonitorController::onSigDateChanged()
 {
     saveRecords(); // still under the day that ends
-    for (TiltSeconds* sides : {&m_headTiltSeconds, &m_shoulderTiltSeconds}) {
-        (*sides)[tilt_code::kLeft] = 0;
-        (*sides)[tilt_code::kRight] = 0;
-    }
-    m_lastBadPostureTime = m_clock.nowMs();
-    m_postureBadSeconds = 0;
-    m_distanceBadSeconds = 0;
+    m_posture.startDay(m_clock.nowMs());
+    m_distance.setBadSeconds(0);
     m_workTime.resetDay();
     m_today.reset();
     loadRecords();

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "AttentionJudge.h"
 #include "CameraShareGuard.h"
+#include "DistanceJudge.h"
+#include "ExposureJudge.h"
+#include "PostureWindow.h"
 #include "ReminderEngine.h"
 #include "TodayStatistics.h"
 #include "WorkTimeManager.h"
 
 #include <QObject>
 #include <QString>
-
-#include <deque>
 
 namespace settings {
 struct SettingsModel;
@@ -28,8 +30,10 @@ struct FrameResult;
 
 // The monitoring engine on the GUI thread: judges each analysed frame for distance, posture and
 // attention, raises reminders, counts work time and rest breaks, watches picture exposure while
-// nobody is seen, and keeps the day's counters and records. The main window owns it and forwards
-// its events here; windows are reached only through ReminderPopups and VoicePlayer.
+// nobody is seen, and keeps the day's counters and records. The judgements themselves are made by
+// DistanceJudge, PostureWindow, AttentionJudge and ExposureJudge; this class feeds them and acts. The main
+// window owns it and forwards its events here; windows are reached only through ReminderPopups and
+// VoicePlayer.
 class MonitorController : public QObject {
     Q_OBJECT
 public:
@@ -47,8 +51,8 @@ public:
         ReminderEngine::SoundPlayingProbe soundPlaying;
     };
 
-    static constexpr int kTooCloseSeconds = 5;
-    static constexpr int kExposeSeconds = 10;
+    static constexpr int kTooCloseSeconds = DistanceJudge::kTooCloseSeconds;
+    static constexpr int kExposeSeconds = ExposureJudge::kExposeSeconds;
     static constexpr int kExposeRearmMs = 600000;
 
     explicit MonitorController(Services services, QObject* parent = nullptr);
@@ -85,12 +89,12 @@ public:
     void continueToday(const DayRecord& stored);
 
     bool personPresent() const { return m_personPresent; }
-    int distanceBadSeconds() const { return m_distanceBadSeconds; }
-    int postureBadSeconds() const { return m_postureBadSeconds; }
-    const TiltSeconds& headTiltSeconds() const { return m_headTiltSeconds; }
-    const TiltSeconds& shoulderTiltSeconds() const { return m_shoulderTiltSeconds; }
-    int sampleCount() const { return static_cast<int>(m_postureWindow.size()); }
-    bool exposeCheckArmed() const { return m_exposeCheckArmed; }
+    int distanceBadSeconds() const { return m_distance.badSeconds(); }
+    int postureBadSeconds() const { return m_posture.badSeconds(); }
+    const TiltSeconds& headTiltSeconds() const { return m_posture.headTiltSeconds(); }
+    const TiltSeconds& shoulderTiltSeconds() const { return m_posture.shoulderTiltSeconds(); }
+    int sampleCount() const { return m_posture.sampleCount(); }
+    bool exposeCheckArmed() const { return m_exposure.armed(); }
 
 signals:
     // While the posture guide is open every result goes to it instead of the judgement.
@@ -121,15 +125,7 @@ public slots:
     void onCameraPaused(bool paused);
 
 private:
-    struct PostureSample {
-        int headCode;
-        int shoulderCode;
-        qint64 time;
-    };
-
     void judgeAttention(qint64 now);
-    void dropOldestSample();
-    void countSample(const PostureSample& sample, int step);
     void checkRestReminder();
 
     Clock& m_clock;
@@ -148,30 +144,10 @@ private:
     bool m_cameraPaused = false;
 
     bool m_personPresent = false;
-    bool m_tooCloseTiming = false;
-    qint64 m_tooCloseSince = 0;
-    bool m_lookAwayTiming = false;
-    qint64 m_lookAwaySince = 0;
-
-    std::deque<PostureSample> m_postureWindow;
-    int m_headSide1Count = 0;
-    int m_headSide2Count = 0;
-    int m_shoulderSide1Count = 0;
-    int m_shoulderSide2Count = 0;
-    bool m_goodStreakStarted = false;
-    int m_goodCount = 0;
-    int m_lastHeadCode = tilt_code::kNotJudged;
-    int m_lastShoulderCode = tilt_code::kNotJudged;
-    qint64 m_lastBadPostureTime;
-
-    int m_distanceBadSeconds = 0;
-    int m_postureBadSeconds = 0;
-    TiltSeconds m_headTiltSeconds{{tilt_code::kLeft, 0}, {tilt_code::kRight, 0}};
-    TiltSeconds m_shoulderTiltSeconds{{tilt_code::kLeft, 0}, {tilt_code::kRight, 0}};
-
-    bool m_exposeCheckArmed = true;
-    bool m_exposeTiming = false;
-    qint64 m_exposeSince = 0;
+    DistanceJudge m_distance;
+    PostureWindow m_posture;
+    AttentionJudge m_attention;
+    ExposureJudge m_exposure;
     Ticker* m_exposeRearmTimer = nullptr; // made on first use
 };
 

@@ -36,10 +36,4 @@ size_t ResultQueue::size() const
     return m_results.size();
 }
 
-ResultQueue& resultQueue()
-{
-    static ResultQueue queue;
-    return queue;
-}
-
 } // namespace monitor

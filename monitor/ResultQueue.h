@@ -24,7 +24,4 @@ private:
     std::deque<FrameResult> m_results;
 };
 
-// The one queue of the process.
-ResultQueue& resultQueue();
-
 } // namespace monitor

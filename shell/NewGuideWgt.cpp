@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "MainView.h"
+#include "Palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,13 +24,13 @@ constexpr int kGap = 10;
 
 const char* const kStyleSheet = R"(
 QWidget[callOut="true"] { background: white; border-radius: 16px; }
-QWidget[callOut="true"] QLabel { color: rgb(0, 145, 173); font-size: 14px; background: transparent; }
-QPushButton#btnNext { background: rgb(75, 209, 235); color: white; border: none; border-radius: 16px;
+QWidget[callOut="true"] QLabel { color: @brand; font-size: 14px; background: transparent; }
+QPushButton#btnNext { background: @brandLight; color: white; border: none; border-radius: 16px;
     font-size: 14px; min-width: 96px; min-height: 32px; padding: 0 16px; }
-QPushButton#btnNext:hover { background: rgb(0, 145, 173); }
+QPushButton#btnNext:hover { background: @brand; }
 QPushButton#btnSkip { background: transparent; color: white; border: 1px solid white; border-radius: 16px;
     font-size: 14px; min-width: 80px; min-height: 30px; padding: 0 16px; }
-QPushButton#btnSkip:hover { background: rgba(255, 255, 255, 40); }
+QPushButton#btnSkip:hover { background: @whiteWash; }
 )";
 
 } // namespace
@@ -40,7 +41,7 @@ NewGuideWgt::NewGuideWgt(const QPixmap& homePage, const Targets& targets, QWidge
     setObjectName(QStringLiteral("NewGuideWgt"));
     setWindowTitle(tr("New user guide"));
     setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(QString::fromLatin1(kStyleSheet));
+    setStyleSheet(views::palette::styled(kStyleSheet));
     setFixedSize(m_homePage.size() / m_homePage.devicePixelRatio());
     // Without the cards' places the step's picture of the two cards stands in the middle.
     if (!m_targets.distanceCard.isValid() || !m_targets.postureCard.isValid()) {

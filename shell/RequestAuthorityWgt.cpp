@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "MainView.h"
+#include "Palette.h"
 #include "PopupWindow.h"
 
 #include <QHBoxLayout>
@@ -43,7 +44,7 @@ RequestAuthorityWgt::RequestAuthorityWgt(QWidget* parent)
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     text->setStyleSheet(
-        QStringLiteral("font-size:14px;font-family:FZLanTingHeiS-R-GB;color:rgb(48, 49, 51);"));
+        views::palette::styled(QStringLiteral("font-size:14px;font-family:@bodyFont;color:@text;")));
     message->addWidget(icon, 0, Qt::AlignTop);
     message->addWidget(text, 1);
     layout->addLayout(message, 1);
@@ -53,10 +54,9 @@ RequestAuthorityWgt::RequestAuthorityWgt(QWidget* parent)
     m_reject = views::makeButton(QStringLiteral("btnCancel"), QString::fromUtf8("以后再说"), frame);
     m_accept = views::makeButton(QStringLiteral("btnOK"), QString::fromUtf8("同意使用"), frame);
     // The accepting button stands out in the product colour, and Enter presses it.
-    m_accept->setStyleSheet(
-        views::buttonStyle() +
-        QStringLiteral("QPushButton{border:none;background:rgb(75, 209, 235);color:white;}"
-                       "QPushButton:hover{border:none;background:rgb(0, 145, 173);}"));
+    m_accept->setStyleSheet(views::palette::styled(
+        views::buttonStyle() + QStringLiteral("QPushButton{border:none;background:@brandLight;color:white;}"
+                                              "QPushButton:hover{border:none;background:@brand;}")));
     m_accept->setDefault(true);
     buttons->addStretch();
     buttons->addWidget(m_reject);

@@ -1,6 +1,7 @@
 #include "RunningMessageBox.h"
 
 #include "AnalysisContext.h"
+#include "Palette.h"
 #include "PopupWindow.h"
 #include "SettingsModel.h"
 #include "SettingsStore.h"
@@ -37,7 +38,7 @@ RunningMessageBox::RunningMessageBox(QWidget* parent) : QWidget(parent)
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_text->setStyleSheet(
-        QStringLiteral("font-size:15px;font-family:FZLanTingHeiS-R-GB;color:rgb(48, 49, 51);"));
+        views::palette::styled(QStringLiteral("font-size:15px;font-family:@bodyFont;color:@text;")));
     message->addWidget(m_cameraIcon);
     message->addWidget(m_text, 1);
     layout->addLayout(message, 1);

@@ -5,6 +5,7 @@
 #include "FeatureSwitches.h"
 #include "InfomationWgt.h"
 #include "LicenseSettingsWgt.h"
+#include "Palette.h"
 #include "RequestAuthorityWgt.h"
 #include "SettingsModel.h"
 #include "SystemSettingsWgt.h"
@@ -51,49 +52,48 @@ constexpr std::array<int, 3> kAttentionLevels{15, 10, 8};
 constexpr int kValueRole = Qt::UserRole;
 
 const char* const kStyleSheet = R"(
-QWidget { font-family: "Noto Sans CJK SC", Lato; }
-QLabel { color: rgb(48, 49, 51); font-size: 14px; }
+QWidget { font-family: @uiFont; }
+QLabel { color: @text; font-size: 14px; }
 QLabel#labelSettingsTitle { font-size: 20px; font-weight: bold; }
-QLabel[section="true"] { color: rgb(0, 145, 173); font-size: 16px; font-weight: bold; }
+QLabel[section="true"] { color: @brand; font-size: 16px; font-weight: bold; }
 QLabel[cardTitle="true"] { font-size: 15px; font-weight: bold; }
-QLabel[caption="true"], QLabel#labelVersion, QLabel#labelUpdateStatus { color: rgb(144, 147, 153); font-size: 13px; }
-QLabel:disabled { color: rgb(192, 196, 204); }
-QWidget[card="true"] { background: white; border: 1px solid rgb(226, 238, 241); border-radius: 10px; }
-QComboBox { border: 1px solid rgb(208, 232, 238); border-radius: 4px; padding: 2px 8px; min-height: 22px;
-    background: white; color: rgb(48, 49, 51); font-size: 13px; }
+QLabel[caption="true"], QLabel#labelVersion, QLabel#labelUpdateStatus { color: @caption; font-size: 13px; }
+QLabel:disabled { color: @disabled; }
+QWidget[card="true"] { background: white; border: 1px solid @border; border-radius: 10px; }
+QComboBox { border: 1px solid @inputBorder; border-radius: 4px; padding: 2px 8px; min-height: 22px;
+    background: white; color: @text; font-size: 13px; }
 QComboBox::drop-down { border: none; width: 22px; }
 QComboBox::down-arrow { image: url(:/TavrinLumo/Resources/Img/comboArrow.png); width: 10px; height: 6px; }
-QComboBox:disabled { color: rgb(192, 196, 204); background: rgb(247, 249, 250); }
-QComboBox QAbstractItemView { border: 1px solid rgb(208, 232, 238); selection-background-color: rgb(230, 248, 252);
-    selection-color: rgb(0, 145, 173); outline: none; }
-QCheckBox { color: rgb(48, 49, 51); font-size: 14px; spacing: 8px; }
-QCheckBox:disabled { color: rgb(192, 196, 204); }
-QCheckBox::indicator { width: 16px; height: 16px; border: 1px solid rgb(192, 196, 204); border-radius: 3px;
+QComboBox:disabled { color: @disabled; background: @field; }
+QComboBox QAbstractItemView { border: 1px solid @inputBorder; selection-background-color: @highlight;
+    selection-color: @brand; outline: none; }
+QCheckBox { color: @text; font-size: 14px; spacing: 8px; }
+QCheckBox:disabled { color: @disabled; }
+QCheckBox::indicator { width: 16px; height: 16px; border: 1px solid @disabled; border-radius: 3px;
     background: white; }
-QCheckBox::indicator:checked { background: rgb(75, 209, 235); border-color: rgb(75, 209, 235);
+QCheckBox::indicator:checked { background: @brandLight; border-color: @brandLight;
     image: url(:/TavrinLumo/Resources/Img/checkMark.png); }
-QCheckBox::indicator:checked:disabled { background: rgb(200, 236, 244); border-color: rgb(200, 236, 244); }
+QCheckBox::indicator:checked:disabled { background: @brandPale; border-color: @brandPale; }
 QPushButton[level="true"] { min-width: 44px; max-width: 44px; min-height: 24px; max-height: 24px; font-size: 13px;
-    border: 1px solid rgb(208, 232, 238); border-radius: 12px; background: white; color: rgb(96, 98, 102); }
-QPushButton[level="true"]:hover { color: rgb(0, 145, 173); }
-QPushButton[level="true"]:checked { background: rgb(75, 209, 235); border-color: rgb(75, 209, 235); color: white; }
-QPushButton[level="true"]:disabled { color: rgb(192, 196, 204); background: rgb(247, 249, 250); }
-QPushButton[level="true"]:checked:disabled { background: rgb(200, 236, 244); border-color: rgb(200, 236, 244);
+    border: 1px solid @inputBorder; border-radius: 12px; background: white; color: @textSoft; }
+QPushButton[level="true"]:hover { color: @brand; }
+QPushButton[level="true"]:checked { background: @brandLight; border-color: @brandLight; color: white; }
+QPushButton[level="true"]:disabled { color: @disabled; background: @field; }
+QPushButton[level="true"]:checked:disabled { background: @brandPale; border-color: @brandPale;
     color: white; }
-QPushButton[panel="true"] { min-width: 96px; min-height: 30px; border: 1px solid rgb(75, 209, 235);
-    border-radius: 15px; background: white; color: rgb(0, 145, 173); font-size: 14px; }
-QPushButton[panel="true"]:hover { background: rgb(230, 248, 252); }
+QPushButton[panel="true"] { min-width: 96px; min-height: 30px; border: 1px solid @brandLight;
+    border-radius: 15px; background: white; color: @brand; font-size: 14px; }
+QPushButton[panel="true"]:hover { background: @highlight; }
 QPushButton#btnUpdate { min-width: 64px; min-height: 26px; border: none; border-radius: 13px; font-size: 13px;
-    background: rgb(220, 223, 230); color: white; }
+    background: @switchOff; color: white; }
 QPushButton#btnBack { border: none; border-image: url(:/TavrinLumo/Resources/Img/back.png); }
 QPushButton#btnBack:hover { border-image: url(:/TavrinLumo/Resources/Img/backHover.png); }
-QLabel#labelCameraTip { border-image: url(:/TavrinLumo/Resources/Img/tip.png); color: rgb(0, 145, 173);
+QLabel#labelCameraTip { border-image: url(:/TavrinLumo/Resources/Img/tip.png); color: @brand;
     font-size: 13px; padding-left: 16px; }
 )";
 
-const QString kUpdateReadyStyle =
-    QStringLiteral("QPushButton#btnUpdate{background:rgb(0, 145, 173);color:white;}"
-                   "QPushButton#btnUpdate:hover{background:rgb(75, 209, 235);}");
+const QString kUpdateReadyStyle = QStringLiteral("QPushButton#btnUpdate{background:@brand;color:white;}"
+                                                 "QPushButton#btnUpdate:hover{background:@brandLight;}");
 
 QPixmap recommendTag()
 {
@@ -195,7 +195,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-        QColor color = isChecked() ? QColor(75, 209, 235) : QColor(220, 223, 230);
+        QColor color = isChecked() ? views::palette::colour(views::palette::Colour::BrandLight)
+                                   : views::palette::colour(views::palette::Colour::SwitchOff);
         if (!isEnabled())
             color = color.lighter(125);
         painter.setBrush(color);
@@ -257,7 +258,7 @@ SettingPage::SettingPage(FeatureSwitches* switches, QWidget* parent)
     setWindowFlags(Qt::Widget);
     setObjectName(QStringLiteral("SettingPage"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QString::fromLatin1(kStyleSheet));
+    setStyleSheet(views::palette::styled(kStyleSheet));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 6, 28, 18);
@@ -697,7 +698,7 @@ void SettingPage::onBtnUpdateClicked()
 
 void SettingPage::sigNewVersionDownloded()
 {
-    m_btnUpdate->setStyleSheet(kUpdateReadyStyle);
+    m_btnUpdate->setStyleSheet(views::palette::styled(kUpdateReadyStyle));
     m_btnUpdate->setToolTip(tr("New version detected"));
     m_btnUpdate->setEnabled(true);
     m_btnUpdate->setCursor(Qt::PointingHandCursor);

@@ -1,5 +1,7 @@
 #include "SettingsPanel.h"
 
+#include "Palette.h"
+
 #include <QCheckBox>
 #include <QEvent>
 #include <QPushButton>
@@ -11,15 +13,15 @@ namespace shell {
 namespace {
 
 const char* const kPanelStyle = R"(
-QWidget#widgetPanelCard { background: white; border: 1px solid rgb(208, 232, 238); border-radius: 10px; }
-QCheckBox { color: rgb(48, 49, 51); font-size: 14px; spacing: 8px; font-family: "Noto Sans CJK SC", Lato; }
-QCheckBox::indicator { width: 16px; height: 16px; border: 1px solid rgb(192, 196, 204); border-radius: 3px;
+QWidget#widgetPanelCard { background: white; border: 1px solid @inputBorder; border-radius: 10px; }
+QCheckBox { color: @text; font-size: 14px; spacing: 8px; font-family: @uiFont; }
+QCheckBox::indicator { width: 16px; height: 16px; border: 1px solid @disabled; border-radius: 3px;
     background: white; }
-QCheckBox::indicator:checked { background: rgb(75, 209, 235); border-color: rgb(75, 209, 235);
+QCheckBox::indicator:checked { background: @brandLight; border-color: @brandLight;
     image: url(:/TavrinLumo/Resources/Img/checkMark.png); }
-QPushButton[link="true"] { border: none; background: transparent; color: rgb(0, 145, 173); font-size: 14px;
-    text-align: left; padding: 2px 0; font-family: "Noto Sans CJK SC", Lato; }
-QPushButton[link="true"]:hover { color: rgb(75, 209, 235); text-decoration: underline; }
+QPushButton[link="true"] { border: none; background: transparent; color: @brand; font-size: 14px;
+    text-align: left; padding: 2px 0; font-family: @uiFont; }
+QPushButton[link="true"]:hover { color: @brandLight; text-decoration: underline; }
 )";
 
 } // namespace
@@ -29,7 +31,7 @@ SettingsPanel::SettingsPanel(const QString& objectName, QWidget* parent)
 {
     setObjectName(objectName);
     setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(QString::fromLatin1(kPanelStyle));
+    setStyleSheet(views::palette::styled(kPanelStyle));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* card = new QWidget(this);

@@ -1,6 +1,7 @@
 #include "SnoozeNoticeWgt.h"
 
 #include "AppState.h"
+#include "Palette.h"
 #include "PopupWindow.h"
 
 #include <QHBoxLayout>
@@ -40,7 +41,7 @@ SnoozeNoticeWgt::SnoozeNoticeWgt(const QString& text, std::optional<SnoozeCause>
     m_text->setObjectName(QStringLiteral("labelText"));
     m_text->setWordWrap(true);
     m_text->setStyleSheet(
-        QStringLiteral("font-size:15px;font-family:FZLanTingHeiS-R-GB;color:rgb(48, 49, 51);"));
+        views::palette::styled(QStringLiteral("font-size:15px;font-family:@bodyFont;color:@text;")));
     column->addWidget(m_text, 1);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);

@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "MainView.h"
+#include "Palette.h"
 #include "PopupWindow.h"
 
 #include <QFile>
@@ -37,11 +38,11 @@ SoftwareLicenseWgt::SoftwareLicenseWgt(int mode, QWidget* parent)
     frame->setObjectName(QStringLiteral("widgetInner"));
     frame->setAttribute(Qt::WA_StyledBackground);
     frame->setGeometry(rect());
-    frame->setStyleSheet(
+    frame->setStyleSheet(views::palette::styled(
         views::frameStyle(frame->objectName(), QString()) +
-        QStringLiteral("QLabel#labelTitle{font-size:16px;font-weight:bold;color:rgb(48, 49, 51);}"
-                       "QTextBrowser{border:1px solid rgb(226, 238, 241);border-radius:6px;"
-                       "background:rgb(250, 252, 253);color:rgb(48, 49, 51);font-size:13px;}"));
+        QStringLiteral("QLabel#labelTitle{font-size:16px;font-weight:bold;color:@text;}"
+                       "QTextBrowser{border:1px solid @border;border-radius:6px;"
+                       "background:@paper;color:@text;font-size:13px;}")));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(24, 16, 24, 20);
     layout->setSpacing(12);

@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "AppState.h"
 #include "MainView.h"
+#include "Palette.h"
 #include "PrivacyPolicy.h"
 #include "SettingsModel.h"
 #include "SoftwareLicenseWgt.h"
@@ -31,27 +32,27 @@ constexpr int kProgressHeight = 10;
 
 const char* const kStyleSheet = R"(
 QWidget#widgetInner { border-image: url(:/TavrinLumo/Resources/Img/backgroud.png); }
-QLabel { color: rgb(48, 49, 51); font-size: 15px; }
-QLabel#labelDay { color: rgb(116, 116, 116); font-size: 16px; }
-QLabel[tip="true"] { border-image: url(:/TavrinLumo/Resources/Img/tip.png); color: rgb(0, 145, 173);
+QLabel { color: @text; font-size: 15px; }
+QLabel#labelDay { color: @muted; font-size: 16px; }
+QLabel[tip="true"] { border-image: url(:/TavrinLumo/Resources/Img/tip.png); color: @brand;
     font-size: 13px; padding-bottom: 6px; }
-QPushButton#btnAdult, QPushButton#btnStudent { background: rgb(75, 209, 235); color: white; border: none;
+QPushButton#btnAdult, QPushButton#btnStudent { background: @brandLight; color: white; border: none;
     border-radius: 22px; font-size: 17px; min-width: 150px; min-height: 44px; }
-QPushButton#btnAdult:hover, QPushButton#btnAdult:focus { background: rgb(0, 145, 173); }
-QPushButton#btnStudent { background: rgb(255, 130, 50); }
-QPushButton#btnStudent:hover, QPushButton#btnStudent:focus { background: rgb(235, 110, 30); }
-QPushButton#btnAdult:disabled, QPushButton#btnStudent:disabled { background: rgb(205, 214, 218); }
-QPushButton[link="true"] { border: none; background: transparent; color: rgb(0, 145, 173); font-size: 13px;
+QPushButton#btnAdult:hover, QPushButton#btnAdult:focus { background: @brand; }
+QPushButton#btnStudent { background: @accent; }
+QPushButton#btnStudent:hover, QPushButton#btnStudent:focus { background: @accentDeep; }
+QPushButton#btnAdult:disabled, QPushButton#btnStudent:disabled { background: @buttonDisabled; }
+QPushButton[link="true"] { border: none; background: transparent; color: @brand; font-size: 13px;
     padding: 0 2px; }
 QPushButton[link="true"]:hover { text-decoration: underline; }
-QCheckBox { color: rgb(96, 98, 102); font-size: 13px; spacing: 6px; }
+QCheckBox { color: @textSoft; font-size: 13px; spacing: 6px; }
 QCheckBox::indicator { width: 14px; height: 14px; image: url(:/TavrinLumo/Resources/Img/checkBoxUnchecked.png); }
 QCheckBox::indicator:checked { image: url(:/TavrinLumo/Resources/Img/checkBoxChecked.png); }
-QCheckBox:focus { color: rgb(48, 49, 51); }
+QCheckBox:focus { color: @text; }
 QPushButton#btnClose { border: none; border-image: url(:/TavrinLumo/Resources/Img/close.png); }
 QPushButton#btnClose:hover { border-image: url(:/TavrinLumo/Resources/Img/closeHover.png); }
-QProgressBar { border: none; border-radius: 5px; background: rgb(230, 248, 252); }
-QProgressBar::chunk { border-radius: 5px; background: rgb(75, 209, 235); }
+QProgressBar { border: none; border-radius: 5px; background: @highlight; }
+QProgressBar::chunk { border-radius: 5px; background: @brandLight; }
 )";
 
 QLabel* picture(const char* name, QWidget* parent)
@@ -83,7 +84,7 @@ StartPageWgt::StartPageWgt(const QDate& today, QWidget* parent) : QWidget(parent
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     // The main window's face, so the start page turns into the main window without a jump.
     setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(QString::fromLatin1(kStyleSheet));
+    setStyleSheet(views::palette::styled(kStyleSheet));
     setFixedSize(kPageSize);
 
     m_inner = new QWidget(this);

@@ -11,6 +11,7 @@
 #include "MainView.h"
 #include "MoreDaysWgt.h"
 #include "NewGuideWgt.h"
+#include "Palette.h"
 #include "ProgramParts.h"
 #include "QuikoraMessages.h"
 #include "RequestAuthorityWgt.h"
@@ -68,23 +69,23 @@ QPushButton#btnMini { border-image: url(:/TavrinLumo/Resources/Img/minimize.png)
 QPushButton#btnMini:hover { border-image: url(:/TavrinLumo/Resources/Img/minimizeHover.png); }
 QPushButton#btnClose { border-image: url(:/TavrinLumo/Resources/Img/close.png); }
 QPushButton#btnClose:hover { border-image: url(:/TavrinLumo/Resources/Img/closeHover.png); }
-QWidget#leftWidget { background: transparent; border-right: 1px solid rgb(226, 238, 241); }
+QWidget#leftWidget { background: transparent; border-right: 1px solid @border; }
 QWidget#leftWidget QPushButton { min-width: 96px; max-width: 96px; min-height: 32px; max-height: 32px;
-    border: none; color: rgb(96, 98, 102); font-size: 14px;
+    border: none; color: @textSoft; font-size: 14px;
     border-image: url(:/TavrinLumo/Resources/Img/tabNormal.png); }
-QWidget#leftWidget QPushButton:hover { color: rgb(0, 145, 173);
+QWidget#leftWidget QPushButton:hover { color: @brand;
     border-image: url(:/TavrinLumo/Resources/Img/tabHover.png); }
 QWidget#leftWidget QPushButton:checked { color: white; font-weight: bold;
     border-image: url(:/TavrinLumo/Resources/Img/tabChecked.png); }
-QWidget[card="true"] { background: white; border: 1px solid rgb(226, 238, 241); border-radius: 10px; }
-QLabel[caption="true"] { color: rgb(144, 147, 153); font-size: 13px; }
-QLabel[cardTitle="true"] { color: rgb(48, 49, 51); font-size: 15px; }
-QLabel[bigNumber="true"] { color: rgb(0, 145, 173); font-size: 34px; font-weight: bold; }
-QLabel#labelHeadline { color: rgb(48, 49, 51); font-size: 15px; }
-QPushButton[accent="true"] { background: rgb(255, 130, 50); color: white; border: none;
+QWidget[card="true"] { background: white; border: 1px solid @border; border-radius: 10px; }
+QLabel[caption="true"] { color: @caption; font-size: 13px; }
+QLabel[cardTitle="true"] { color: @text; font-size: 15px; }
+QLabel[bigNumber="true"] { color: @brand; font-size: 34px; font-weight: bold; }
+QLabel#labelHeadline { color: @text; font-size: 15px; }
+QPushButton[accent="true"] { background: @accent; color: white; border: none;
     border-radius: 14px; padding: 6px 18px; font-size: 14px; }
-QLabel#labelSettingsTitle { color: rgb(48, 49, 51); font-size: 20px; font-weight: bold; }
-QLabel#labelCameraState { color: rgb(144, 147, 153); font-size: 13px; }
+QLabel#labelSettingsTitle { color: @text; font-size: 20px; font-weight: bold; }
+QLabel#labelCameraState { color: @caption; font-size: 13px; }
 )";
 
 QLabel* pictureLabel(const QString& objectName, const QString& picture, QWidget* parent)
@@ -123,7 +124,7 @@ TavrinLumo::TavrinLumo(StartPageWgt* startPage, bool showWindow, QWidget* parent
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::NoDropShadowWindowHint);
     setWindowOpacity(1.0);
     setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(QString::fromLatin1(kStyleSheet));
+    setStyleSheet(views::palette::styled(kStyleSheet));
     setWindowIcon(appIcon());
     for (QScreen* screen : QGuiApplication::screens())
         connect(screen, &QScreen::logicalDotsPerInchChanged, this, &TavrinLumo::onLogicalDPIChanged);

@@ -27,7 +27,6 @@ public:
     void showMode(int mode);
 
     QLabel* messageLabel() const { return m_message; }
-    QPushButton* okButton() const { return m_btnOk; }
     QPushButton* cancelButton() const { return m_btnCancel; }
 
 signals:

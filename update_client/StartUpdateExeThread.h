@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MessagePort.h"
+#include "ProcessRunner.h"
 
 #include <QString>
 #include <QThread>
@@ -36,6 +37,7 @@ private:
     const QString m_program;
     const QString m_installFolder;
     std::chrono::milliseconds m_handleTimeout{std::chrono::seconds(20)};
+    platform::PosixProcessRunner m_runner;
 };
 
 } // namespace update_client

@@ -3,6 +3,7 @@
 #include "CircleView.h"
 #include "FrameResult.h"
 #include "MainView.h"
+#include "Palette.h"
 #include "PopupWindow.h"
 #include "SettingsModel.h"
 #include "TodayStatistics.h"
@@ -25,44 +26,41 @@ constexpr int kCameraTipMs = 3000;
 constexpr int kShadowMargin = 12;
 constexpr int kHeaderHeight = 56;
 
-const char* const kNormalRun = "font-size:28px;font-family:FZLanTingHeiS-R-GB;font-weight:normal;color:rgb("
-                               "52, 194, 221);line-height:44px;";
+const char* const kNormalRun =
+    "font-size:28px;font-family:@bodyFont;font-weight:normal;color:@guide;line-height:44px;";
 const char* const kEmphasisedRun =
-    "font-size:28px;font-family:FZLanTingHeiS-DB1-GB;font-weight:normal;color:rgb(52, "
-    "194, 221);line-height:44px;";
-const char* const kVerdictRun = "font-size:26px;font-family:FZLanTingHeiS-R-GB;font-weight:normal;color:rgb("
-                                "116,116,116);line-height:32px;";
+    "font-size:28px;font-family:@boldFont;font-weight:normal;color:@guide;line-height:44px;";
+const char* const kVerdictRun =
+    "font-size:26px;font-family:@bodyFont;font-weight:normal;color:@muted;line-height:32px;";
 const char* const kDistanceStyle =
-    "font-size:28px;font-family:\"Gotham Book\";font-weight:normal;color:rgba(116,"
-    "116,116,1);line-height:34px;";
+    "font-size:28px;font-family:@numberFont;font-weight:normal;color:@mutedOpaque;line-height:34px;";
 
 const char* const kStyleSheet = R"(
 QWidget#widgetInner { border-image: url(:/TavrinLumo/Resources/Img/backgroud.png); }
-QLabel#label_6 { color: rgb(48, 49, 51); font-size: 16px; font-weight: bold; }
+QLabel#label_6 { color: @text; font-size: 16px; font-weight: bold; }
 QPushButton#btnBack { border: none; min-width: 24px; max-width: 24px; min-height: 24px; max-height: 24px;
     border-image: url(:/TavrinLumo/Resources/Img/back.png); }
 QPushButton#btnBack:hover { border-image: url(:/TavrinLumo/Resources/Img/backHover.png); }
-QPushButton#btnBack2, QPushButton#btnPass { background: rgb(75, 209, 235); color: white; border: none;
+QPushButton#btnBack2, QPushButton#btnPass { background: @brandLight; color: white; border: none;
     border-radius: 18px; min-width: 120px; min-height: 36px; max-height: 36px; font-size: 16px; }
-QPushButton#btnBack2:hover, QPushButton#btnPass:hover { background: rgb(0, 145, 173); }
-QWidget#widgetDistance, QWidget#widgetPosture { background: rgb(246, 252, 254);
-    border: 1px solid rgb(226, 238, 241); border-radius: 10px; }
+QPushButton#btnBack2:hover, QPushButton#btnPass:hover { background: @brand; }
+QWidget#widgetDistance, QWidget#widgetPosture { background: @cardTint;
+    border: 1px solid @border; border-radius: 10px; }
 QWidget#widgetDistance QLabel, QWidget#widgetPosture QLabel { background: transparent; border: none; }
 QStackedWidget, QStackedWidget > QWidget { background: transparent; border: none; }
-QLabel#label_2, QLabel#label_4 { color: rgb(48, 49, 51); font-size: 15px; }
-QLabel#label, QLabel#label_3 { color: rgb(144, 147, 153); font-size: 13px; }
-QWidget#widgetDistance QLabel#labelTooClose { background: rgb(255, 130, 50); color: white; border-radius: 10px;
+QLabel#label_2, QLabel#label_4 { color: @text; font-size: 15px; }
+QLabel#label, QLabel#label_3 { color: @caption; font-size: 13px; }
+QWidget#widgetDistance QLabel#labelTooClose { background: @accent; color: white; border-radius: 10px;
     padding: 1px 8px; font-size: 13px; }
-QPushButton#btnOpenDistance, QPushButton#btnOpenPosture { background: rgb(255, 130, 50); color: white;
+QPushButton#btnOpenDistance, QPushButton#btnOpenPosture { background: @accent; color: white;
     border: none; border-radius: 13px; min-width: 56px; min-height: 26px; max-height: 26px; font-size: 13px; }
 QWidget#widgetTipOpen { border-image: url(:/TavrinLumo/Resources/Img/tip.png); }
-QLabel#label_22 { color: rgb(0, 145, 173); font-size: 13px; background: transparent; }
+QLabel#label_22 { color: @brand; font-size: 13px; background: transparent; }
 )";
 
 QString run(const char* style, const QString& text)
 {
-    return QStringLiteral("<font style = '") + QLatin1String(style) + QStringLiteral("'>") + text +
-           QStringLiteral("</font>");
+    return palette::run(QLatin1String(style), text);
 }
 
 struct Advice {
@@ -225,7 +223,7 @@ AdultPostureGuide::AdultPostureGuide(bool firstRunUse, QWidget* parent) : QDialo
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowOpacity(1.0);
     setObjectName(QStringLiteral("AdultPostureGuide"));
-    setStyleSheet(QString::fromLatin1(kStyleSheet));
+    setStyleSheet(palette::styled(kStyleSheet));
     setFixedSize(867, 582);
 
     auto* outer = new QVBoxLayout(this);
@@ -279,7 +277,7 @@ AdultPostureGuide::AdultPostureGuide(bool firstRunUse, QWidget* parent) : QDialo
     m_labelTip->setWordWrap(true);
     m_labelTip->setMinimumHeight(96);
     m_labelTip->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_labelTip->setStyleSheet(QString::fromLatin1(kNormalRun));
+    m_labelTip->setStyleSheet(palette::styled(kNormalRun));
     rightLayout->addWidget(m_labelTip);
 
     const FeatureArea distance =
@@ -288,7 +286,7 @@ AdultPostureGuide::AdultPostureGuide(bool firstRunUse, QWidget* parent) : QDialo
                     right);
     m_distancePages = distance.pages;
     m_labelDistance = textLabel("labelDistance", " - ", distance.valuePage);
-    m_labelDistance->setStyleSheet(QString::fromLatin1(kDistanceStyle));
+    m_labelDistance->setStyleSheet(palette::styled(kDistanceStyle));
     m_labelTooClose = textLabel("labelTooClose", "过近", distance.valuePage);
     m_labelTooClose->hide();
     distance.valueLayout->addWidget(m_labelDistance);
@@ -302,7 +300,7 @@ AdultPostureGuide::AdultPostureGuide(bool firstRunUse, QWidget* parent) : QDialo
                     right);
     m_posturePages = posture.pages;
     m_labelPosture = textLabel("labelPosture", " - ", posture.valuePage);
-    m_labelPosture->setStyleSheet(QString::fromLatin1(kVerdictRun));
+    m_labelPosture->setStyleSheet(palette::styled(kVerdictRun));
     posture.valueLayout->addWidget(m_labelPosture);
     posture.valueLayout->addStretch();
     rightLayout->addWidget(posture.card);

@@ -1,5 +1,6 @@
 #include "CameraOpenFailedWgt.h"
 
+#include "Palette.h"
 #include "PopupWindow.h"
 
 #include <QGuiApplication>
@@ -14,7 +15,7 @@ namespace views {
 
 namespace {
 constexpr int kWidth = 400;
-const char* const kTextStyle = "font-size:14px;font-family:FZLanTingHeiS-R-GB;color:rgb(48, 49, 51);";
+const char* const kTextStyle = "font-size:14px;font-family:@bodyFont;color:@text;";
 } // namespace
 
 CameraOpenFailedWgt::CameraOpenFailedWgt(QWidget* parent)
@@ -52,7 +53,7 @@ CameraOpenFailedWgt::CameraOpenFailedWgt(QWidget* parent)
         QStringLiteral("Tavrin Lumo无法使用您的相机，距离提醒，坐姿提醒和注意力提醒功能暂时关闭。"));
     message->setObjectName(QStringLiteral("labelMessage"));
     message->setWordWrap(true);
-    message->setStyleSheet(QLatin1String(kTextStyle));
+    message->setStyleSheet(palette::styled(kTextStyle));
 
     m_btnSeeMore->setObjectName(QStringLiteral("btnSeeMore"));
     m_btnSeeMore->setText(QStringLiteral("查看详情"));
@@ -61,8 +62,8 @@ CameraOpenFailedWgt::CameraOpenFailedWgt(QWidget* parent)
     m_btnSeeMore->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_btnSeeMore->setCursor(Qt::PointingHandCursor);
     m_btnSeeMore->setStyleSheet(
-        QStringLiteral("QToolButton{border:none;background:transparent;font-size:12px;"
-                       "font-family:FZLanTingHeiS-R-GB;color:rgb(0, 145, 173);}"));
+        palette::styled(QStringLiteral("QToolButton{border:none;background:transparent;font-size:12px;"
+                                       "font-family:@bodyFont;color:@brand;}")));
 
     m_details->setObjectName(QStringLiteral("widgetDetails"));
     auto* detailLines = new QVBoxLayout(m_details);
@@ -72,7 +73,7 @@ CameraOpenFailedWgt::CameraOpenFailedWgt(QWidget* parent)
                                 QStringLiteral("2. 您的相机是否在系统设置中打开；"),
                                 QStringLiteral("3. 您的相机是否被其他应用占用。")}) {
         auto* label = new QLabel(line);
-        label->setStyleSheet(QLatin1String(kTextStyle));
+        label->setStyleSheet(palette::styled(kTextStyle));
         detailLines->addWidget(label);
     }
     m_details->hide();

@@ -3,6 +3,7 @@
 #include "AnalysisContext.h"
 #include "DistanceWgt.h"
 #include "MainView.h"
+#include "Palette.h"
 #include "PostureWgt.h"
 #include "SettingsModel.h"
 #include "TimeBoard.h"
@@ -26,20 +27,20 @@ namespace {
 
 const char* const kPageStyle = R"(
 QLabel#labelDayHeadline { color: white; border-radius: 10px; padding: 0 22px;
-    background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 rgb(75, 209, 235), stop:1 rgb(0, 145, 173)); }
-QWidget[statCard="true"] { background: white; border: 1px solid rgb(226, 238, 241); border-radius: 10px; }
-QWidget[statCard="true"][clickable="true"]:hover { background: rgb(230, 248, 252);
-    border: 1px solid rgb(150, 226, 242); }
-QLabel[statCaption="true"] { color: rgb(96, 98, 102); font-size: 14px; background: transparent; border: none; }
-QLabel[statNote="true"] { color: rgb(144, 147, 153); font-size: 13px; background: transparent; border: none; }
-QLabel[statNumber="true"] { color: rgb(0, 145, 173); font-size: 48px; font-weight: bold;
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 @brandLight, stop:1 @brand); }
+QWidget[statCard="true"] { background: white; border: 1px solid @border; border-radius: 10px; }
+QWidget[statCard="true"][clickable="true"]:hover { background: @highlight;
+    border: 1px solid @brandEdge; }
+QLabel[statCaption="true"] { color: @textSoft; font-size: 14px; background: transparent; border: none; }
+QLabel[statNote="true"] { color: @caption; font-size: 13px; background: transparent; border: none; }
+QLabel[statNumber="true"] { color: @brand; font-size: 48px; font-weight: bold;
     background: transparent; border: none; }
-QLabel[statAverage="true"] { color: rgb(0, 145, 173); font-size: 36px; font-weight: bold;
+QLabel[statAverage="true"] { color: @brand; font-size: 36px; font-weight: bold;
     background: transparent; border: none; }
-QLabel[statText="true"] { color: rgb(48, 49, 51); font-size: 14px; background: transparent; border: none; }
-QPushButton[accent="true"] { background: rgb(255, 130, 50); color: white; border: none;
+QLabel[statText="true"] { color: @text; font-size: 14px; background: transparent; border: none; }
+QPushButton[accent="true"] { background: @accent; color: white; border: none;
     border-radius: 14px; padding: 6px 18px; font-size: 14px; }
-QPushButton[accent="true"]:hover { background: rgb(255, 150, 80); }
+QPushButton[accent="true"]:hover { background: @accentHover; }
 )";
 
 const QString kGoodPicture = QStringLiteral(":/TavrinLumo/Resources/Img/good.png");
@@ -55,9 +56,9 @@ QString toneColour(Tone tone)
 {
     switch (tone) {
     case Tone::Better:
-        return QStringLiteral("rgb(0, 145, 173)");
+        return palette::css(palette::Colour::Brand);
     case Tone::Worse:
-        return QStringLiteral("rgb(255, 99, 0)");
+        return palette::css(palette::Colour::Worse);
     case Tone::Even:
         break;
     }
@@ -88,7 +89,7 @@ QLabel* DayStatisticWgt::makeHeadline(QWidget* parent)
 
 QString DayStatisticWgt::pageStyleSheet()
 {
-    return QLatin1String(kPageStyle);
+    return palette::styled(kPageStyle);
 }
 
 QString DayStatisticWgt::changeHtml(const QString& lead, const QString& number, Tone tone)
@@ -231,9 +232,11 @@ void DayStatisticWgt::showWorkTime(int minutes)
         return;
     }
     const QString number =
-        QStringLiteral("<span style='font-size:%1px; font-weight:bold; color:rgb(0, 145, 173);'>%2</span>")
+        palette::styled(
+            QStringLiteral("<span style='font-size:%1px; font-weight:bold; color:@brand;'>%2</span>"))
             .arg(statistics::workTimeNumberPixels(minutes));
-    const QString unit = QStringLiteral("<span style='font-size:16px; color:rgb(96, 98, 102);'>%1</span>");
+    const QString unit =
+        palette::styled(QStringLiteral("<span style='font-size:16px; color:@textSoft;'>%1</span>"));
     if (minutes >= 60)
         m_workTime->setText(number.arg(minutes / 60) + unit.arg(tr("hr")) + number.arg(minutes % 60) +
                             unit.arg(tr("min", "short")));

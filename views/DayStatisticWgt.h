@@ -24,7 +24,6 @@ public:
     explicit DayStatisticWgt(QWidget* parent = nullptr);
 
     void setYesterday(bool yesterday);
-    bool isYesterday() const { return m_yesterday; }
     // Each replaces the stored copy; refresh() shows them.
     void setRecords(const monitor::DayRecord& shown, const monitor::DayRecord& previous);
     // Today only: minutes of work since the last break, measured against the rest limit.
@@ -34,8 +33,6 @@ public:
     // Shows the open detail window again; false when none is open.
     bool raiseOpenDetailWindow();
     DistanceWgt* distanceWindow() const { return m_distanceWgt; }
-    PostureWgt* postureWindow() const { return m_postureWgt; }
-    TimeBoard* timeBoard() const { return m_timeBoard; }
 
     // The style shared with the multi-day pages: headline banner, cards, big numbers.
     static QString pageStyleSheet();

@@ -1,5 +1,6 @@
 #include "DistanceBar.h"
 
+#include "Palette.h"
 #include "StatisticsMath.h"
 
 #include <QPainter>
@@ -40,14 +41,13 @@ void TimeRowsChart::paintEvent(QPaintEvent*)
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QFont captionFont = font();
-    captionFont.setPixelSize(14);
+    const QFont captionFont = palette::sized(font(), 14);
     painter.setFont(captionFont);
     for (int i = 0; i < m_rows.size(); ++i) {
         const Row& row = m_rows[i];
         const QRect track = trackRect(i);
         const QRect line(0, i * kRowPitch, width(), kRowPitch);
-        painter.setPen(QColor(96, 98, 102));
+        painter.setPen(palette::colour(palette::Colour::TextSoft));
         painter.drawText(QRect(0, line.top(), kCaptionWidth - 12, kRowPitch),
                          Qt::AlignVCenter | Qt::AlignLeft, row.caption);
 
@@ -73,7 +73,7 @@ void TimeRowsChart::paintEvent(QPaintEvent*)
             durations.append(segment.mark.isEmpty() ? shown : segment.mark + QLatin1Char(' ') + shown);
         }
         painter.restore();
-        painter.setPen(QColor(48, 49, 51));
+        painter.setPen(palette::colour(palette::Colour::Text));
         painter.drawText(QRect(track.right() + 14, line.top(), kDurationWidth - 14, kRowPitch),
                          Qt::AlignVCenter | Qt::AlignLeft, durations.join(QStringLiteral("   ")));
     }

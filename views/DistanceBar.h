@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Palette.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -26,7 +28,7 @@ public:
 
     // Where row i's track is drawn.
     QRect trackRect(int row) const;
-    static QColor trackColour() { return QColor(222, 231, 241); }
+    static QColor trackColour() { return palette::colour(palette::Colour::Track); }
 
 protected:
     void setRows(const QList<Row>& rows);
@@ -45,8 +47,8 @@ public:
     // Negative values count as 0.
     void set(int goodSeconds, int badSeconds);
 
-    static QColor goodColour() { return QColor(57, 209, 239); }
-    static QColor badColour() { return QColor(255, 130, 50); }
+    static QColor goodColour() { return palette::colour(palette::Colour::BrandBright); }
+    static QColor badColour() { return palette::colour(palette::Colour::Accent); }
 };
 
 } // namespace views

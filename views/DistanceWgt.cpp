@@ -2,6 +2,7 @@
 
 #include "DistanceBar.h"
 #include "MainView.h"
+#include "Palette.h"
 #include "StatisticsMath.h"
 
 #include <QHBoxLayout>
@@ -23,12 +24,12 @@ QPushButton#btnBack { border-image: url(:/TavrinLumo/Resources/Img/back.png); }
 QPushButton#btnBack:hover { border-image: url(:/TavrinLumo/Resources/Img/backHover.png); }
 QPushButton#btnClose { border-image: url(:/TavrinLumo/Resources/Img/close.png); }
 QPushButton#btnClose:hover { border-image: url(:/TavrinLumo/Resources/Img/closeHover.png); }
-QLabel#labelTitle { color: rgb(48, 49, 51); font-size: 18px; font-weight: bold; }
-QWidget#cardDetail { background: white; border: 1px solid rgb(226, 238, 241); border-radius: 10px; }
-QLabel#labelGoodPercent { color: rgb(0, 145, 173); font-size: 40px; font-weight: bold; }
-QLabel#labelBadPercent { color: rgb(255, 130, 50); font-size: 40px; font-weight: bold; }
-QLabel[caption="true"] { color: rgb(144, 147, 153); font-size: 13px; }
-QLabel#labelVerdict { color: rgb(48, 49, 51); font-size: 15px; background: rgb(230, 248, 252);
+QLabel#labelTitle { color: @text; font-size: 18px; font-weight: bold; }
+QWidget#cardDetail { background: white; border: 1px solid @border; border-radius: 10px; }
+QLabel#labelGoodPercent { color: @brand; font-size: 40px; font-weight: bold; }
+QLabel#labelBadPercent { color: @accent; font-size: 40px; font-weight: bold; }
+QLabel[caption="true"] { color: @caption; font-size: 13px; }
+QLabel#labelVerdict { color: @text; font-size: 15px; background: @highlight;
     border-radius: 8px; padding: 12px 16px; }
 )";
 
@@ -54,7 +55,7 @@ DetailWindow::DetailWindow(const QString& title, const QString& goodCaption, con
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(kWidth, kHeight);
     setWindowTitle(title);
-    setStyleSheet(QLatin1String(kStyleSheet));
+    setStyleSheet(palette::styled(kStyleSheet));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,7 @@
 #include "ExposeInfoWgt.h"
 
+#include "Palette.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -22,7 +24,7 @@ ExposeInfoWgt::ExposeInfoWgt(QWidget* parent, monitor::Clock& clock)
     m_message->setObjectName(QStringLiteral("labelMessage"));
     m_message->setWordWrap(true);
     m_message->setStyleSheet(
-        QStringLiteral("font-size:16px;font-family:FZLanTingHeiS-R-GB;color:rgb(48, 49, 51);"));
+        palette::styled(QStringLiteral("font-size:16px;font-family:@bodyFont;color:@text;")));
 
     auto* header = new QHBoxLayout;
     header->addWidget(title);

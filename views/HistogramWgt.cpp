@@ -1,5 +1,6 @@
 #include "HistogramWgt.h"
 
+#include "Palette.h"
 #include "StatisticsMath.h"
 
 #include <QPainter>
@@ -56,22 +57,21 @@ void HistogramWgt::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
 
     const int left = width() / 20;
-    QFont small = font();
-    small.setPixelSize(10);
+    const QFont small = palette::sized(font(), 10);
     painter.setFont(small);
     for (int minutes : statistics::gridLines(m_axisTop)) {
         const int y = baseline() - static_cast<int>(minutes * pixelsPerMinute());
-        painter.setPen(minutes == 0 ? QColor(102, 102, 102) : QColor(204, 204, 204));
+        painter.setPen(minutes == 0 ? palette::colour(palette::Colour::ChartText)
+                                    : palette::colour(palette::Colour::ChartEmpty));
         painter.drawLine(plotLeft(), y, plotLeft() + plotWidth(), y);
-        painter.setPen(QColor(102, 100, 102));
+        painter.setPen(palette::colour(palette::Colour::ChartLegend));
         painter.drawText(QRect(left - 10, y - 8, plotLeft() - left + 4, 16), Qt::AlignVCenter | Qt::AlignLeft,
                          QString::number(minutes / 60));
     }
 
-    QFont titleFont = font();
-    titleFont.setPixelSize(13);
+    const QFont titleFont = palette::sized(font(), 13);
     painter.setFont(titleFont);
-    painter.setPen(QColor(116, 116, 116));
+    painter.setPen(palette::colour(palette::Colour::Muted));
     painter.drawText(QRect(left, 14, width() / 2, 22), Qt::AlignLeft | Qt::AlignVCenter,
                      tr("Cumulative PC Time/hr"));
     if (m_average > 0) {
@@ -87,7 +87,7 @@ void HistogramWgt::paintEvent(QPaintEvent*)
         painter.fillRect(barRect(i), barColour());
 
     painter.setFont(small);
-    painter.setPen(QColor(102, 102, 102));
+    painter.setPen(palette::colour(palette::Colour::ChartText));
     const int count = static_cast<int>(m_minutes.size());
     const double slot = static_cast<double>(plotWidth()) / count;
     for (int i = 0; i < count && i < m_labels.size(); ++i) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Palette.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -22,8 +24,8 @@ public:
     QRectF barRect(int index) const;
     int averageY() const;
 
-    static QColor barColour() { return QColor(75, 209, 235); }
-    static QColor averageColour() { return QColor(255, 130, 50); }
+    static QColor barColour() { return palette::colour(palette::Colour::BrandLight); }
+    static QColor averageColour() { return palette::colour(palette::Colour::Accent); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

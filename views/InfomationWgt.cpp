@@ -1,5 +1,6 @@
 #include "InfomationWgt.h"
 
+#include "Palette.h"
 #include "PopupWindow.h"
 
 #include <QHBoxLayout>
@@ -21,7 +22,7 @@ InfomationWgt::InfomationWgt(QWidget* parent)
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setStyleSheet(
-        QStringLiteral("font-size:16px;font-family:FZLanTingHeiS-R-GB;color:rgb(48, 49, 51);"));
+        palette::styled(QStringLiteral("font-size:16px;font-family:@bodyFont;color:@text;")));
     auto* btnOk = makeButton(QStringLiteral("btnOk"), tr("OK"), inner);
     btnOk->setMinimumWidth(96);
 

@@ -2,6 +2,7 @@
 
 #include "DayStatisticWgt.h"
 #include "HistogramWgt.h"
+#include "Palette.h"
 #include "StatisticsMath.h"
 
 #include <QHBoxLayout>
@@ -91,8 +92,8 @@ void MoreDaysWgt::update(const QList<monitor::DayRecord>& period, const QList<mo
     score(m_distance, now.distance);
     score(m_posture, now.posture);
     if (data) {
-        const QString number = QStringLiteral("%1<span style='font-size:14px; font-weight:normal; "
-                                              "color:rgb(96, 98, 102);'>%2</span>");
+        const QString number = palette::styled("%1<span style='font-size:14px; font-weight:normal; "
+                                               "color:@textSoft;'>%2</span>");
         QString text;
         if (now.workMinutes >= 60)
             text = number.arg(now.workMinutes / 60).arg(tr("hr"));

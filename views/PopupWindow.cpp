@@ -1,6 +1,7 @@
 #include "PopupWindow.h"
 
 #include "AppSettings.h"
+#include "Palette.h"
 
 #include <QDate>
 #include <QFile>
@@ -43,17 +44,19 @@ QString frameStyle(const QString& objectName, const QString& picture)
     if (QFile::exists(picture)) {
         return QStringLiteral("#%1{border-image:url(%2);}").arg(objectName, picture);
     }
-    return QStringLiteral("#%1{background:white;border:1px solid rgba(0,0,0,40);border-radius:12px;}")
+    return palette::styled(
+               QStringLiteral("#%1{background:white;border:1px solid @frameEdge;border-radius:12px;}"))
         .arg(objectName);
 }
 
 QString buttonStyle()
 {
-    return QStringLiteral("QPushButton{height:31px;min-height:31px;max-height:31px;padding:0 14px;"
-                          "border:1px solid rgba(99,99,99,200);border-radius:4px;background:transparent;"
-                          "font-size:12px;font-family:FZLanTingHeiS-R-GB;color:rgb(48,49,51);}"
-                          "QPushButton:hover{border:1px solid rgb(57,209,239);"
-                          "background:rgba(57,209,239,0.1);}");
+    return palette::styled(
+        QStringLiteral("QPushButton{height:31px;min-height:31px;max-height:31px;padding:0 14px;"
+                       "border:1px solid @buttonEdge;border-radius:4px;background:transparent;"
+                       "font-size:12px;font-family:@bodyFont;color:@text;}"
+                       "QPushButton:hover{border:1px solid @brandBright;"
+                       "background:@brandWash;}"));
 }
 
 QPushButton* makeButton(const QString& objectName, const QString& text, QWidget* parent)
@@ -93,8 +96,8 @@ QVBoxLayout* makeCardColumn(QWidget* card, QPushButton** close)
 QLabel* makeTitleLabel(QWidget* parent, bool withIcon)
 {
     // The product's word mark in small: deep teal "Tavrin", cyan "Lumo", after the window icon.
-    QString title = QStringLiteral("<span style='color:rgb(0, 145, 173);'>Tavrin</span> "
-                                   "<span style='color:rgb(75, 209, 235);'>Lumo</span>");
+    QString title = palette::styled("<span style='color:@brand;'>Tavrin</span> "
+                                    "<span style='color:@brandLight;'>Lumo</span>");
     const QString icon = imagePath(QStringLiteral("windowIcon"));
     if (withIcon && QFile::exists(icon)) {
         title.prepend(
@@ -104,7 +107,8 @@ QLabel* makeTitleLabel(QWidget* parent, bool withIcon)
     auto* label = new QLabel(title, parent);
     label->setObjectName(QStringLiteral("labelTitle"));
     label->setTextFormat(Qt::RichText);
-    label->setStyleSheet(QStringLiteral("font-size:14px;font-family:\"Gotham Medium\";font-weight:bold;"));
+    label->setStyleSheet(
+        palette::styled(QStringLiteral("font-size:14px;font-family:@numberBoldFont;font-weight:bold;")));
     return label;
 }
 
@@ -124,8 +128,8 @@ QPushButton* makeCloseButton(QWidget* parent)
     } else {
         button->setText(QStringLiteral("✕"));
         button->setStyleSheet(
-            QStringLiteral("QPushButton{border:none;background:transparent;color:rgb(99,99,99);"
-                           "font-size:14px;}QPushButton:hover{color:rgb(57,209,239);}"));
+            palette::styled(QStringLiteral("QPushButton{border:none;background:transparent;color:@closeGlyph;"
+                                           "font-size:14px;}QPushButton:hover{color:@brandBright;}")));
     }
     return button;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DistanceBar.h"
+#include "Palette.h"
 
 namespace views {
 
@@ -13,9 +14,9 @@ public:
     // Negative values count as 0.
     void set(int goodSeconds, int headLeft, int headRight, int bodyLeft, int bodyRight);
 
-    static QColor goodColour() { return QColor(75, 209, 235); }
-    static QColor headColour() { return QColor(255, 194, 0); }
-    static QColor bodyColour() { return QColor(255, 130, 50); }
+    static QColor goodColour() { return palette::colour(palette::Colour::BrandLight); }
+    static QColor headColour() { return palette::colour(palette::Colour::HeadTilt); }
+    static QColor bodyColour() { return palette::colour(palette::Colour::Accent); }
 };
 
 } // namespace views

@@ -1,5 +1,7 @@
 #include "RemindWgt.h"
 
+#include "Palette.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -77,33 +79,32 @@ void RemindWgt::onBtnUserClicked()
     popDown();
 }
 
+namespace {
+
+// The point in the brand colour, then the rest in body text.
+QString twoToneMessage(const QString& point, const QString& rest)
+{
+    return palette::reminderRun(point, palette::Colour::Brand) +
+           palette::reminderRun(rest, palette::Colour::Text);
+}
+
+} // namespace
+
 DistanceRemindWgt::DistanceRemindWgt(settings::SettingsModel& model, monitor::Clock& clock, QWidget* parent)
-    : RemindWgt(
-          monitor::ReminderKind::Distance, imagePath(QStringLiteral("distanceRemindFrame")),
-          tr("<font style = 'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, 173);'>One "
-             "arm </font><font style = 'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, "
-             "49, 51);'>away from PC for healthy eyes.</font>"),
-          model, clock, parent)
+    : RemindWgt(monitor::ReminderKind::Distance, imagePath(QStringLiteral("distanceRemindFrame")),
+                twoToneMessage(tr("One arm "), tr("away from PC for healthy eyes.")), model, clock, parent)
 {
 }
 
 PostureRemindWgt::PostureRemindWgt(settings::SettingsModel& model, monitor::Clock& clock, QWidget* parent)
     : RemindWgt(monitor::ReminderKind::Posture, imagePath(QStringLiteral("postureRemindFrame")),
-                tr("<font style = 'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, "
-                   "173);'>Good posture </font><font style = "
-                   "'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);'>for healthy "
-                   "spine.</font>"),
-                model, clock, parent)
+                twoToneMessage(tr("Good posture "), tr("for healthy spine.")), model, clock, parent)
 {
 }
 
 AttentionRemindWgt::AttentionRemindWgt(settings::SettingsModel& model, monitor::Clock& clock, QWidget* parent)
     : RemindWgt(monitor::ReminderKind::Attention, imagePath(QStringLiteral("attentionRemindFrame")),
-                tr("<font style = 'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, "
-                   "173);'>Stay focused </font><font style = "
-                   "'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);'>for "
-                   "efficiency.</font>"),
-                model, clock, parent)
+                twoToneMessage(tr("Stay focused "), tr("for efficiency.")), model, clock, parent)
 {
 }
 

@@ -1,5 +1,6 @@
 #include "RestRemindWgt.h"
 
+#include "Palette.h"
 #include "SessionLock.h"
 
 #include <QHBoxLayout>
@@ -16,9 +17,10 @@ QLabel* makeSecondLabel(const QString& objectName, const QRect& geometry, const 
     label->setObjectName(objectName);
     label->setGeometry(geometry);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("font-size:60px;font-family:\"Gotham Medium\";font-weight:500;"
-                                        "color:%1;line-height:72px;")
-                             .arg(QLatin1String(colour)));
+    label->setStyleSheet(
+        palette::styled(QStringLiteral("font-size:60px;font-family:@numberBoldFont;font-weight:500;"
+                                       "color:%1;line-height:72px;")
+                            .arg(QLatin1String(colour))));
     return label;
 }
 
@@ -31,10 +33,10 @@ RestRemindWgt::RestRemindWgt(platform::SessionLock& sessionLock, settings::Setti
     : PopupWindow(kSize, imagePath(QStringLiteral("restRemindFrame")), kHideMs, Qt::Tool, clock, parent),
       m_sessionLock(sessionLock), m_model(model), m_lockTimer(clock.createTimer(kLockTickMs, this)),
       m_countdownBox(new QWidget(inner())),
-      m_labelSecondShadow(makeSecondLabel(QStringLiteral("labelSecondShadow"), {12, -5, 81, 72},
-                                          "rgba(71, 71, 71, 1)", m_countdownBox)),
-      m_labelSecond(makeSecondLabel(QStringLiteral("labelSecond"), {7, -7, 81, 72}, "rgba(195,239,226,1)",
-                                    m_countdownBox)),
+      m_labelSecondShadow(makeSecondLabel(QStringLiteral("labelSecondShadow"), {12, -5, 81, 72}, "@textDark",
+                                          m_countdownBox)),
+      m_labelSecond(
+          makeSecondLabel(QStringLiteral("labelSecond"), {7, -7, 81, 72}, "@countdownShade", m_countdownBox)),
       m_message(new QLabel(inner())), m_btnUser(makeButton(QStringLiteral("btnUser"), QString(), nullptr)),
       m_btnClose(makeButton(QStringLiteral("btnClose"), QStringLiteral("知道了"), nullptr))
 {
@@ -52,14 +54,14 @@ RestRemindWgt::RestRemindWgt(platform::SessionLock& sessionLock, settings::Setti
     lockNote->setAlignment(Qt::AlignCenter);
     lockNote->setWordWrap(true);
     lockNote->setStyleSheet(
-        QStringLiteral("font-size:14px;font-family:FZLanTingHeiS-R-GB;color:rgba(71,71,71,1);"));
+        palette::styled(QStringLiteral("font-size:14px;font-family:@bodyFont;color:@textDark;")));
 
     m_message->setObjectName(QStringLiteral("label"));
     m_message->setGeometry(26, 184, 391, 59);
     m_message->setTextFormat(Qt::RichText);
     m_message->setWordWrap(true);
-    m_message->setStyleSheet(QStringLiteral(
-        "font-size:18px;font-family:FZLanTingHeiS-R-GB;color:rgb(48, 49, 51);padding-left:10px;"));
+    m_message->setStyleSheet(palette::styled(
+        QStringLiteral("font-size:18px;font-family:@bodyFont;color:@text;padding-left:10px;")));
 
     auto* buttonRow = new QWidget(inner());
     buttonRow->setGeometry(23, 240, 371, 42);
@@ -79,22 +81,11 @@ RestRemindWgt::RestRemindWgt(platform::SessionLock& sessionLock, settings::Setti
 void RestRemindWgt::showFor(int minutes)
 {
     const QString spent = minutes < 60 ? tr("%1min").arg(minutes) : tr("%1hr").arg(minutes / 60);
-    const QString message = minutes >= 120
-                                ? tr("<font style = 'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: "
-                                     "rgb(48, 49, 51);'>You have "
-                                     "used PC </font><font style = "
-                                     "'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(184, 0, "
-                                     "0);'>  longer than %1.</font><font style = "
-                                     "'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: "
-                                     "rgb(48, 49, 51);'>Take a break.</font>")
-                                : tr("<font style = 'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: "
-                                     "rgb(48, 49, 51);'>You have "
-                                     "used PC </font><font style = "
-                                     "'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, "
-                                     "173);'>  longer than %1.</font><font style = "
-                                     "'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: "
-                                     "rgb(48, 49, 51);'>Take a break.</font>");
-    m_message->setText(message.arg(spent));
+    // Far past the interval the time shows in red.
+    const palette::Colour highlight = minutes >= 120 ? palette::Colour::Warning : palette::Colour::Brand;
+    m_message->setText(palette::reminderRun(tr("You have used PC "), palette::Colour::Text) +
+                       palette::reminderRun(tr("  longer than %1.").arg(spent), highlight) +
+                       palette::reminderRun(tr("Take a break."), palette::Colour::Text));
 
     if (m_model.active.restLockEnabled) {
         m_countdownBox->show();

@@ -1,5 +1,7 @@
 #include "StatisticsMath.h"
 
+#include "Palette.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -198,14 +200,12 @@ namespace {
 
 QString normalRun(const QString& text)
 {
-    return QStringLiteral("<font style = 'font-size:21px;font-family:FZLanTingHeiS-R-GB;'>") + text +
-           QStringLiteral("</font>");
+    return palette::run(QStringLiteral("font-size:21px;font-family:@bodyFont;"), text);
 }
 
 QString emphasisedRun(const QString& text)
 {
-    return QStringLiteral("<font style = 'font-size:29px;color:white;font-family:FZLanTingHeiS-DB1-GB;'>") +
-           text + QStringLiteral("</font>");
+    return palette::run(QStringLiteral("font-size:29px;color:white;font-family:@boldFont;"), text);
 }
 
 } // namespace
@@ -216,8 +216,7 @@ QString Text::headline(Headline headline)
     case Headline::SmartCareOff:
         return emphasisedRun(tr("Smart care ")) + normalRun(tr("disabled"));
     case Headline::NoData:
-        return QStringLiteral("<font style = 'font-size:21px;font-family:FZLanTingHeiS-R-GB;'>%1</font>")
-            .arg(tr("No data"));
+        return normalRun(tr("No data"));
     case Headline::Well:
         return normalRun(tr("You perform ")) + emphasisedRun(tr("well.")) + normalRun(tr(" Keep it up."));
     case Headline::Distance:

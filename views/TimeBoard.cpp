@@ -1,5 +1,7 @@
 #include "TimeBoard.h"
 
+#include "Palette.h"
+
 #include <QConicalGradient>
 #include <QPainter>
 
@@ -30,7 +32,7 @@ void TimeBoard::paintEvent(QPaintEvent*)
     const int side = std::min(width(), height()) - kRingWidth - 2;
     const QRectF ring((width() - side) / 2.0, (height() - side) / 2.0, side, side);
 
-    QPen track(QColor(222, 231, 241), kRingWidth, Qt::SolidLine, Qt::RoundCap);
+    QPen track(palette::colour(palette::Colour::Track), kRingWidth, Qt::SolidLine, Qt::RoundCap);
     painter.setPen(track);
     painter.drawArc(ring, kStartAngle * 16, -kSweep * 16);
 
@@ -38,9 +40,9 @@ void TimeBoard::paintEvent(QPaintEvent*)
         return;
     // Cyan at the start turning teal as the day fills up; the gradient runs counter-clockwise.
     QConicalGradient clockwise(ring.center(), kStartAngle);
-    clockwise.setColorAt(0.0, QColor(75, 209, 235));
-    clockwise.setColorAt(0.25, QColor(0, 145, 173));
-    clockwise.setColorAt(1.0, QColor(75, 209, 235));
+    clockwise.setColorAt(0.0, palette::colour(palette::Colour::BrandLight));
+    clockwise.setColorAt(0.25, palette::colour(palette::Colour::Brand));
+    clockwise.setColorAt(1.0, palette::colour(palette::Colour::BrandLight));
     QPen filled(QBrush(clockwise), kRingWidth, Qt::SolidLine, Qt::RoundCap);
     painter.setPen(filled);
     const int span = static_cast<int>(static_cast<qint64>(kSweep) * 16 * m_value / m_maximum);

@@ -153,6 +153,121 @@ TEST(XnnpackNetwork, RefusesTensorsOfHostileSizes)
     }
 }
 
+// A node, its attributes and constants, written as ONNX protobuf fields.
+std::string signedNumber(uint32_t field, int64_t value)
+{
+    return number(field, static_cast<uint64_t>(value));
+}
+
+std::string intsAttribute(const std::string& name, const std::vector<int64_t>& values)
+{
+    std::string out = field(1, name) + number(20, 7);
+    for (int64_t v : values)
+        out += signedNumber(8, v);
+    return field(5, out);
+}
+
+std::string intAttribute(const std::string& name, int64_t value)
+{
+    return field(5, field(1, name) + signedNumber(3, value) + number(20, 2));
+}
+
+std::string stringAttribute(const std::string& name, const std::string& value)
+{
+    return field(5, field(1, name) + field(4, value) + number(20, 3));
+}
+
+std::string nodeOf(const std::string& op, const std::vector<std::string>& inputs,
+                   const std::string& attributes)
+{
+    std::string out;
+    for (const std::string& in : inputs)
+        out += field(1, in);
+    return field(1, out + field(2, "y") + field(4, op) + attributes);
+}
+
+std::string floatConstant(const std::string& name, const std::vector<uint64_t>& dims)
+{
+    std::string out;
+    size_t count = 1;
+    for (uint64_t d : dims) {
+        out += number(1, d);
+        count *= d;
+    }
+    const std::vector<float> values(count, 0.5f);
+    return field(
+        5, out + number(2, 1) + field(8, name) +
+               field(9, std::string(reinterpret_cast<const char*>(values.data()), count * sizeof(float))));
+}
+
+std::string intConstant(const std::string& name, const std::vector<int64_t>& values)
+{
+    std::string out = number(1, values.size()) + number(2, 7) + field(8, name);
+    for (int64_t v : values)
+        out += signedNumber(7, v);
+    return field(5, out);
+}
+
+// Graphs a damaged install could hold: each is refused when the network is built, with its reason,
+// instead of dividing by zero, tripping XNNPACK's checks or reading past a buffer when it runs.
+TEST(XnnpackNetwork, RefusesHostileShapesAndAttributes)
+{
+    const int64_t huge = int64_t(1) << 62;
+    const std::string image = field(11, valueInfo("x", {1, 1, 4, 4}));
+    const std::string weights = floatConstant("w", {1, 1, 3, 3});
+    const std::string linear =
+        stringAttribute("mode", "linear") + stringAttribute("coordinate_transformation_mode", "half_pixel");
+    const std::string scales = field(5, number(1, 4) + number(2, 1) + field(8, "s") +
+                                            field(4, std::string("\0\0\x80\x3f\0\0\x80\x3f\xca\xf2\x49\x71"
+                                                                 "\xca\xf2\x49\x71",
+                                                                 16)));
+    const struct {
+        const char* what;
+        std::string graph;
+        const char* reason;
+    } cases[] = {
+        {"a convolution of stride 0",
+         nodeOf("Conv", {"x", "w"}, intsAttribute("strides", {0, 1})) + weights + image,
+         "a convolution with a bad stride"},
+        {"a convolution of dilation -1",
+         nodeOf("Conv", {"x", "w"}, intsAttribute("dilations", {1, -1})) + weights + image,
+         "a convolution with a bad dilation"},
+        {"a convolution whose reach overflows",
+         nodeOf("Conv", {"x", "w"}, intsAttribute("dilations", {huge, 1})) + weights + image,
+         "a convolution with a bad dilation"},
+        {"a convolution of countless groups",
+         nodeOf("Conv", {"x", "w"}, intAttribute("group", huge)) + floatConstant("w", {1, 2, 1, 1}) + image,
+         "channels do not match"},
+        {"a pooling of stride 0",
+         nodeOf("MaxPool", {"x"}, intsAttribute("kernel_shape", {2, 2}) + intsAttribute("strides", {0, 0})) +
+             image,
+         "MaxPool with a bad stride"},
+        {"a pooling of a matrix",
+         nodeOf("MaxPool", {"x"}, intsAttribute("kernel_shape", {2, 2})) + field(11, valueInfo("x", {4, 4})),
+         "MaxPool of other than an image"},
+        {"a reshape whose sides overflow",
+         nodeOf("Reshape", {"x", "t"}, "") + intConstant("t", {huge, huge, -1}) + image, "Reshape"},
+        {"a transposition repeating an axis",
+         nodeOf("Transpose", {"x"}, intsAttribute("perm", {1, 1})) + field(11, valueInfo("x", {1, 6})),
+         "Transpose with a bad permutation"},
+        {"a resize by 1e30", nodeOf("Resize", {"x", "", "s"}, linear) + scales + image,
+         "Resize to a bad size"},
+        {"a pad that overflows",
+         nodeOf("Pad", {"x", "p"}, "") + intConstant("p", {0, 0, 0, 0, 0, 0, INT64_MAX, 0}) + image,
+         "Pad to a bad size"},
+    };
+    for (const auto& c : cases) {
+        const std::string model = field(7, c.graph + field(12, valueInfo("y", {})));
+        onnx::Graph graph;
+        std::string why;
+        ASSERT_TRUE(
+            onnx::parseModel(reinterpret_cast<const uint8_t*>(model.data()), model.size(), graph, &why))
+            << c.what << ": " << why;
+        EXPECT_EQ(XnnpackNetwork::build(graph, &why), nullptr) << c.what;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
+    }
+}
+
 } // namespace
 
 } // namespace estimators::test

@@ -143,6 +143,25 @@ TEST(ProcessRunner, DetachedProgramLeadsItsOwnSession)
     EXPECT_TRUE(waitUntil([&] { return exists(mark); }));
 }
 
+// The child prints its pid first; only a refused child is stopped, a kept one lives on.
+TEST(ProcessRunner, StopsADetachedChildWhoseFirstLineIsRefused)
+{
+    for (const bool keep : {false, true}) {
+        const DetachedStart start =
+            PosixProcessRunner().startDetachedReadingLine({"/bin/sh", "-c", "echo $$; exec sleep 60"}, {},
+                                                          10s, [keep](const std::string&) { return keep; });
+        ASSERT_TRUE(start.started);
+        ASSERT_EQ(start.kept, keep);
+        const pid_t pid = std::stoi(start.firstLine);
+        ASSERT_GT(pid, 1);
+        if (keep) {
+            EXPECT_EQ(::kill(pid, 0), 0);
+            ::kill(pid, SIGKILL);
+        }
+        EXPECT_TRUE(waitUntil([&] { return ::kill(pid, 0) != 0; })) << keep;
+    }
+}
+
 TEST(ProcessStart, KnowsItsOwnDirectory)
 {
     const std::string dir = executableDirectory();

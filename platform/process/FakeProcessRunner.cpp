@@ -35,6 +35,16 @@ bool FakeProcessRunner::startDetached(const std::vector<std::string>& argv, cons
     return startSucceeds;
 }
 
+DetachedStart FakeProcessRunner::startDetachedReadingLine(const std::vector<std::string>& argv,
+                                                          const StartOptions&, std::chrono::milliseconds,
+                                                          const std::function<bool(const std::string&)>& keep)
+{
+    started.push_back(argv);
+    if (!startSucceeds)
+        return {false, false, "not started"};
+    return {true, keep(firstLine), firstLine};
+}
+
 std::vector<std::string> FakeProcessRunner::commandLines() const
 {
     std::vector<std::string> lines;

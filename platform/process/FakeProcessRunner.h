@@ -16,6 +16,10 @@ class FakeProcessRunner : public ProcessRunner {
 public:
     ProcessResult run(const std::vector<std::string>& argv, const StartOptions& options = {}) override;
     bool startDetached(const std::vector<std::string>& argv, const StartOptions& options = {}) override;
+    // Starts nothing: "prints" firstLine.
+    DetachedStart startDetachedReadingLine(const std::vector<std::string>& argv, const StartOptions& options,
+                                           std::chrono::milliseconds limit,
+                                           const std::function<bool(const std::string&)>& keep) override;
 
     // The runs so far, each as its arguments joined by spaces.
     std::vector<std::string> commandLines() const;
@@ -25,6 +29,7 @@ public:
     std::map<std::string, std::deque<ProcessResult>> answers;
     bool runForReal = false;
     bool startSucceeds = true;
+    std::string firstLine;
     std::vector<std::vector<std::string>> ran;
     std::vector<std::vector<std::string>> started;
 };

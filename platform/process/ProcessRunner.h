@@ -5,6 +5,8 @@
 
 #include "ProcessStart.h"
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,14 @@ struct ProcessResult {
     std::string output;
 };
 
+struct DetachedStart {
+    bool started = false;
+    bool kept = false;
+    // What the child printed first: up to its first newline (included), its end of output, the
+    // time limit or 1024 bytes; else why it could not be started.
+    std::string firstLine;
+};
+
 class ProcessRunner {
 public:
     virtual ~ProcessRunner() = default;
@@ -26,12 +36,22 @@ public:
     virtual ProcessResult run(const std::vector<std::string>& argv, const StartOptions& options = {}) = 0;
     // Starts argv in a session of its own and does not wait for it. True once it runs.
     virtual bool startDetached(const std::vector<std::string>& argv, const StartOptions& options = {}) = 0;
+    // Starts argv in a session of its own, its standard output and error on a pipe, and reads the
+    // first line it prints within `limit`. A child whose line `keep` refuses is stopped (SIGTERM);
+    // a kept one lives on and is reaped when it ends.
+    virtual DetachedStart startDetachedReadingLine(const std::vector<std::string>& argv,
+                                                   const StartOptions& options,
+                                                   std::chrono::milliseconds limit,
+                                                   const std::function<bool(const std::string&)>& keep) = 0;
 };
 
 class PosixProcessRunner : public ProcessRunner {
 public:
     ProcessResult run(const std::vector<std::string>& argv, const StartOptions& options = {}) override;
     bool startDetached(const std::vector<std::string>& argv, const StartOptions& options = {}) override;
+    DetachedStart startDetachedReadingLine(const std::vector<std::string>& argv, const StartOptions& options,
+                                           std::chrono::milliseconds limit,
+                                           const std::function<bool(const std::string&)>& keep) override;
 };
 
 } // namespace platform

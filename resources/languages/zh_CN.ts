@@ -382,8 +382,12 @@ collection of usage statistics.</source>
 <context>
     <name>views::AttentionRemindWgt</name>
     <message>
-        <source>&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, 173);&apos;&gt;Stay focused &lt;/font&gt;&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);&apos;&gt;for efficiency.&lt;/font&gt;</source>
-        <translation>&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, 173);&apos;&gt;请集中注意力，&lt;/font&gt;&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);&apos;&gt;提高工作学习效率。&lt;/font&gt;</translation>
+        <source>Stay focused </source>
+        <translation>请集中注意力，</translation>
+    </message>
+    <message>
+        <source>for efficiency.</source>
+        <translation>提高工作学习效率。</translation>
     </message>
 </context>
 <context>
@@ -469,8 +473,12 @@ collection of usage statistics.</source>
 <context>
     <name>views::DistanceRemindWgt</name>
     <message>
-        <source>&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, 173);&apos;&gt;One arm &lt;/font&gt;&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);&apos;&gt;away from PC for healthy eyes.&lt;/font&gt;</source>
-        <translation>&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, 173);&apos;&gt;与屏幕距离大于35厘米，&lt;/font&gt;&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);&apos;&gt;保护您的眼睛。&lt;/font&gt;</translation>
+        <source>One arm </source>
+        <translation>与屏幕距离大于35厘米，</translation>
+    </message>
+    <message>
+        <source>away from PC for healthy eyes.</source>
+        <translation>保护您的眼睛。</translation>
     </message>
 </context>
 <context>
@@ -571,8 +579,12 @@ collection of usage statistics.</source>
 <context>
     <name>views::PostureRemindWgt</name>
     <message>
-        <source>&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, 173);&apos;&gt;Good posture &lt;/font&gt;&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);&apos;&gt;for healthy spine.&lt;/font&gt;</source>
-        <translation>&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, 173);&apos;&gt;请保持坐姿端正，&lt;/font&gt;&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);&apos;&gt;呵护您的脊柱健康。&lt;/font&gt;</translation>
+        <source>Good posture </source>
+        <translation>请保持坐姿端正，</translation>
+    </message>
+    <message>
+        <source>for healthy spine.</source>
+        <translation>呵护您的脊柱健康。</translation>
     </message>
 </context>
 <context>
@@ -601,20 +613,24 @@ collection of usage statistics.</source>
         <translation>%1小时</translation>
     </message>
     <message>
-        <source>&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);&apos;&gt;You have used PC &lt;/font&gt;&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(184, 0, 0);&apos;&gt;  longer than %1.&lt;/font&gt;&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);&apos;&gt;Take a break.&lt;/font&gt;</source>
-        <translation>&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);&apos;&gt;您已连续使用电脑&lt;/font&gt;&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(184, 0, 0);&apos;&gt;超过%1，&lt;/font&gt;&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);&apos;&gt;请休息一下。&lt;/font&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);&apos;&gt;You have used PC &lt;/font&gt;&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, 173);&apos;&gt;  longer than %1.&lt;/font&gt;&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);&apos;&gt;Take a break.&lt;/font&gt;</source>
-        <translation>&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);&apos;&gt;您已连续使用电脑&lt;/font&gt;&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, 173);&apos;&gt;超过%1，&lt;/font&gt;&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);&apos;&gt;请休息一下。&lt;/font&gt;</translation>
-    </message>
-    <message>
         <source>No Screen Lock</source>
         <translation>不锁屏</translation>
     </message>
     <message>
         <source>No more reminders today</source>
         <translation>今天不再提醒</translation>
+    </message>
+    <message>
+        <source>You have used PC </source>
+        <translation>您已连续使用电脑</translation>
+    </message>
+    <message>
+        <source>  longer than %1.</source>
+        <translation>超过%1，</translation>
+    </message>
+    <message>
+        <source>Take a break.</source>
+        <translation>请休息一下。</translation>
     </message>
 </context>
 </TS>
