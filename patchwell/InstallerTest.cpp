@@ -209,6 +209,12 @@ struct DebianTools : platform::ProcessRunner {
     {
         return false;
     }
+    platform::DetachedStart startDetachedReadingLine(const std::vector<std::string>&,
+                                                     const platform::StartOptions&, std::chrono::milliseconds,
+                                                     const std::function<bool(const std::string&)>&) override
+    {
+        return {};
+    }
 };
 
 struct DebianCase {
