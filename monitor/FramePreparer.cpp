@@ -2,11 +2,26 @@
 
 #include "ImageChecks.h"
 
-#include <opencv2/imgcodecs.hpp>
+#include <QImage>
+#include <QString>
 
 #include <cstdio>
 
 namespace monitor {
+
+namespace {
+// Read with Qt rather than OpenCV's image-file module, which would bring its many image libraries
+// into the program for one small PNG. Empty when the picture is missing or unreadable.
+cv::Mat readGreyPicture(const std::string& path)
+{
+    const QImage image = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_Grayscale8);
+    if (image.isNull())
+        return cv::Mat();
+    const cv::Mat view(image.height(), image.width(), CV_8UC1, const_cast<uchar*>(image.constBits()),
+                       static_cast<size_t>(image.bytesPerLine()));
+    return view.clone();
+}
+} // namespace
 
 FramePreparer::FramePreparer(std::string shutterPicture) : m_shutterPicture(std::move(shutterPicture)) {}
 
@@ -18,7 +33,7 @@ PreparedFrame FramePreparer::prepare(const cv::Mat& frameBgr)
         return prepared;
 
     if (m_referenceNeeded) {
-        m_shutterReference = cv::imread(m_shutterPicture, cv::IMREAD_GRAYSCALE);
+        m_shutterReference = readGreyPicture(m_shutterPicture);
         m_referenceNeeded = false;
     }
     prepared.status = imageCheckStatus(prepared.frame, m_shutterReference);

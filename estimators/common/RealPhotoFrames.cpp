@@ -3,6 +3,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace estimators::test {
@@ -23,6 +24,24 @@ cv::Mat rotatedFrame(const cv::Mat& frame, double degrees)
         cv::getRotationMatrix2D(cv::Point2f(frame.cols / 2.0f, frame.rows / 2.0f), degrees, 1.0);
     cv::Mat out;
     cv::warpAffine(frame, out, rotation, frame.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    return out;
+}
+
+cv::Mat exposedFrame(const cv::Mat& frame, double meanGrey, double noiseSigma, int seed)
+{
+    cv::Mat grey;
+    cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
+    const double gain = meanGrey / std::max(cv::mean(grey)[0], 1.0);
+    cv::Mat exposed;
+    frame.convertTo(exposed, CV_32FC3, gain);
+    if (noiseSigma > 0.0) {
+        cv::Mat noise(exposed.size(), exposed.type());
+        cv::RNG rng(static_cast<uint64_t>(seed));
+        rng.fill(noise, cv::RNG::NORMAL, 0.0, noiseSigma);
+        exposed += noise;
+    }
+    cv::Mat out;
+    exposed.convertTo(out, CV_8UC3);
     return out;
 }
 
