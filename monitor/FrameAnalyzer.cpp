@@ -165,8 +165,12 @@ void FrameAnalyzer::estimatePosture(const cv::Mat& frameBgr, const DetectionBox*
 void FrameAnalyzer::chooseTarget(const std::vector<DetectionBox>& headBoxes, int32_t& selectedHead,
                                  const std::vector<DetectionBox>& headShoulderBoxes, int32_t& selectedBody)
 {
+    // The nearest face is the user: compare the faces' own widths. The squared box takes its side
+    // from the taller of width and height, so a long face or hairline behind the user would win.
     auto area = [](const DetectionBox& b) {
-        return static_cast<float>(b.width) * static_cast<float>(b.height);
+        if (b.rawWidth <= 0)
+            return static_cast<float>(b.width) * static_cast<float>(b.height);
+        return static_cast<float>(b.rawWidth) * static_cast<float>(b.rawWidth);
     };
 
     // Prefer a head in the lower half of the frame, where the user sits; a weak one there

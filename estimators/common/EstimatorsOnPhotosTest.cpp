@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -296,6 +297,54 @@ TEST_F(EstimatorsOnPhotos, LeaningInReadsCloser)
         EXPECT_NEAR(cm, expected, 0.2f * expected);
     }
     EXPECT_GT(seatedCm, 45.0f);
+}
+
+// Two real portraits in one frame: one sitting farther back, one close to the camera.
+struct Sitter {
+    const char* photo;
+    cv::Rect crop;  // square, in the photo
+    cv::Rect place; // square, in the frame
+};
+
+cv::Mat groupFrame(const Sitter& behind, const Sitter& front)
+{
+    cv::Mat frame(480, 640, CV_8UC3, cv::Scalar(90, 90, 90));
+    for (const Sitter& s : {behind, front}) {
+        cv::Mat pasted;
+        cv::resize(upperBodyFrame(s.photo, s.crop), pasted, s.place.size(), 0, 0, cv::INTER_AREA);
+        pasted.copyTo(frame(s.place));
+    }
+    return frame;
+}
+
+TEST_F(EstimatorsOnPhotos, NearestPersonHasTheWidestFace)
+{
+    // The astronaut's hair is fuller than either man's; seated behind, her face must still be the
+    // narrower one, so that the user in front is chosen and measured.
+    const Sitter astronaut{kAstronautPhoto, {0, 0, 512, 512}, {0, 100, 300, 300}};
+    const Sitter cameraman{kCameramanPhoto, {100, 0, 300, 300}, {310, 150, 330, 330}};
+    const Sitter messi{kMessiPhoto, {200, 30, 150, 150}, {300, 140, 340, 340}};
+    const Sitter astronautFront{kAstronautPhoto, {60, 0, 400, 400}, {0, 100, 380, 380}};
+    const Sitter cameramanBehind{kCameramanPhoto, {100, 0, 300, 300}, {380, 60, 260, 260}};
+    struct Case {
+        const char* name;
+        cv::Mat frame;
+        cv::Rect front;
+    } cases[] = {
+        {"astronaut behind the cameraman", groupFrame(astronaut, cameraman), cameraman.place},
+        {"astronaut behind messi", groupFrame(astronaut, messi), messi.place},
+        {"cameraman behind the astronaut", groupFrame(cameramanBehind, astronautFront), astronautFront.place},
+    };
+    for (const Case& c : cases) {
+        std::vector<DetectionBox> heads;
+        std::vector<DetectionBox> bodies;
+        ASSERT_EQ(taFaceHeadShoulderDetection(s_estimators.detector, c.frame, &heads, &bodies), 0);
+        ASSERT_GE(heads.size(), 2u) << c.name;
+        const auto widest = std::max_element(
+            heads.begin(), heads.end(), [](const auto& a, const auto& b) { return a.rawWidth < b.rawWidth; });
+        const cv::Point centre(widest->x + widest->width / 2, widest->y + widest->height / 2);
+        EXPECT_TRUE(c.front.contains(centre)) << c.name;
+    }
 }
 
 TEST_F(EstimatorsOnPhotos, NoPersonNoHead)
