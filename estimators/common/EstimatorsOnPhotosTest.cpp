@@ -264,6 +264,28 @@ TEST_F(EstimatorsOnPhotos, MirroringFlipsYawAndRoll)
     EXPECT_GT(analyse(cameramanFrame(), s_estimators).headPose.yaw, 30.0f);
 }
 
+TEST_F(EstimatorsOnPhotos, TurnedHeadsReadTheTurnOfTheirLandmarks)
+{
+    // The turn each face's own outline gives: the nose tip's offset from the middle of the two
+    // cheek contour points, over half their span, is tan(yaw) times the nose's depth ahead of
+    // the cheeks over half the face's width (1.2 to 1.34 on adult heads and on the frontal
+    // astronaut's face mesh).
+    struct Case {
+        const char* name;
+        cv::Mat frame;
+        float yaw;
+    } cases[] = {
+        {"astronaut", astronautFrame(), 0.0f},
+        {"cameraman", cameramanFrame(), 54.5f}, // offset ratio 1.78: 53 to 56 degrees
+        {"messi", messiFrame(), 30.0f},         // offset ratio 0.73: 29 to 31.5 degrees
+    };
+    for (const Case& c : cases) {
+        const Analysis a = analyse(c.frame, s_estimators);
+        ASSERT_FALSE(a.heads.empty()) << c.name;
+        EXPECT_NEAR(std::fabs(a.headPose.yaw), c.yaw, 5.0f) << c.name;
+    }
+}
+
 TEST_F(EstimatorsOnPhotos, LeaningInReadsCloser)
 {
     // The same portrait seen from further away and nearer: the distance follows the zoom, down to
