@@ -5,11 +5,37 @@
 #include <QImage>
 #include <QString>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace monitor {
 
 namespace {
+// Dim frames are brought to a normal exposure before the analysis, as a camera's own automatic
+// exposure would, and every frame loses its pixel-level sensor noise: the networks then find the
+// same head, face points and shoulders as in good light (noise alone moved shoulder points by
+// several degrees, and lifted by the gain it made the detector see faces in the dark).
+constexpr double kDimMean = 70.0;
+constexpr double kExposedMean = 110.0;
+constexpr double kMaxGain = 4.0;
+
+void evenOut(cv::Mat& frame)
+{
+    const cv::Scalar channelMeans = cv::mean(frame);
+    const double mean = (channelMeans[0] + channelMeans[1] + channelMeans[2]) / 3.0;
+    cv::Mat even; // a new picture: the normalised frame may share the caller's pixels
+    if (mean < kDimMean && mean > 0.0) {
+        frame.convertTo(even, -1, std::min(kExposedMean / mean, kMaxGain));
+        cv::GaussianBlur(even, even, cv::Size(3, 3), 0.0);
+    } else {
+        cv::GaussianBlur(frame, even, cv::Size(3, 3), 0.0);
+    }
+    frame = even;
+}
+
 // Read with Qt rather than OpenCV's image-file module, which would bring its many image libraries
 // into the program for one small PNG. Empty when the picture is missing or unreadable.
 cv::Mat readGreyPicture(const std::string& path)
@@ -48,6 +74,7 @@ PreparedFrame FramePreparer::prepare(const cv::Mat& frameBgr)
         prepared.mistyped = true;
         return prepared;
     }
+    evenOut(prepared.frame);
     prepared.use = PreparedFrame::Use::Analyse;
     return prepared;
 }

@@ -24,7 +24,9 @@ struct PreparedFrame {
 };
 
 // The capture thread's steps between taking a frame and analysing it: centre 4:3, 640 x 480,
-// the covered and dark checks, the mis-typed frame check. lumo-analyze runs the same steps.
+// the covered and dark checks, the mis-typed frame check, sensor noise smoothed and dim frames
+// brought to a normal exposure.
+// lumo-analyze runs the same steps.
 class FramePreparer {
 public:
     // `shutterPicture`: the grey picture of a closed shutter, loaded on the first frame.
