@@ -110,7 +110,7 @@ void FrameAnalyzer::analyzeFrame(const cv::Mat& frameBgr, FrameResult& result)
             const float fieldOfView = m_context.fieldOfView;
             const bool adultMode = switches.adultMode;
             if (m_api.distance(frameBgr, &rect, &metres, &fieldOfView, &adultMode) == estimators::code::kOk)
-                result.distanceCm = metres * 100.0f;
+                result.distanceCm = metres * 100.0f * switches.headWidthFactor;
         }
     }
 

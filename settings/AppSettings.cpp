@@ -113,6 +113,14 @@ void AppSettings::readAll()
     readBool("snoozeExMonitor", m_model.snoozeExMonitor);
     readBool("pauseForOtherCameraUse", m_model.pauseForOtherCameraUse);
 
+    auto readFactor = [this](const char* key, float& factor) {
+        bool ok = false;
+        const float value = m_settings.value(key, 1.0).toFloat(&ok);
+        factor = ok && value >= kMinHeadWidthFactor && value <= kMaxHeadWidthFactor ? value : 1.0f;
+    };
+    readFactor(key::kHeadWidthFactorAdult, m_model.headWidthFactorAdult);
+    readFactor(key::kHeadWidthFactorChild, m_model.headWidthFactorChild);
+
     readAdultProfile();
     readChildProfile();
     readTodayFlags();
@@ -138,6 +146,17 @@ void AppSettings::readProfile(ModeProfile& profile, const QString& suffix)
         else
             profile.*f.boolField = m_settings.value(key, profile.*f.boolField).toBool();
     }
+}
+
+void AppSettings::writeHeadWidthFactor()
+{
+    const char* key = m_model.adultMode ? key::kHeadWidthFactorAdult : key::kHeadWidthFactorChild;
+    const float factor = m_model.currentHeadWidthFactor();
+    if (factor == 1.0f)
+        m_settings.remove(key);
+    else
+        m_settings.setValue(key, static_cast<double>(factor));
+    m_settings.sync();
 }
 
 void AppSettings::readTodayFlags()

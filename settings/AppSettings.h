@@ -25,6 +25,12 @@ public:
     void writeAll();
     void writeAdultProfile();
     void writeChildProfile();
+    // Stores the current mode's head width factor; 1 removes it.
+    void writeHeadWidthFactor();
+
+    // A factor a calibration can give; anything else read from the store counts as 1.
+    static constexpr float kMinHeadWidthFactor = 0.6f;
+    static constexpr float kMaxHeadWidthFactor = 1.6f;
 
     // Marks a reminder kind ("rest", "distance", "posture", "attention") silent for the rest of today.
     static QString todayKey(const QString& kind);
@@ -46,6 +52,9 @@ inline constexpr const char* kApplication = "TavrinLumo";
 inline constexpr const char* kEverLaunched = "everLaunched";
 inline constexpr const char* kFirstDay = "firstDay";
 inline constexpr const char* kCameraCapturePeriod = "cameraCapturePeriod";
+// The calibrated head width factors (absent: the built-in width).
+inline constexpr const char* kHeadWidthFactorAdult = "headWidthFactor_Adult";
+inline constexpr const char* kHeadWidthFactorChild = "headWidthFactor_Child";
 } // namespace key
 
 // The display scale factor lives in a store of its own, read before Qt's GUI starts.
