@@ -4,14 +4,12 @@
 #include "GapMeter.h"
 #include "RealPhotoFrames.h"
 #include "ShoulderScout.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <optional>
 
 namespace monitor::test {
 
@@ -21,12 +19,7 @@ class HeadWidthCalibration : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const platform::test::ScopedEnv modelKey("TAVRIN_MODEL_KEY", std::nullopt);
-        const platform::test::ScopedEnv configHome("XDG_CONFIG_HOME", "/nonexistent-lumo-test-config");
-        const std::string dir = std::string(LUMO_APP_DIR) + "/model/";
-        int32_t code = 0;
-        s_detector = taCreateHeadShoulderDetectHandle(&code, (dir + "model1.binen").c_str(),
-                                                      (dir + "model1.xmlen").c_str(), "CPU");
+        s_detector = estimators::test::openBundledNetwork(&taCreateHeadShoulderDetectHandle, "model1");
     }
     static void TearDownTestSuite() { taReleaseHeadShoulderDetectHandle(s_detector); }
     void SetUp() override { ASSERT_NE(s_detector, nullptr) << "the networks are missing from " LUMO_APP_DIR; }

@@ -28,17 +28,9 @@ class EstimatorsOnPhotos : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // The networks are built with the default key: keep the user's settings out of it.
-        const platform::test::ScopedEnv modelKey("TAVRIN_MODEL_KEY", std::nullopt);
-        const platform::test::ScopedEnv configHome("XDG_CONFIG_HOME", "/nonexistent-lumo-test-config");
-        const std::string dir = std::string(LUMO_APP_DIR) + "/model/";
-        int32_t code = 0;
-        s_estimators.detector = taCreateHeadShoulderDetectHandle(&code, (dir + "model1.binen").c_str(),
-                                                                 (dir + "model1.xmlen").c_str(), "CPU");
-        s_estimators.pose = taCreateUpperBodyPoseEstimationHandle(&code, (dir + "model2.binen").c_str(),
-                                                                  (dir + "model2.xmlen").c_str(), "CPU");
-        s_estimators.headPose = taCreateHeadPoseHandle(&code, (dir + "model3.binen").c_str(),
-                                                       (dir + "model3.xmlen").c_str(), "CPU");
+        s_estimators.detector = openBundledNetwork(&taCreateHeadShoulderDetectHandle, "model1");
+        s_estimators.pose = openBundledNetwork(&taCreateUpperBodyPoseEstimationHandle, "model2");
+        s_estimators.headPose = openBundledNetwork(&taCreateHeadPoseHandle, "model3");
     }
     static void TearDownTestSuite()
     {

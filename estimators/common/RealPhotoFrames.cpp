@@ -1,5 +1,7 @@
 #include "RealPhotoFrames.h"
 
+#include "TestSupport.h"
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -25,6 +27,16 @@ cv::Mat rotatedFrame(const cv::Mat& frame, double degrees)
     cv::Mat out;
     cv::warpAffine(frame, out, rotation, frame.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
     return out;
+}
+
+EstimatorHandle openBundledNetwork(CreateHandle create, const std::string& name)
+{
+    // The networks are built with the default key: keep the user's settings out of it.
+    const platform::test::ScopedEnv modelKey("TAVRIN_MODEL_KEY", std::nullopt);
+    const platform::test::ScopedEnv configHome("XDG_CONFIG_HOME", "/nonexistent-lumo-test-config");
+    const std::string path = std::string(LUMO_APP_DIR) + "/model/" + name;
+    int32_t code = 0;
+    return create(&code, (path + ".binen").c_str(), (path + ".xmlen").c_str(), "CPU");
 }
 
 cv::Mat exposedFrame(const cv::Mat& frame, double meanGrey, double noiseSigma, int seed)

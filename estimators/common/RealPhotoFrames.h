@@ -4,6 +4,8 @@
 // python3-skimage: astronaut.png (NASA, public domain), camera.png (CC0); opencv-doc: the sample
 // pictures of OpenCV's examples (Apache-2.0 with OpenCV).
 
+#include "EstimatorTypes.h"
+
 #include <opencv2/core/mat.hpp>
 
 #include <string>
@@ -24,6 +26,12 @@ cv::Mat upperBodyFrame(const std::string& path, const cv::Rect& crop);
 cv::Mat rotatedFrame(const cv::Mat& frame, double degrees);
 // The frame as a camera with another exposure gives it: scaled to the mean grey `meanGrey`, with
 // Gaussian gain noise of `noiseSigma` grey levels (seeded, so every run sees the same frame).
+using CreateHandle = EstimatorHandle (*)(int32_t* errorCode, const char* weightsPath, const char* modelPath,
+                                         const char* deviceName);
+// One of the networks the build put beside the program ("model1", "model2", "model3"), opened on
+// the CPU with the default model key, whatever the user's settings; null when it is missing.
+EstimatorHandle openBundledNetwork(CreateHandle create, const std::string& name);
+
 cv::Mat exposedFrame(const cv::Mat& frame, double meanGrey, double noiseSigma = 0.0, int seed = 1);
 
 } // namespace estimators::test
