@@ -21,20 +21,8 @@ namespace {
 constexpr double kDimMean = 70.0;
 constexpr double kExposedMean = 110.0;
 constexpr double kMaxGain = 4.0;
-
-void evenOut(cv::Mat& frame)
-{
-    const cv::Scalar channelMeans = cv::mean(frame);
-    const double mean = (channelMeans[0] + channelMeans[1] + channelMeans[2]) / 3.0;
-    cv::Mat even; // a new picture: the normalised frame may share the caller's pixels
-    if (mean < kDimMean && mean > 0.0) {
-        frame.convertTo(even, -1, std::min(kExposedMean / mean, kMaxGain));
-        cv::GaussianBlur(even, even, cv::Size(3, 3), 0.0);
-    } else {
-        cv::GaussianBlur(frame, even, cv::Size(3, 3), 0.0);
-    }
-    frame = even;
-}
+// Pictures handed out at once: the frame being analysed, the queued result, the guide's copy.
+constexpr size_t kPictureBuffers = 4;
 
 // Read with Qt rather than OpenCV's image-file module, which would bring its many image libraries
 // into the program for one small PNG. Empty when the picture is missing or unreadable.
@@ -50,6 +38,34 @@ cv::Mat readGreyPicture(const std::string& path)
 } // namespace
 
 FramePreparer::FramePreparer(std::string shutterPicture) : m_shutterPicture(std::move(shutterPicture)) {}
+
+cv::Mat& FramePreparer::freeBuffer()
+{
+    // A buffer whose only holder is this list has been let go by the analysis and the GUI, and
+    // nobody can take it meanwhile. Reusing it spares a fresh 900 KB picture, whose page faults
+    // cost more than the smoothing itself.
+    for (cv::Mat& buffer : m_buffers)
+        if (buffer.u != nullptr && buffer.u->refcount == 1)
+            return buffer;
+    if (m_buffers.size() < kPictureBuffers)
+        return m_buffers.emplace_back();
+    m_spare = cv::Mat();
+    return m_spare;
+}
+
+void FramePreparer::evenOut(cv::Mat& frame)
+{
+    const cv::Scalar channelMeans = cv::mean(frame);
+    const double mean = (channelMeans[0] + channelMeans[1] + channelMeans[2]) / 3.0;
+    cv::Mat& even = freeBuffer(); // the normalised frame may share the caller's pixels
+    if (mean < kDimMean && mean > 0.0) {
+        frame.convertTo(m_scaled, -1, std::min(kExposedMean / mean, kMaxGain));
+        cv::GaussianBlur(m_scaled, even, cv::Size(3, 3), 0.0);
+    } else {
+        cv::GaussianBlur(frame, even, cv::Size(3, 3), 0.0);
+    }
+    frame = even;
+}
 
 PreparedFrame FramePreparer::prepare(const cv::Mat& frameBgr)
 {

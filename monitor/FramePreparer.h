@@ -6,6 +6,7 @@
 #include <opencv2/core/mat.hpp>
 
 #include <string>
+#include <vector>
 
 namespace monitor {
 
@@ -35,7 +36,13 @@ public:
     PreparedFrame prepare(const cv::Mat& frameBgr);
 
 private:
+    cv::Mat& freeBuffer();
+    void evenOut(cv::Mat& frame);
+
     std::string m_shutterPicture;
+    std::vector<cv::Mat> m_buffers; // the pictures handed out, reused once let go
+    cv::Mat m_spare;
+    cv::Mat m_scaled;
     cv::Mat m_shutterReference;
     bool m_referenceNeeded = true;
 };
