@@ -20,7 +20,9 @@ namespace {
 // several degrees, and lifted by the gain it made the detector see faces in the dark).
 constexpr double kDimMean = 70.0;
 constexpr double kExposedMean = 110.0;
-constexpr double kMaxGain = 4.0;
+// At most a doubled exposure: lifted further, a dim frame's coarse levels and noise made the
+// detector see a weak face on a shirt's print, which then hid the user.
+constexpr double kMaxGain = 2.0;
 // Pictures handed out at once: the frame being analysed, the queued result, the guide's copy.
 constexpr size_t kPictureBuffers = 4;
 
