@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 // Outside any namespace: the resource initialiser is a global function.
 static void initFieldOfViewTable()
 {
@@ -37,6 +39,23 @@ float lookUpFieldOfView(const std::vector<platform::CameraId>& cameras, float cu
             current = static_cast<float>(entry.value(QStringLiteral("FOV")).toDouble(current));
     }
     return current;
+}
+
+float headWidthFactorFor(std::vector<float> readingsCm, float currentFactor, float measuredCm,
+                         float minFactor, float maxFactor)
+{
+    readingsCm.erase(
+        std::remove_if(readingsCm.begin(), readingsCm.end(), [](float d) { return !(d > 0.0f); }),
+        readingsCm.end());
+    if (readingsCm.empty() || !(currentFactor > 0.0f) || !(measuredCm > 0.0f))
+        return 0.0f;
+    // The median: one frame with somebody passing behind does not move it.
+    const auto middle = readingsCm.begin() + static_cast<std::ptrdiff_t>(readingsCm.size() / 2);
+    std::nth_element(readingsCm.begin(), middle, readingsCm.end());
+    // Distances grow with the head width the formula assumes.
+    const float builtInReading = *middle / currentFactor;
+    const float factor = measuredCm / builtInReading;
+    return factor >= minFactor && factor <= maxFactor ? factor : 0.0f;
 }
 
 void findCameraFieldOfView()

@@ -13,6 +13,13 @@ namespace monitor {
 float lookUpFieldOfView(const std::vector<platform::CameraId>& cameras, float current,
                         const QString& tablePath = QStringLiteral(":/TavrinLumo/Resources/config/fov.json"));
 
+// The user's head width against the built-in one, from distance readings made with
+// `currentFactor` while the user sat `measuredCm` from the screen: their median against the
+// measured distance. Zero when there is no reading or the factor would lie outside
+// [`minFactor`, `maxFactor`] (the user sat elsewhere, or somebody else was measured).
+float headWidthFactorFor(std::vector<float> readingsCm, float currentFactor, float measuredCm,
+                         float minFactor, float maxFactor);
+
 // Looks up the built-in camera once and stores the result where the analysis reads it.
 void findCameraFieldOfView();
 

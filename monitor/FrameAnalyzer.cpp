@@ -111,7 +111,7 @@ void FrameAnalyzer::analyzeFrame(const cv::Mat& frameBgr, FrameResult& result)
             const float fieldOfView = m_context.fieldOfView;
             const bool adultMode = switches.adultMode;
             if (m_api.distance(frameBgr, &rect, &metres, &fieldOfView, &adultMode) == estimators::code::kOk)
-                result.distanceCm = metres * 100.0f;
+                result.distanceCm = metres * 100.0f * switches.headWidthFactor;
         }
     }
 
@@ -190,8 +190,12 @@ void FrameAnalyzer::estimatePosture(const cv::Mat& frameBgr, const DetectionBox*
 void FrameAnalyzer::chooseTarget(const std::vector<DetectionBox>& headBoxes, int32_t& selectedHead,
                                  const std::vector<DetectionBox>& headShoulderBoxes, int32_t& selectedBody)
 {
+    // The nearest face is the user: compare the faces' own widths. The squared box takes its side
+    // from the taller of width and height, so a long face or hairline behind the user would win.
     auto area = [](const DetectionBox& b) {
-        return static_cast<float>(b.width) * static_cast<float>(b.height);
+        if (b.rawWidth <= 0)
+            return static_cast<float>(b.width) * static_cast<float>(b.height);
+        return static_cast<float>(b.rawWidth) * static_cast<float>(b.rawWidth);
     };
 
     // Prefer a head in the lower half of the frame, where the user sits; a weak one there

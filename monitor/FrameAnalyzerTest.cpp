@@ -50,6 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{
             "WeakBandHeadBlocks", {box(0, 0, 100, 100, 0.9f), box(300, 300, 50, 50, 0.3f)}, {}, -1, -1},
         ChoiceCase{"LargerAreaWins", {box(0, 0, 30, 30, 0.9f), box(100, 0, 40, 40, 0.5f)}, {}, 1, -1},
+        // Behind the user, a face whose box is taller than wide: its square is larger, its face narrower.
+        ChoiceCase{"NearestFaceWinsOverTallerHead",
+                   {DetectionBox{60, 250, 190, 190, 130, 0.9f}, DetectionBox{330, 300, 170, 170, 170, 0.9f}},
+                   {},
+                   1,
+                   -1},
         ChoiceCase{"ScoreExactlyThresholdNeverChosen", {box(0, 0, 30, 30, 0.46f)}, {}, -1, -1},
         ChoiceCase{"EqualAreasEarlierWins", {box(0, 0, 30, 30, 0.7f), box(100, 0, 30, 30, 0.9f)}, {}, 0, -1},
         // Bodies must enclose the head; the best-scoring qualifying one wins, ties to the earlier.

@@ -6,6 +6,7 @@
 #include <opencv2/core/mat.hpp>
 
 #include <string>
+#include <vector>
 
 namespace monitor {
 
@@ -24,7 +25,9 @@ struct PreparedFrame {
 };
 
 // The capture thread's steps between taking a frame and analysing it: centre 4:3, 640 x 480,
-// the covered and dark checks, the mis-typed frame check. lumo-analyze runs the same steps.
+// the covered and dark checks, the mis-typed frame check, sensor noise smoothed and dim frames
+// brought to a normal exposure.
+// lumo-analyze runs the same steps.
 class FramePreparer {
 public:
     // `shutterPicture`: the grey picture of a closed shutter, loaded on the first frame.
@@ -33,7 +36,13 @@ public:
     PreparedFrame prepare(const cv::Mat& frameBgr);
 
 private:
+    cv::Mat& freeBuffer();
+    void evenOut(cv::Mat& frame);
+
     std::string m_shutterPicture;
+    std::vector<cv::Mat> m_buffers; // the pictures handed out, reused once let go
+    cv::Mat m_spare;
+    cv::Mat m_scaled;
     cv::Mat m_shutterReference;
     bool m_referenceNeeded = true;
 };

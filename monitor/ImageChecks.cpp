@@ -14,6 +14,12 @@ constexpr int kShutterSize = 64;
 constexpr float kCoveredSimilarity = 0.5f;
 constexpr float kDarkMean = 15.0f;
 constexpr float kDarkScale = 0.125f;
+// A covered lens shows no detail: once the sensor's noise is smoothed away, the grey levels of
+// the 64 x 64 picture spread less than this. A dim room with a person in it spreads more than
+// twice as far at every exposure.
+constexpr double kNoiseSigma = 1.5;
+constexpr double kFlatSpread = 1.5;
+constexpr double kFlatSpreadPerLevel = 0.1;
 
 cv::Mat toGrey(const cv::Mat& frameBgr)
 {
@@ -49,11 +55,27 @@ float histogramSimilarity(const Histogram256& a, const Histogram256& b)
     return sum;
 }
 
+bool hasNoDetail(const cv::Mat& grey)
+{
+    if (grey.empty())
+        return true;
+    cv::Mat smooth;
+    grey.convertTo(smooth, CV_32F);
+    cv::GaussianBlur(smooth, smooth, cv::Size(0, 0), kNoiseSigma);
+    cv::Scalar mean;
+    cv::Scalar spread;
+    cv::meanStdDev(smooth, mean, spread);
+    return spread[0] <= kFlatSpread + kFlatSpreadPerLevel * mean[0];
+}
+
 bool isCovered(const cv::Mat& frameBgr, const cv::Mat& reference)
 {
     cv::Mat small;
     cv::resize(toGrey(frameBgr), small, cv::Size(kShutterSize, kShutterSize), 0, 0, cv::INTER_LINEAR);
-    return histogramSimilarity(histogram256(small), histogram256(reference)) > kCoveredSimilarity;
+    // Few grey levels alone match the shutter's histogram (empty bins agree), so a dim room
+    // would too: the picture must also be as featureless as a covered lens.
+    return histogramSimilarity(histogram256(small), histogram256(reference)) > kCoveredSimilarity &&
+           hasNoDetail(small);
 }
 
 bool isDark(const cv::Mat& frameBgr)

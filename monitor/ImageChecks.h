@@ -16,7 +16,12 @@ Histogram256 histogram256(const cv::Mat& grey);
 // Mean over the bins of 1 - |a - b| / max(a, b); equal bins count 1.
 float histogramSimilarity(const Histogram256& a, const Histogram256& b);
 
+// True when a grey picture shows no detail beyond sensor noise, as through a closed shutter, a
+// hand or a cap over the lens.
+bool hasNoDetail(const cv::Mat& grey);
+
 // `reference` is the 64 x 64 grey picture of the closed shutter (empty when it is missing).
+// Covered takes a histogram like the reference's and a picture without detail.
 bool isCovered(const cv::Mat& frameBgr, const cv::Mat& reference);
 bool isDark(const cv::Mat& frameBgr);
 

@@ -1,5 +1,7 @@
 #include "ImageChecks.h"
 
+#include "RealPhotoFrames.h"
+
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -79,6 +81,69 @@ TEST(ImageChecks, MissingReferenceCountsNarrowHistogramsAsCovered)
 {
     EXPECT_TRUE(isCovered(uniform(128), cv::Mat()));
     EXPECT_FALSE(isCovered(busyScene(), cv::Mat()));
+}
+
+// Real frames as a webcam gives them in a dim room, in the dark and behind a covered lens.
+struct ExposureCase {
+    const char* what;
+    cv::Mat frame;
+    int32_t status;
+};
+
+cv::Mat personFrame(int which)
+{
+    using namespace estimators::test;
+    switch (which) {
+    case 0:
+        return upperBodyFrame(kAstronautPhoto, {0, 0, 512, 384});
+    case 1:
+        return upperBodyFrame(kCameramanPhoto, {0, 40, 400, 300});
+    case 2:
+        return upperBodyFrame(kMessiPhoto, {100, 40, 320, 240});
+    default:
+        return cv::imread(LUMO_APP_DIR "/samples/sample.png", cv::IMREAD_COLOR);
+    }
+}
+
+// Skin right in front of the lens: a cheek of the astronaut photo, far out of focus.
+cv::Mat skinOverLens()
+{
+    cv::Mat skin = estimators::test::upperBodyFrame(estimators::test::kAstronautPhoto, {190, 150, 24, 18});
+    cv::GaussianBlur(skin, skin, cv::Size(0, 0), 30.0);
+    return skin;
+}
+
+std::vector<ExposureCase> exposureCases()
+{
+    using namespace estimators::test;
+    std::vector<ExposureCase> cases;
+    const char* people[] = {"astronaut", "cameraman", "messi", "sample"};
+    for (int who = 0; who < 4; ++who)
+        for (const double mean : {20.0, 40.0, 70.0, 120.0})
+            cases.push_back({people[who], exposedFrame(personFrame(who), mean, 6.0, who), 0});
+    cases.push_back(
+        {"room at mean 10", exposedFrame(upperBodyFrame(kHomePhoto, {0, 0, 512, 384}), 10.0, 3.0), -1});
+    cases.push_back({"building at mean 12",
+                     exposedFrame(upperBodyFrame(kBuildingPhoto, {0, 0, 400, 300}), 12.0, 3.0), -1});
+    cases.push_back(
+        {"fruits at mean 8", exposedFrame(upperBodyFrame(kFruitsPhoto, {0, 0, 512, 384}), 8.0, 3.0), -1});
+    cases.push_back({"closed shutter, gain noise", exposedFrame(uniform(10), 10.0, 5.0), -2});
+    cases.push_back({"black shutter", exposedFrame(uniform(1), 1.0, 1.0), -2});
+    cases.push_back({"skin over the lens, dim", exposedFrame(skinOverLens(), 35.0, 4.0), -2});
+    cases.push_back({"skin over the lens, bright", exposedFrame(skinOverLens(), 100.0, 4.0), -2});
+    return cases;
+}
+
+TEST(ImageChecks, DimRoomsAreAnalysedDarkRoomsAreDarkCoveredLensesAreCovered)
+{
+    const cv::Mat reference = shutterReference();
+    ASSERT_FALSE(reference.empty());
+    for (const ExposureCase& c : exposureCases()) {
+        cv::Mat grey;
+        cv::cvtColor(c.frame, grey, cv::COLOR_BGR2GRAY);
+        EXPECT_EQ(imageCheckStatus(c.frame, reference), c.status)
+            << c.what << " at mean grey " << cv::mean(grey)[0];
+    }
 }
 
 } // namespace

@@ -77,6 +77,9 @@ void AppSettings::readAll()
     readBool(Key::SnoozeExMonitor, m_model.snoozeExMonitor);
     readBool(Key::PauseForOtherCameraUse, m_model.pauseForOtherCameraUse);
 
+    m_model.headWidthFactorAdult = static_cast<float>(m_store.readDouble(Key::HeadWidthFactorAdult, 1.0));
+    m_model.headWidthFactorChild = static_cast<float>(m_store.readDouble(Key::HeadWidthFactorChild, 1.0));
+
     readAdultProfile();
     readChildProfile();
     readTodayFlags();
@@ -101,6 +104,16 @@ void AppSettings::readProfile(ModeProfile& profile, Mode mode)
         else
             profile.*f.boolField = m_store.readBool(f.key, mode, profile.*f.boolField);
     }
+}
+
+void AppSettings::writeHeadWidthFactor()
+{
+    const Key key = m_model.adultMode ? Key::HeadWidthFactorAdult : Key::HeadWidthFactorChild;
+    const float factor = m_model.currentHeadWidthFactor();
+    if (factor == 1.0f)
+        m_store.remove(key);
+    else
+        m_store.write(key, static_cast<double>(factor));
 }
 
 void AppSettings::readTodayFlags()

@@ -26,6 +26,12 @@ public:
     void writeAll();
     void writeAdultProfile();
     void writeChildProfile();
+    // Stores the current mode's head width factor; 1 removes it.
+    void writeHeadWidthFactor();
+
+    // A factor a calibration can give; anything else read from the store counts as 1.
+    static constexpr float kMinHeadWidthFactor = 0.6f;
+    static constexpr float kMaxHeadWidthFactor = 1.6f;
 
     // Marks a reminder kind ("rest", "distance", "posture", "attention") silent for the rest of today.
     static QString todayKey(const QString& kind);

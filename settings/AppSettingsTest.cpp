@@ -182,6 +182,41 @@ TEST_F(AppSettingsTest, SnoozeEditsAreNotPersisted)
     EXPECT_EQ(reread.childProfile.distanceThreshold, 35);
 }
 
+TEST_F(AppSettingsTest, HeadWidthFactorIsKeptPerModeAndResetRemovesIt)
+{
+    SettingsModel model;
+    model.adultMode = true;
+    model.headWidthFactorAdult = 1.12f;
+    AppSettings(model).writeHeadWidthFactor();
+    model.adultMode = false;
+    model.headWidthFactorChild = 0.9f;
+    AppSettings(model).writeHeadWidthFactor();
+
+    SettingsModel restarted;
+    AppSettings(restarted).readAll();
+    EXPECT_FLOAT_EQ(restarted.headWidthFactorAdult, 1.12f);
+    EXPECT_FLOAT_EQ(restarted.headWidthFactorChild, 0.9f);
+    EXPECT_FLOAT_EQ(restarted.analysisSwitches().headWidthFactor, 0.9f); // student mode is active
+
+    model.headWidthFactorChild = 1.0f;
+    AppSettings(model).writeHeadWidthFactor();
+    EXPECT_FALSE(QSettings(key::kOrganisation, key::kApplication)
+                     .contains(SettingsStore::name(Key::HeadWidthFactorChild)));
+    EXPECT_TRUE(QSettings(key::kOrganisation, key::kApplication)
+                    .contains(SettingsStore::name(Key::HeadWidthFactorAdult)));
+}
+
+TEST_F(AppSettingsTest, ImplausibleHeadWidthFactorsReadAsTheBuiltInWidth)
+{
+    for (const char* stored : {"0", "-1", "3.5", "nan", "wide"}) {
+        QSettings(key::kOrganisation, key::kApplication)
+            .setValue(SettingsStore::name(Key::HeadWidthFactorAdult), stored);
+        SettingsModel model;
+        AppSettings(model).readAll();
+        EXPECT_FLOAT_EQ(model.headWidthFactorAdult, 1.0f) << stored;
+    }
+}
+
 TEST_F(AppSettingsTest, ScaleFactorLivesInItsOwnStore)
 {
     EXPECT_EQ(ScaleFactorStore::read(), QStringLiteral("1"));

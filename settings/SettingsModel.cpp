@@ -47,6 +47,7 @@ void SettingsModel::publishAnalysisSwitches()
     switches.posture = active.postureCalculateEnabled;
     switches.attention = active.attentionCalculateEnabled;
     switches.adultMode = adultMode;
+    switches.headWidthFactor = adultMode ? headWidthFactorAdult : headWidthFactorChild;
     m_analysisSwitches.store(switches, std::memory_order_relaxed);
 }
 

@@ -12,6 +12,8 @@ struct AnalysisSwitches {
     bool posture = false;
     bool attention = false;
     bool adultMode = false;
+    // The user's head width against the built-in one: scales every distance.
+    float headWidthFactor = 1.0f;
 };
 
 // The process-wide settings every feature reads. Only the GUI thread reads and writes the fields;
@@ -54,6 +56,11 @@ struct SettingsModel {
     bool canAutoRunHintShow = true;
     bool canPowerUnPluginHintShow = true;
     bool canExMonitorConnectHintShow = true;
+    // The user's head width against the built-in one, per mode, set by the posture guide's
+    // calibration; 1 is the built-in width.
+    float headWidthFactorAdult = 1.0f;
+    float headWidthFactorChild = 1.0f;
+    float& currentHeadWidthFactor() { return adultMode ? headWidthFactorAdult : headWidthFactorChild; }
 
     // The profile the current mode edits: the snooze copy while snoozing, else the stored one.
     ModeProfile& currentModeProfile();

@@ -12,7 +12,7 @@ namespace settings {
 
 namespace {
 
-enum class Type { Bool, Int, String, Date };
+enum class Type { Bool, Int, String, Date, Real };
 
 // One stored value: its name as the file holds it, its form and, for numbers, the range a
 // reader accepts.
@@ -21,6 +21,8 @@ struct Entry {
     Type type;
     int min = INT_MIN;
     int max = INT_MAX;
+    double realMin = 0.0;
+    double realMax = 0.0;
 };
 
 constexpr const char* kOrganisationName = "Tavrin";
@@ -61,6 +63,8 @@ const Entry kKeys[] = {
     {"updateServiceUrl", Type::String},
     {"updateCaBundle", Type::String},
     {"admin/skipFirstRun", Type::Bool},
+    {"headWidthFactor_Adult", Type::Real, 0, 0, 0.6, 1.6},
+    {"headWidthFactor_Child", Type::Real, 0, 0, 0.6, 1.6},
 };
 
 // Indexed by ProfileKey: the stems of the per-mode keys.
@@ -111,6 +115,8 @@ const char* typeName(Type type)
         return "a text";
     case Type::Date:
         return "a date";
+    case Type::Real:
+        return "a real number";
     }
     return "?";
 }
@@ -141,6 +147,14 @@ QVariant inForm(const QVariant& value, const Entry& e)
     case Type::Date: {
         const QDate date = value.toDate();
         return date.isValid() ? QVariant(date) : QVariant();
+    }
+    case Type::Real: {
+        bool ok = false;
+        const double number = value.toString().trimmed().toDouble(&ok);
+        // The negated test also refuses NaN.
+        if (!ok || !(number >= e.realMin && number <= e.realMax))
+            return {};
+        return number;
     }
     }
     return {};
@@ -228,6 +242,11 @@ QDate SettingsStore::readDate(Key key, const QDate& fallback) const
     return checked(name(key), static_cast<int>(key), fallback, false).toDate();
 }
 
+double SettingsStore::readDouble(Key key, double fallback) const
+{
+    return checked(name(key), static_cast<int>(key), fallback, false).toDouble();
+}
+
 bool SettingsStore::readBool(ProfileKey key, Mode mode, bool fallback) const
 {
     return checked(name(key, mode), static_cast<int>(key), fallback, true).toBool();
@@ -254,6 +273,11 @@ void SettingsStore::write(Key key, const QString& value)
 }
 
 void SettingsStore::write(Key key, const QDate& value)
+{
+    store(name(key), static_cast<int>(key), value, false);
+}
+
+void SettingsStore::write(Key key, double value)
 {
     store(name(key), static_cast<int>(key), value, false);
 }

@@ -44,6 +44,9 @@ enum class Key {
     UpdateCaBundle,
     // Set by an administrator in the system-wide file: start without the first-run questions.
     AdminSkipFirstRun,
+    // The user's head width against the built-in one, set by the posture guide's calibration.
+    HeadWidthFactorAdult,
+    HeadWidthFactorChild,
     Count
 };
 
@@ -88,6 +91,7 @@ public:
     int readInt(Key key, int fallback) const;
     QString readString(Key key, const QString& fallback = QString()) const;
     QDate readDate(Key key, const QDate& fallback) const;
+    double readDouble(Key key, double fallback) const;
     bool readBool(ProfileKey key, Mode mode, bool fallback) const;
     int readInt(ProfileKey key, Mode mode, int fallback) const;
 
@@ -96,6 +100,7 @@ public:
     void write(Key key, int value);
     void write(Key key, const QString& value);
     void write(Key key, const QDate& value);
+    void write(Key key, double value);
     void write(ProfileKey key, Mode mode, bool value);
     void write(ProfileKey key, Mode mode, int value);
 

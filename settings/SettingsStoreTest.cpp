@@ -130,6 +130,8 @@ const OtherCase kOtherCases[] = {
     {Key::UpdateServiceUrl, "updateServiceUrl", QStringLiteral("https://127.0.0.1:8443")},
     {Key::UpdateCaBundle, "updateCaBundle", QStringLiteral("/tmp/ca.pem")},
     {Key::AdminSkipFirstRun, "admin/skipFirstRun", true},
+    {Key::HeadWidthFactorAdult, "headWidthFactor_Adult", 1.125},
+    {Key::HeadWidthFactorChild, "headWidthFactor_Child", 0.875},
 };
 
 void writeVariant(SettingsStore& store, Key key, const QVariant& value)
@@ -143,6 +145,9 @@ void writeVariant(SettingsStore& store, Key key, const QVariant& value)
         break;
     case QMetaType::QDate:
         store.write(key, value.toDate());
+        break;
+    case QMetaType::Double:
+        store.write(key, value.toDouble());
         break;
     default:
         store.write(key, value.toString());
@@ -158,6 +163,8 @@ QVariant readVariant(const SettingsStore& store, Key key, const QVariant& like)
         return store.readInt(key, -1);
     case QMetaType::QDate:
         return store.readDate(key, QDate());
+    case QMetaType::Double:
+        return store.readDouble(key, 1.0);
     default:
         return store.readString(key);
     }

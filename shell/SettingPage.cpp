@@ -361,7 +361,12 @@ QWidget* SettingPage::createDistanceCard()
     controls->addWidget(label(QString::fromUtf8("距离限制:"), this));
     controls->addWidget(m_comboDistance);
     controls->addStretch();
-    return card(QString::fromUtf8("距离提醒"), m_distance, controls);
+    QWidget* result = card(QString::fromUtf8("距离提醒"), m_distance, controls);
+    // Beside the title: a label in the row of the combo box made the card's rows drift apart.
+    m_labelHeadWidth = label(QString(), result, "caption");
+    m_labelHeadWidth->setObjectName(QStringLiteral("labelHeadWidth"));
+    static_cast<QBoxLayout*>(result->layout()->itemAt(0)->layout())->insertWidget(1, m_labelHeadWidth);
+    return result;
 }
 
 QWidget* SettingPage::createLevelCard(Kind kind)
@@ -522,6 +527,8 @@ void SettingPage::loadControls()
     m_posture->setChecked(m_switches->isOn(Feature::Posture));
     m_attention->setChecked(m_switches->isOn(Feature::Attention));
     m_comboDistance->setCurrentIndex(indexOfValue(m_comboDistance, active.distanceThreshold));
+    m_labelHeadWidth->setText(QString::fromUtf8(
+        m_switches->model().currentHeadWidthFactor() != 1.0f ? "头宽已校准" : "头宽未校准"));
     m_comboMode->setCurrentIndex(m_switches->model().adultMode ? 0 : 1);
     fillWorkTimeList(m_switches->model().adultMode);
     m_comboWorkTime->setCurrentIndex(indexOfValue(m_comboWorkTime, active.workTimeDuration));

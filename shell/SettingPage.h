@@ -131,6 +131,7 @@ private:
     QCheckBox* m_restLock = nullptr;
     QCheckBox* m_distance = nullptr;
     QComboBox* m_comboDistance = nullptr;
+    QLabel* m_labelHeadWidth = nullptr; // whether the posture guide calibrated the head width
     QCheckBox* m_posture = nullptr;
     QButtonGroup* m_postureLevels = nullptr;
     QCheckBox* m_attention = nullptr;

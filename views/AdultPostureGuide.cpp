@@ -1,5 +1,7 @@
 #include "AdultPostureGuide.h"
 
+#include "AppSettings.h"
+#include "CameraFieldOfView.h"
 #include "CircleView.h"
 #include "FrameResult.h"
 #include "MainView.h"
@@ -11,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTextDocument>
 #include <QTimer>
@@ -25,6 +28,11 @@ constexpr int kCameraTipMs = 3000;
 // The face (backgroud.png) is a white card inside a 12 px shadow margin with a 56 px header band.
 constexpr int kShadowMargin = 12;
 constexpr int kHeaderHeight = 56;
+// Readings the calibration takes the median of, and the distances a user can measure.
+constexpr size_t kCalibrationReadings = 5;
+constexpr int kMinCalibrationCm = 30;
+constexpr int kMaxCalibrationCm = 100;
+constexpr int kDefaultCalibrationCm = 55;
 
 const char* const kNormalRun =
     "font-size:28px;font-family:@bodyFont;font-weight:normal;color:@guide;line-height:44px;";
@@ -56,6 +64,17 @@ QPushButton#btnOpenDistance, QPushButton#btnOpenPosture { background: @accent; c
     border: none; border-radius: 13px; min-width: 56px; min-height: 26px; max-height: 26px; font-size: 13px; }
 QWidget#widgetTipOpen { border-image: url(:/TavrinLumo/Resources/Img/tip.png); }
 QLabel#label_22 { color: @brand; font-size: 13px; background: transparent; }
+QWidget#widgetCalibration { background: @cardTint; border: 1px solid @border;
+    border-radius: 10px; }
+QWidget#widgetCalibration QLabel { background: transparent; border: none; }
+QLabel#labelCalibrationHint { color: @caption; font-size: 13px; }
+QLabel#labelCalibration { color: @text; font-size: 13px; }
+QSpinBox#spinCalibrationCm { min-height: 24px; max-height: 24px; font-size: 13px; }
+QPushButton#btnCalibrate, QPushButton#btnResetCalibration { background: @brandLight; color: white;
+    border: none; border-radius: 13px; min-width: 56px; min-height: 26px; max-height: 26px; font-size: 13px;
+    padding: 0 10px; }
+QPushButton#btnCalibrate:hover, QPushButton#btnResetCalibration:hover { background: @brand; }
+QPushButton#btnCalibrate:disabled, QPushButton#btnResetCalibration:disabled { background: @brandPale; }
 )";
 
 QString run(const char* style, const QString& text)
@@ -271,7 +290,7 @@ AdultPostureGuide::AdultPostureGuide(bool firstRunUse, QWidget* parent) : QDialo
     auto* right = new QWidget(body);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->setSpacing(14);
+    rightLayout->setSpacing(10);
     m_labelTip = new TipLabel(QString::fromUtf8("未检测到人"), right);
     m_labelTip->setObjectName(QStringLiteral("labelTip"));
     m_labelTip->setWordWrap(true);
@@ -304,6 +323,7 @@ AdultPostureGuide::AdultPostureGuide(bool firstRunUse, QWidget* parent) : QDialo
     posture.valueLayout->addWidget(m_labelPosture);
     posture.valueLayout->addStretch();
     rightLayout->addWidget(posture.card);
+    rightLayout->addWidget(createCalibrationCard(right));
     rightLayout->addStretch();
 
     auto* buttons = new QHBoxLayout;
@@ -339,8 +359,85 @@ AdultPostureGuide::AdultPostureGuide(bool firstRunUse, QWidget* parent) : QDialo
     connect(posture.open, &QPushButton::clicked, this, &AdultPostureGuide::onBtnOpenPosture);
     move(views::mainView().popupAnchor);
     showNoFace(monitor::FrameResult());
+    showCalibrationState();
     raise();
     activateWindow();
+}
+
+QWidget* AdultPostureGuide::createCalibrationCard(QWidget* parent)
+{
+    auto* card = new QWidget(parent);
+    card->setObjectName(QStringLiteral("widgetCalibration"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(20, 8, 20, 8);
+    layout->setSpacing(4);
+    auto* hint = textLabel(
+        "labelCalibrationHint",
+        "距离校准：量好眼睛到屏幕的距离（用尺子，或A4纸长边29.7cm加一个前臂），坐好后点“校准”。", card);
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    m_spinCalibrationCm = new QSpinBox(card);
+    m_spinCalibrationCm->setObjectName(QStringLiteral("spinCalibrationCm"));
+    m_spinCalibrationCm->setRange(kMinCalibrationCm, kMaxCalibrationCm);
+    m_spinCalibrationCm->setValue(kDefaultCalibrationCm);
+    m_spinCalibrationCm->setSuffix(QStringLiteral("cm"));
+    m_spinCalibrationCm->setFocusPolicy(Qt::ClickFocus);
+    row->addWidget(m_spinCalibrationCm);
+    m_btnCalibrate = textButton("btnCalibrate", "校准", card);
+    row->addWidget(m_btnCalibrate);
+    m_btnResetCalibration = textButton("btnResetCalibration", "恢复默认", card);
+    row->addWidget(m_btnResetCalibration);
+    m_labelCalibration = new QLabel(card);
+    m_labelCalibration->setObjectName(QStringLiteral("labelCalibration"));
+    row->addWidget(m_labelCalibration, 1);
+    layout->addLayout(row);
+
+    connect(m_btnCalibrate, &QPushButton::clicked, this, &AdultPostureGuide::onBtnCalibrateClicked);
+    connect(m_btnResetCalibration, &QPushButton::clicked, this,
+            &AdultPostureGuide::onBtnResetCalibrationClicked);
+    return card;
+}
+
+void AdultPostureGuide::showCalibrationState(const QString& outcome)
+{
+    const bool calibrated = settings::settingsModel().currentHeadWidthFactor() != 1.0f;
+    m_btnResetCalibration->setEnabled(calibrated);
+    if (!outcome.isEmpty())
+        m_labelCalibration->setText(outcome);
+    else
+        m_labelCalibration->setText(QString::fromUtf8(calibrated ? "已校准" : "未校准"));
+}
+
+void AdultPostureGuide::onBtnCalibrateClicked()
+{
+    settings::SettingsModel& model = settings::settingsModel();
+    const float factor = monitor::headWidthFactorFor(
+        m_recentDistances, model.currentHeadWidthFactor(), static_cast<float>(m_spinCalibrationCm->value()),
+        settings::AppSettings::kMinHeadWidthFactor, settings::AppSettings::kMaxHeadWidthFactor);
+    if (factor == 0.0f) {
+        showCalibrationState(
+            QString::fromUtf8(m_recentDistances.empty() ? "未检测到人" : "相差太大，请重试"));
+        return;
+    }
+    model.currentHeadWidthFactor() = factor;
+    model.publishAnalysisSwitches();
+    settings::AppSettings(model).writeHeadWidthFactor();
+    m_recentDistances.clear(); // read with the old width
+    showCalibrationState(QString::fromUtf8("已校准"));
+}
+
+void AdultPostureGuide::onBtnResetCalibrationClicked()
+{
+    settings::SettingsModel& model = settings::settingsModel();
+    model.currentHeadWidthFactor() = 1.0f;
+    model.publishAnalysisSwitches();
+    settings::AppSettings(model).writeHeadWidthFactor();
+    m_recentDistances.clear();
+    showCalibrationState();
 }
 
 void AdultPostureGuide::setUse(bool firstRunUse)
@@ -357,6 +454,8 @@ void AdultPostureGuide::prepare(bool firstRunUse)
     const settings::ModeProfile& profile = settings::settingsModel().active;
     onDistanceCalculateEnableChanged(profile.distanceCalculateEnabled);
     onPostureCalculateEnableChanged(profile.postureCalculateEnabled);
+    m_recentDistances.clear();
+    showCalibrationState();
 }
 
 void AdultPostureGuide::showResult(const monitor::FrameResult& result)
@@ -373,6 +472,9 @@ void AdultPostureGuide::showResult(const monitor::FrameResult& result)
 
     if (distance != -1) {
         m_labelDistance->setText(QString::number(distance) + QStringLiteral("cm"));
+        m_recentDistances.push_back(result.distanceCm);
+        if (m_recentDistances.size() > kCalibrationReadings)
+            m_recentDistances.erase(m_recentDistances.begin());
     } else {
         m_labelTooClose->hide();
         m_labelDistance->setText(QStringLiteral(" - "));
@@ -415,6 +517,7 @@ void AdultPostureGuide::showResult(const monitor::FrameResult& result)
 void AdultPostureGuide::showNoFace(const monitor::FrameResult& result)
 {
     m_labelTip->setPlainTip(tr("No face detected"));
+    m_recentDistances.clear();
     m_labelDistance->setText(QStringLiteral(" - "));
     m_labelTooClose->hide();
     m_labelPosture->setText(QStringLiteral(" - "));
@@ -464,6 +567,7 @@ void AdultPostureGuide::onBtnOpenPosture()
 void AdultPostureGuide::onDistanceCalculateEnableChanged(bool on)
 {
     m_distancePages->setCurrentIndex(on ? 0 : 1);
+    m_btnCalibrate->setEnabled(on);
 }
 
 void AdultPostureGuide::onPostureCalculateEnableChanged(bool on)

@@ -2,8 +2,11 @@
 
 #include <QDialog>
 
+#include <vector>
+
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class QStackedWidget;
 class QTimer;
 
@@ -49,6 +52,10 @@ public slots:
     void onPostureCalculateEnableChanged(bool on);
     void onCameraOpened();
     void onCameraTipShowTimeout();
+    // Stores the head width that makes the last readings match the distance the user measured.
+    void onBtnCalibrateClicked();
+    // Back to the built-in head width.
+    void onBtnResetCalibrationClicked();
 
 public slots:
     // Escape or a close from the window manager leaves the guide the way its visible button does.
@@ -61,6 +68,8 @@ private:
     void setUse(bool firstRunUse);
     void showNoFace(const monitor::FrameResult& result);
     void redrawFace();
+    QWidget* createCalibrationCard(QWidget* parent);
+    void showCalibrationState(const QString& outcome = QString());
 
     QWidget* m_inner = nullptr;
     QLabel* m_labelTitle = nullptr;
@@ -76,6 +85,12 @@ private:
     QLabel* m_labelPosture = nullptr;
     QWidget* m_tipOpen = nullptr;
     QTimer* m_tipTimer = nullptr;
+    QSpinBox* m_spinCalibrationCm = nullptr;
+    QPushButton* m_btnCalibrate = nullptr;
+    QPushButton* m_btnResetCalibration = nullptr;
+    QLabel* m_labelCalibration = nullptr;
+    // The distances of the last frames with a face, for the calibration.
+    std::vector<float> m_recentDistances;
 };
 
 } // namespace views

@@ -1,6 +1,7 @@
 #include "AdultPostureGuide.h"
 
 #include "AppResources.h"
+#include "AppSettings.h"
 #include "CircleView.h"
 #include "FrameResult.h"
 #include "SettingsModel.h"
@@ -11,7 +12,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTranslator>
 
@@ -264,6 +267,46 @@ TEST_F(AdultPostureGuideTest, ButtonsFollowTheUseAndSwitchOffersFollowTheProfile
     guide.reject();
     EXPECT_EQ(1, back.count());
     EXPECT_FALSE(guide.isVisible());
+}
+
+// The user sits at a measured 50 cm and the built-in head width reads 60: the button stores the
+// factor that makes the median reading 50, in the current mode only, and the reset takes it back.
+TEST_F(AdultPostureGuideTest, CalibrationStoresTheHeadWidthOfTheCurrentModeAndResetReturnsToBuiltIn)
+{
+    settings::SettingsModel& model = settings::settingsModel();
+    model.adultMode = true;
+    guide.prepare(false);
+    EXPECT_EQ(QString::fromUtf8("未校准"), text("labelCalibration"));
+    EXPECT_FALSE(child<QPushButton>("btnResetCalibration")->isEnabled());
+
+    child<QPushButton>("btnCalibrate")->click(); // nobody seen yet
+    EXPECT_EQ(QString::fromUtf8("未检测到人"), text("labelCalibration"));
+    EXPECT_FLOAT_EQ(model.headWidthFactorAdult, 1.0f);
+
+    child<QSpinBox>("spinCalibrationCm")->setValue(50);
+    for (const float cm : {61.0f, 59.0f, 95.0f, 60.0f, 60.5f}) // one frame caught somebody else
+        guide.showResult(uprightUser(cm));
+    child<QPushButton>("btnCalibrate")->click();
+    EXPECT_NEAR(model.headWidthFactorAdult, 50.0f / 60.5f, 1e-4);
+    EXPECT_FLOAT_EQ(model.headWidthFactorChild, 1.0f);
+    EXPECT_FLOAT_EQ(model.analysisSwitches().headWidthFactor, model.headWidthFactorAdult);
+    EXPECT_NEAR(settings::SettingsStore().readDouble(settings::Key::HeadWidthFactorAdult, 1.0), 50.0 / 60.5,
+                1e-4);
+    EXPECT_EQ(QString::fromUtf8("已校准"), text("labelCalibration"));
+
+    // Readings far from the measured distance are not somebody's head width.
+    for (int i = 0; i < 5; ++i)
+        guide.showResult(uprightUser(150.0f));
+    const float calibrated = model.headWidthFactorAdult;
+    child<QPushButton>("btnCalibrate")->click();
+    EXPECT_FLOAT_EQ(model.headWidthFactorAdult, calibrated);
+
+    child<QPushButton>("btnResetCalibration")->click();
+    EXPECT_FLOAT_EQ(model.headWidthFactorAdult, 1.0f);
+    EXPECT_FLOAT_EQ(model.analysisSwitches().headWidthFactor, 1.0f);
+    EXPECT_FALSE(settings::SettingsStore().contains(settings::Key::HeadWidthFactorAdult));
+    EXPECT_EQ(QString::fromUtf8("未校准"), text("labelCalibration"));
+    model.adultMode = false;
 }
 
 } // namespace

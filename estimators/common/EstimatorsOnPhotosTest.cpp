@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -27,17 +28,9 @@ class EstimatorsOnPhotos : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // The networks are built with the default key: keep the user's settings out of it.
-        const platform::test::ScopedEnv modelKey("TAVRIN_MODEL_KEY", std::nullopt);
-        const platform::test::ScopedEnv configHome("XDG_CONFIG_HOME", "/nonexistent-lumo-test-config");
-        const std::string dir = std::string(LUMO_APP_DIR) + "/model/";
-        int32_t code = 0;
-        s_estimators.detector = taCreateHeadShoulderDetectHandle(&code, (dir + "model1.binen").c_str(),
-                                                                 (dir + "model1.xmlen").c_str(), "CPU");
-        s_estimators.pose = taCreateUpperBodyPoseEstimationHandle(&code, (dir + "model2.binen").c_str(),
-                                                                  (dir + "model2.xmlen").c_str(), "CPU");
-        s_estimators.headPose = taCreateHeadPoseHandle(&code, (dir + "model3.binen").c_str(),
-                                                       (dir + "model3.xmlen").c_str(), "CPU");
+        s_estimators.detector = openBundledNetwork(&taCreateHeadShoulderDetectHandle, "model1");
+        s_estimators.pose = openBundledNetwork(&taCreateUpperBodyPoseEstimationHandle, "model2");
+        s_estimators.headPose = openBundledNetwork(&taCreateHeadPoseHandle, "model3");
     }
     static void TearDownTestSuite()
     {
@@ -263,6 +256,28 @@ TEST_F(EstimatorsOnPhotos, MirroringFlipsYawAndRoll)
     EXPECT_GT(analyse(cameramanFrame(), s_estimators).headPose.yaw, 30.0f);
 }
 
+TEST_F(EstimatorsOnPhotos, TurnedHeadsReadTheTurnOfTheirLandmarks)
+{
+    // The turn each face's own outline gives: the nose tip's offset from the middle of the two
+    // cheek contour points, over half their span, is tan(yaw) times the nose's depth ahead of
+    // the cheeks over half the face's width (1.2 to 1.34 on adult heads and on the frontal
+    // astronaut's face mesh).
+    struct Case {
+        const char* name;
+        cv::Mat frame;
+        float yaw;
+    } cases[] = {
+        {"astronaut", astronautFrame(), 0.0f},
+        {"cameraman", cameramanFrame(), 54.5f}, // offset ratio 1.78: 53 to 56 degrees
+        {"messi", messiFrame(), 30.0f},         // offset ratio 0.73: 29 to 31.5 degrees
+    };
+    for (const Case& c : cases) {
+        const Analysis a = analyse(c.frame, s_estimators);
+        ASSERT_FALSE(a.heads.empty()) << c.name;
+        EXPECT_NEAR(std::fabs(a.headPose.yaw), c.yaw, 5.0f) << c.name;
+    }
+}
+
 TEST_F(EstimatorsOnPhotos, LeaningInReadsCloser)
 {
     // The same portrait seen from further away and nearer: the distance follows the zoom, down to
@@ -296,6 +311,54 @@ TEST_F(EstimatorsOnPhotos, LeaningInReadsCloser)
         EXPECT_NEAR(cm, expected, 0.2f * expected);
     }
     EXPECT_GT(seatedCm, 45.0f);
+}
+
+// Two real portraits in one frame: one sitting farther back, one close to the camera.
+struct Sitter {
+    const char* photo;
+    cv::Rect crop;  // square, in the photo
+    cv::Rect place; // square, in the frame
+};
+
+cv::Mat groupFrame(const Sitter& behind, const Sitter& front)
+{
+    cv::Mat frame(480, 640, CV_8UC3, cv::Scalar(90, 90, 90));
+    for (const Sitter& s : {behind, front}) {
+        cv::Mat pasted;
+        cv::resize(upperBodyFrame(s.photo, s.crop), pasted, s.place.size(), 0, 0, cv::INTER_AREA);
+        pasted.copyTo(frame(s.place));
+    }
+    return frame;
+}
+
+TEST_F(EstimatorsOnPhotos, NearestPersonHasTheWidestFace)
+{
+    // The astronaut's hair is fuller than either man's; seated behind, her face must still be the
+    // narrower one, so that the user in front is chosen and measured.
+    const Sitter astronaut{kAstronautPhoto, {0, 0, 512, 512}, {0, 100, 300, 300}};
+    const Sitter cameraman{kCameramanPhoto, {100, 0, 300, 300}, {310, 150, 330, 330}};
+    const Sitter messi{kMessiPhoto, {200, 30, 150, 150}, {300, 140, 340, 340}};
+    const Sitter astronautFront{kAstronautPhoto, {60, 0, 400, 400}, {0, 100, 380, 380}};
+    const Sitter cameramanBehind{kCameramanPhoto, {100, 0, 300, 300}, {380, 60, 260, 260}};
+    struct Case {
+        const char* name;
+        cv::Mat frame;
+        cv::Rect front;
+    } cases[] = {
+        {"astronaut behind the cameraman", groupFrame(astronaut, cameraman), cameraman.place},
+        {"astronaut behind messi", groupFrame(astronaut, messi), messi.place},
+        {"cameraman behind the astronaut", groupFrame(cameramanBehind, astronautFront), astronautFront.place},
+    };
+    for (const Case& c : cases) {
+        std::vector<DetectionBox> heads;
+        std::vector<DetectionBox> bodies;
+        ASSERT_EQ(taFaceHeadShoulderDetection(s_estimators.detector, c.frame, &heads, &bodies), 0);
+        ASSERT_GE(heads.size(), 2u) << c.name;
+        const auto widest = std::max_element(
+            heads.begin(), heads.end(), [](const auto& a, const auto& b) { return a.rawWidth < b.rawWidth; });
+        const cv::Point centre(widest->x + widest->width / 2, widest->y + widest->height / 2);
+        EXPECT_TRUE(c.front.contains(centre)) << c.name;
+    }
 }
 
 TEST_F(EstimatorsOnPhotos, NoPersonNoHead)

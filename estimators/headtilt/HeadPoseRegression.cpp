@@ -18,8 +18,9 @@ constexpr float kRoute = 1.0f / 33.0f;
 // layer routes each to its +1 bin when positive and its -1 bin when negative, so the head returns
 // it unchanged times the gain. The face-mesh geometry reads rolls about 30 % short (measured on
 // photos rotated by known angles), which the roll gain corrects. Yaw comes from the depth of the
-// cheek points, which the mesh flattens the same way once the far cheek turns out of sight.
-constexpr float kYawGain = 1.3f;
+// cheek points and reads a little short on turned faces: against the turn their nose and cheek
+// outline give (53 to 56 and 29 to 31.5 degrees on two real photos), the raw yaw reads 53 and 26.
+constexpr float kYawGain = 1.1f;
 constexpr float kPitchGain = 1.0f;
 constexpr float kRollGain = 1.35f;
 

@@ -63,6 +63,12 @@ const Registration cameraOn{"posture-guide", "camera-on", [] {
 const Registration firstRun{
     "posture-guide", "first-run",
     [] { return guideWith(sampleResult(61.0f, kLevel, 90.0f, kLevel, 0.0f), true, true); }};
+const Registration calibrated{"posture-guide", "calibrated", [] {
+                                  settings::settingsModel().currentHeadWidthFactor() = 1.08f;
+                                  auto guide = guideWith(sampleResult(55.0f, kLevel, 91.0f, kLevel, 1.0f));
+                                  settings::settingsModel().currentHeadWidthFactor() = 1.0f;
+                                  return guide;
+                              }};
 const Registration noFace{"posture-guide", "no-face", [] { return guideWith(monitor::FrameResult()); }};
 
 } // namespace

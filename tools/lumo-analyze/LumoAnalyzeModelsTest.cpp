@@ -1,5 +1,6 @@
 // lumo-analyze as a user runs it: the program of the application directory on the bundled sample.
 
+#include "RealPhotoFrames.h"
 #include "TestSupport.h"
 
 #include <QJsonArray>
@@ -7,6 +8,8 @@
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <sys/mman.h>
 #include <sys/wait.h>
 
@@ -126,6 +129,88 @@ TEST_F(LumoAnalyzeWithNetworks, CameraModeAnalysesLiveFramesAndLeavesNoServiceBe
     EXPECT_FALSE(first["headBoxes"].toArray().isEmpty());
     EXPECT_FALSE(serviceRunningWith("TAVRIN_FRAMEPOST_NAME=" + channel))
         << "a camera service outlived lumo-analyze";
+}
+
+// A dim room, a camera's gain noise and a 320 x 240 camera scaled up leave the verdicts of the
+// clean frame: the same tilt codes and the distance within 10 %. In a darker room still (mean grey
+// 20 and 40 with gain noise) the user is found and measured.
+TEST_F(LumoAnalyzeWithNetworks, DimNoisyAndSmallFramesReadAsTheCleanFrame)
+{
+    using namespace estimators::test;
+    constexpr size_t kConditions = 7;
+    constexpr size_t kSameCodes = 5; // the conditions before the darker rooms
+    const cv::Mat astronaut = upperBodyFrame(kAstronautPhoto, {0, 0, 512, 384});
+    const cv::Mat sample = cv::imread(LUMO_APP_DIR "/samples/sample.png", cv::IMREAD_COLOR);
+    const std::vector<std::pair<std::string, cv::Mat>> people = {
+        {"astronaut", astronaut},
+        {"astronaut-left", rotatedFrame(astronaut, 20.0)},
+        {"astronaut-right", rotatedFrame(astronaut, -20.0)},
+        {"cameraman", upperBodyFrame(kCameramanPhoto, {0, 40, 400, 300})},
+        {"messi", upperBodyFrame(kMessiPhoto, {100, 40, 320, 240})},
+        {"sample-right", rotatedFrame(sample, -25.0)},
+    };
+    const auto halfExposure = [](const cv::Mat& f) {
+        cv::Mat out;
+        f.convertTo(out, -1, 0.5);
+        return out;
+    };
+    const auto smallCamera = [](const cv::Mat& f) {
+        cv::Mat small;
+        cv::Mat out;
+        cv::resize(f, small, cv::Size(320, 240), 0, 0, cv::INTER_AREA);
+        cv::resize(small, out, f.size(), 0, 0, cv::INTER_LINEAR);
+        return out;
+    };
+    const auto greyMean = [](const cv::Mat& f) {
+        cv::Mat grey;
+        cv::cvtColor(f, grey, cv::COLOR_BGR2GRAY);
+        return cv::mean(grey)[0];
+    };
+    const platform::test::TempDir dir("lumo-analyze-frames");
+    for (size_t i = 0; i < people.size(); ++i) {
+        const cv::Mat& clean = people[i].second;
+        const cv::Mat half = halfExposure(clean);
+        const cv::Mat frames[] = {clean,
+                                  half,
+                                  exposedFrame(clean, greyMean(clean), 10.0, 5),
+                                  exposedFrame(half, greyMean(half), 8.0, 6),
+                                  smallCamera(clean),
+                                  exposedFrame(clean, 20.0, 6.0, 7),
+                                  exposedFrame(clean, 40.0, 6.0, 8)};
+        static_assert(std::size(frames) == kConditions);
+        for (size_t k = 0; k < std::size(frames); ++k)
+            ASSERT_TRUE(
+                cv::imwrite(dir.file(std::to_string(i) + "-" + std::to_string(k) + ".png"), frames[k]));
+    }
+    const ProgramRun run = runAnalyze("--json --pose-every-frame " + dir.path());
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+
+    const char* conditions[kConditions] = {
+        "clean",     "half exposure", "gain noise",  "half exposure and noise",
+        "320 x 240", "mean grey 20",  "mean grey 40"};
+    QJsonObject clean;
+    size_t line = 0;
+    for (size_t start = 0; start < run.out.size(); start = run.out.find('\n', start) + 1, ++line) {
+        const QJsonObject json =
+            QJsonDocument::fromJson(
+                QByteArray::fromStdString(run.out.substr(start, run.out.find('\n', start) - start)))
+                .object();
+        const std::string what = people[line / kConditions].first + ", " + conditions[line % kConditions];
+        ASSERT_EQ(json["status"].toInt(), 0) << what;
+        ASSERT_GE(json["selectedHead"].toInt(), 0) << what;
+        if (line % kConditions == 0) {
+            clean = json;
+            continue;
+        }
+        if (line % kConditions < kSameCodes) {
+            EXPECT_EQ(json["headTiltCode"].toInt(), clean["headTiltCode"].toInt()) << what;
+            EXPECT_EQ(json["shoulderTiltCode"].toInt(), clean["shoulderTiltCode"].toInt()) << what;
+        }
+        EXPECT_NEAR(json["distanceCm"].toDouble(), clean["distanceCm"].toDouble(),
+                    0.1 * clean["distanceCm"].toDouble())
+            << what;
+    }
+    EXPECT_EQ(line, people.size() * kConditions);
 }
 
 } // namespace
