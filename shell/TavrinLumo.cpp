@@ -3,6 +3,7 @@
 #include "AdultPostureGuide.h"
 #include "AnalysisContext.h"
 #include "AppState.h"
+#include "CameraFieldOfView.h"
 #include "CameraInUseNotice.h"
 #include "CameraOpenFailedWgt.h"
 #include "DayStatisticWgt.h"
@@ -164,6 +165,8 @@ ScreenManager* TavrinLumo::screenManager() const
 
 void TavrinLumo::buildWindow()
 {
+    // The distance needs the built-in camera's field of view; a camera plugged in later keeps it.
+    monitor::findCameraFieldOfView();
     setupUi();
     createTrayIcon();
     connectPages();
