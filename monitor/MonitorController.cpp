@@ -182,7 +182,9 @@ void MonitorController::dropOldestSample()
 void MonitorController::recordPostureSample(int headCode, int shoulderCode)
 {
     const settings::ModeProfile& profile = m_settings.active;
-    if (!profile.postureCalculateEnabled || !m_reminders.postureReminderArmed()) {
+    // Samples are taken in the quiet time after a reminder too: the reminder stays quiet, but the
+    // day's bad time must not miss a tilt that goes on.
+    if (!profile.postureCalculateEnabled) {
         return;
     }
     const qint64 now = m_clock.nowMs();
