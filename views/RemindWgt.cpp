@@ -59,6 +59,7 @@ void RemindWgt::showRemind()
     if (!allowedToday()) {
         return;
     }
+    updateMessage();
     popUp();
 }
 
@@ -78,13 +79,23 @@ void RemindWgt::onBtnUserClicked()
 }
 
 DistanceRemindWgt::DistanceRemindWgt(settings::SettingsModel& model, monitor::Clock& clock, QWidget* parent)
-    : RemindWgt(
-          monitor::ReminderKind::Distance, imagePath(QStringLiteral("distanceRemindFrame")),
-          tr("<font style = 'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, 173);'>One "
-             "arm </font><font style = 'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, "
-             "49, 51);'>away from PC for healthy eyes.</font>"),
-          model, clock, parent)
+    : RemindWgt(monitor::ReminderKind::Distance, imagePath(QStringLiteral("distanceRemindFrame")),
+                messageFor(model.active.distanceThreshold), model, clock, parent)
 {
+}
+
+QString DistanceRemindWgt::messageFor(int limitCm)
+{
+    return tr("<font style = 'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, 173);'>More "
+              "than %1 cm </font><font style = 'font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, "
+              "49, 51);'>away from PC for healthy eyes.</font>")
+        .arg(limitCm);
+}
+
+void DistanceRemindWgt::updateMessage()
+{
+    // The limit the judgement used, which the user may have changed since the last reminder.
+    message()->setText(messageFor(model().active.distanceThreshold));
 }
 
 PostureRemindWgt::PostureRemindWgt(settings::SettingsModel& model, monitor::Clock& clock, QWidget* parent)

@@ -469,8 +469,8 @@ collection of usage statistics.</source>
 <context>
     <name>views::DistanceRemindWgt</name>
     <message>
-        <source>&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, 173);&apos;&gt;One arm &lt;/font&gt;&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);&apos;&gt;away from PC for healthy eyes.&lt;/font&gt;</source>
-        <translation>&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, 173);&apos;&gt;与屏幕距离大于35厘米，&lt;/font&gt;&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);&apos;&gt;保护您的眼睛。&lt;/font&gt;</translation>
+        <source>&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, 173);&apos;&gt;More than %1 cm &lt;/font&gt;&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);&apos;&gt;away from PC for healthy eyes.&lt;/font&gt;</source>
+        <translation>&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(0, 145, 173);&apos;&gt;与屏幕距离大于%1厘米，&lt;/font&gt;&lt;font style = &apos;font-size:18px;font-family:FZLanTingHeiS-R-GB;color: rgb(48, 49, 51);&apos;&gt;保护您的眼睛。&lt;/font&gt;</translation>
     </message>
 </context>
 <context>
