@@ -736,6 +736,8 @@ void TavrinLumo::onSigModelInitDone(bool ok)
 
 void TavrinLumo::onCameraOpened()
 {
+    if (m_cameraOpenFailed)
+        m_cameraOpenFailed->onCameraOpened();
     m_settingPage->setCameraAvailable(true);
     m_todayPage->onCameraOpened();
     if (m_hintOnCameraOpen && m_runningMessageBox)
@@ -999,7 +1001,7 @@ void TavrinLumo::showCameraOpenFailedNotice()
 {
     if (!m_cameraOpenFailed)
         m_cameraOpenFailed = new views::CameraOpenFailedWgt;
-    m_cameraOpenFailed->showNotice();
+    m_cameraOpenFailed->noticeFailure();
 }
 
 void TavrinLumo::runFirstRunGuides()

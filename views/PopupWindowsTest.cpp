@@ -362,6 +362,31 @@ TEST_F(PopupWindows, NoticeWithAParentGoesWithWhicheverOwnerEndsFirst)
     }
 }
 
+TEST_F(PopupWindows, CameraFailureIsANoticeOnTopAtTheBottomRightOncePerFailure)
+{
+    CameraOpenFailedWgt failed;
+    EXPECT_EQ(failed.windowType(), Qt::Tool);
+    EXPECT_TRUE(failed.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(failed.testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_FALSE(failed.windowIcon().isNull());
+    EXPECT_EQ(failed.pos(),
+              bottomRightPlacement(QGuiApplication::primaryScreen()->availableGeometry(), failed.size()));
+
+    failed.noticeFailure();
+    EXPECT_TRUE(failed.isVisible());
+    failed.hide();
+    failed.noticeFailure(); // the same failure, reported again
+    EXPECT_FALSE(failed.isVisible());
+    failed.onCameraOpened();
+    failed.noticeFailure(); // a new failure
+    EXPECT_TRUE(failed.isVisible());
+
+    // The details open upwards, keeping the notice above the panel.
+    const int bottom = failed.geometry().bottom();
+    failed.seeMoreButton()->click();
+    EXPECT_EQ(failed.geometry().bottom(), bottom);
+}
+
 TEST_F(PopupWindows, CameraFailureFoldsItsDetailsAndDragsByTheTitle)
 {
     CameraOpenFailedWgt failed;
