@@ -31,7 +31,7 @@ ConfirmUpdateWgt::ConfirmUpdateWgt(QWidget* parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     QWidget* inner = makeFramedWindow(this, kWidth);
 
-    QWidget* titleBar = makeTitleBar(this, QStringLiteral("Tavrin Lumo新版本可供安装"));
+    QWidget* titleBar = makeTitleBar(this, QStringLiteral("Tavrin Lumo 新版本可供安装"));
 
     m_message->setObjectName(QStringLiteral("labelMessage"));
     m_message->setWordWrap(true);

@@ -159,12 +159,10 @@ bool showsDateLabel(int index, int count)
 
 QList<int> gridLines(int axisTopMinutes)
 {
+    // Every line, 480 minutes too: leaving one out labelled the axis unevenly (0, 4, 12).
     QList<int> lines;
-    for (int i = 0; i <= 3; ++i) {
-        const int minutes = axisTopMinutes * i / 3;
-        if (minutes != 480)
-            lines.append(minutes);
-    }
+    for (int i = 0; i <= 3; ++i)
+        lines.append(axisTopMinutes * i / 3);
     return lines;
 }
 

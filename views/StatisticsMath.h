@@ -95,7 +95,7 @@ int detailPercent(int good, int bad, bool noData);
 int axisTop(int largestMinutes);
 int barWidth(int count);
 bool showsDateLabel(int index, int count);
-// Grid lines at top × i ÷ 3 minutes, the one at 480 left out.
+// Grid lines at top × i ÷ 3 minutes: whole hours, evenly apart.
 QList<int> gridLines(int axisTopMinutes);
 
 // Texts built from the numbers above, translated in one context.

@@ -190,7 +190,9 @@ TEST(StatisticsMathTest, ChartAxisGridAndLabels)
     EXPECT_EQ(axisTop(0), 540);
     EXPECT_EQ(axisTop(540), 540);
     EXPECT_EQ(axisTop(541), 720);
-    EXPECT_EQ(gridLines(1440), (QList<int>{0, 960, 1440})); // no line at 480
+    // Evenly labelled, the line at 480 included (0, 4, 8, 12 hours, not 0, 4, 12).
+    EXPECT_EQ(gridLines(720), (QList<int>{0, 240, 480, 720}));
+    EXPECT_EQ(gridLines(1440), (QList<int>{0, 480, 960, 1440}));
     EXPECT_EQ(barWidth(7), 23);
     EXPECT_EQ(barWidth(30), 10);
     QList<int> labelled;
