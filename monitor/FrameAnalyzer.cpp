@@ -58,7 +58,10 @@ void FrameAnalyzer::analyzeFrame(const cv::Mat& frameBgr, FrameResult& result)
     result.frame = frameBgr;
 
     // One snapshot per frame: the GUI thread may change the settings meanwhile.
-    const settings::AnalysisSwitches switches = m_settings.analysisSwitches();
+    settings::AnalysisSwitches switches = m_settings.analysisSwitches();
+    // The posture guide shows what the camera sees whatever is switched on.
+    if (m_context.postureGuideMode)
+        switches.distance = switches.posture = switches.attention = true;
     const bool postureOn = switches.posture;
     if (!((m_context.modelsReady && postureOn) || switches.attention || switches.distance))
         return;

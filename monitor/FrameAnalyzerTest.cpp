@@ -213,6 +213,27 @@ TEST_F(AnalyzeFrame, NothingRunsWhenEveryFeatureIsGatedOff)
     EXPECT_EQ(r.selectedHead, -1);
 }
 
+// The posture guide shows the user whatever is switched on, even with every feature off.
+TEST_F(AnalyzeFrame, TheGuideMeasuresEverythingWithEverySwitchOff)
+{
+    settings.active.distanceCalculateEnabled = false;
+    settings.active.postureCalculateEnabled = false;
+    settings.active.attentionCalculateEnabled = false;
+    context.postureGuideMode = true;
+    const FrameResult r = analyse();
+    EXPECT_EQ(r.selectedHead, 0);
+    EXPECT_FLOAT_EQ(r.distanceCm, 50.0f);
+    EXPECT_FLOAT_EQ(r.headPose.yaw, 10.0f);
+    EXPECT_TRUE(r.postureFrame);
+    EXPECT_EQ(r.headTiltCode, 1);
+    EXPECT_EQ(r.shoulderTiltCode, 2);
+
+    // Closed again, nothing is measured.
+    context.postureGuideMode = false;
+    analyse();
+    EXPECT_EQ(fake.detectCalls, 1);
+}
+
 TEST_F(AnalyzeFrame, NullDetectorGivesEmptyResults)
 {
     context.detectorHandle = nullptr;

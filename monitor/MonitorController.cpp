@@ -143,7 +143,9 @@ void MonitorController::judgeAttention(qint64 now)
 void MonitorController::recordPostureSample(int headCode, int shoulderCode)
 {
     const settings::ModeProfile& profile = m_settings.active;
-    if (!profile.postureCalculateEnabled || !m_reminders.postureReminderArmed()) {
+    // Samples are taken in the quiet time after a reminder too: the reminder stays quiet, but the
+    // day's bad time must not miss a tilt that goes on.
+    if (!profile.postureCalculateEnabled) {
         return;
     }
     const int verdicts = m_posture.add(headCode, shoulderCode, m_clock.nowMs(), profile.postureLevel);

@@ -211,9 +211,14 @@ TEST_F(PostureJudgement, SixtyPercentTiltedOverTheLevelRaisesOneReminder)
     EXPECT_LE(controller.postureBadSeconds(), 20);
     EXPECT_EQ(controller.sampleCount(), 0);
 
-    // No samples are taken while the posture reminder is quiet.
-    sample(1, 0);
-    EXPECT_EQ(controller.sampleCount(), 0);
+    // While the posture reminder is quiet a tilt that goes on is still counted, without a reminder.
+    const int bad = controller.postureBadSeconds();
+    for (int i = 0; i < 11; ++i) {
+        sample(1, 0);
+    }
+    EXPECT_EQ(popups.count("show posture"), 1);
+    EXPECT_EQ(controller.headTiltSeconds().at(1), 40);
+    EXPECT_EQ(controller.postureBadSeconds(), bad + 20);
 }
 
 TEST_F(PostureJudgement, ThreeLevelSamplesInARowForgiveTheTilts)
@@ -622,9 +627,10 @@ TEST(MonitorControllerScript, ScriptedSessionOfUse)
     controller.workTime().startWorkTimer();
 
     clock.advanceSeconds(20 * 60);
-    EXPECT_EQ(popups.calls, (QStringList{"show distance", "hide distance", "show posture"}));
+    // The minute of tilt is counted whole, and reminded of again once the quiet time is over.
+    EXPECT_EQ(popups.calls, (QStringList{"show distance", "hide distance", "show posture", "show posture"}));
     EXPECT_EQ(controller.distanceBadSeconds(), 5);
-    EXPECT_EQ(controller.headTiltSeconds().at(1), 20);
+    EXPECT_EQ(controller.headTiltSeconds().at(1), 60);
 
     popups.calls.clear();
     clock.advanceSeconds(45 * 60);

@@ -18,6 +18,7 @@ RunningMessageBox::RunningMessageBox(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("RunningMessageBox"));
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating); // it comes by itself: the keyboard stays where it is
     setFixedSize(354, 195);
 
     // The look of the other pop-ups: frame picture, title and cross, message, buttons at the right.

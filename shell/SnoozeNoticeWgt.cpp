@@ -26,6 +26,7 @@ SnoozeNoticeWgt::SnoozeNoticeWgt(const QString& text, std::optional<SnoozeCause>
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating); // it comes by itself: the keyboard stays where it is
     setWindowOpacity(1.0);
     setFixedSize(kWidth, kHeight);
 

@@ -83,6 +83,7 @@ SoftwareLicenseWgt::SoftwareLicenseWgt(int mode, QWidget* parent)
         m_title->setText(tr("Software License Agreement"));
     }
     setWindowTitle(m_title->text());
+    setWindowIcon(views::programIcon());
     m_view->setHtml(readDocument(documentPath(mode, appState().uiLanguageChinese)));
 
     move(views::mainView().popupAnchor);

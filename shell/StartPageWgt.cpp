@@ -4,6 +4,7 @@
 #include "AppState.h"
 #include "MainView.h"
 #include "Palette.h"
+#include "PopupWindow.h"
 #include "PrivacyPolicy.h"
 #include "SettingsModel.h"
 #include "SoftwareLicenseWgt.h"
@@ -80,6 +81,7 @@ StartPageWgt::StartPageWgt(const QDate& today, QWidget* parent) : QWidget(parent
 {
     setObjectName(QStringLiteral("StartPageWgt"));
     setWindowTitle(QString::fromLatin1(AppState::kWindowTitle));
+    setWindowIcon(views::programIcon());
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     // The main window's face, so the start page turns into the main window without a jump.

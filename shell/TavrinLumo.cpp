@@ -715,6 +715,8 @@ void TavrinLumo::onSigModelInitDone(bool ok)
 
 void TavrinLumo::onCameraOpened()
 {
+    if (m_cameraOpenFailed)
+        m_cameraOpenFailed->onCameraOpened();
     m_settingPage->setCameraAvailable(true);
     m_todayPage->onCameraOpened();
     // Once per start: the camera service may restart and open the camera again.
@@ -888,7 +890,7 @@ void TavrinLumo::showCameraOpenFailedNotice()
 {
     if (!m_cameraOpenFailed)
         m_cameraOpenFailed = new views::CameraOpenFailedWgt;
-    m_cameraOpenFailed->showNotice();
+    m_cameraOpenFailed->noticeFailure();
 }
 
 void TavrinLumo::runFirstRunGuides()

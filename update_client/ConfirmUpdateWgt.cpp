@@ -26,9 +26,12 @@ ConfirmUpdateWgt::ConfirmUpdateWgt(QWidget* parent)
 {
     setObjectName(QStringLiteral("ConfirmUpdateWgt"));
     setWindowTitle(tr("Update"));
+    // It comes when a download ends, maybe while the user types elsewhere: on top, but it leaves
+    // the keyboard where it is until the user turns to it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     QWidget* inner = makeFramedWindow(this, kWidth);
 
-    QWidget* titleBar = makeTitleBar(this, QStringLiteral("Tavrin Lumo新版本可供安装"));
+    QWidget* titleBar = makeTitleBar(this, QStringLiteral("Tavrin Lumo 新版本可供安装"));
 
     m_message->setObjectName(QStringLiteral("labelMessage"));
     m_message->setWordWrap(true);
@@ -73,7 +76,6 @@ void ConfirmUpdateWgt::showMode(int mode)
         move(screen->availableGeometry().center() - rect().center());
     show();
     raise();
-    activateWindow();
 }
 
 } // namespace update_client

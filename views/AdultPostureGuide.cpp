@@ -486,11 +486,12 @@ void AdultPostureGuide::showResult(const monitor::FrameResult& result)
         tip = Advice{tr("Current "), tr("posture is good."), tr(" Keep it up.")};
     bool tooClose = false;
     if (distanceOn) {
-        // The advice names a fixed distance, whatever the user's threshold.
-        tooClose = distance >= 1 && distance <= kTooCloseAdviceCm - 1;
+        // The same limit as the distance reminder's: the user's "距离限制".
+        const int limit = profile.distanceThreshold;
+        tooClose = distance >= 1 && distance < limit;
         m_labelTooClose->setVisible(tooClose);
         if (tooClose)
-            tip = Advice{tr("Keep "), tr("at least %1cm ").arg(kTooCloseAdviceCm), tr("for healthy eyes~")};
+            tip = Advice{tr("Keep "), tr("at least %1cm ").arg(limit), tr("for healthy eyes~")};
     }
     if (result.postureFrame) {
         QString verdict = run(kVerdictRun, tr("Right Sitting Posture"));

@@ -26,8 +26,6 @@ class TipLabel;
 class AdultPostureGuide : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int kTooCloseAdviceCm = 45;
-
     explicit AdultPostureGuide(bool firstRunUse, QWidget* parent = nullptr);
 
     // Buttons for the use, place, and the value or switch-on pages from the active profile; before

@@ -66,6 +66,7 @@ protected:
         settings::ModeProfile& profile = settings::settingsModel().active;
         profile.distanceCalculateEnabled = true;
         profile.postureCalculateEnabled = true;
+        profile.distanceThreshold = 45;
     }
 
     template <typename T> T* child(const char* name) const
@@ -97,6 +98,42 @@ TEST_F(AdultPostureGuideTest, TooCloseOnlyBelowFortyFiveWholeCentimetres)
         EXPECT_EQ(c.tooClose, text("labelTip").contains(QLatin1String("at least 45cm"))) << c.distanceCm;
         EXPECT_EQ(!c.tooClose, text("labelTip").contains(QLatin1String("posture is good."))) << c.distanceCm;
     }
+}
+
+// The mark and the advice follow the user's distance limit, the one the reminder uses.
+TEST_F(AdultPostureGuideTest, TooCloseFollowsTheDistanceLimit)
+{
+    const struct {
+        int limit;
+        float distanceCm;
+        bool tooClose;
+    } cases[] = {{30, 29.9f, true}, {30, 30.0f, false}, {35, 34.0f, true}, {35, 38.0f, false},
+                 {40, 39.5f, true}, {45, 44.0f, true},  {50, 49.0f, true}, {50, 50.0f, false}};
+    for (const auto& c : cases) {
+        settings::settingsModel().active.distanceThreshold = c.limit;
+        guide.showResult(uprightUser(c.distanceCm));
+        EXPECT_EQ(c.tooClose, tooCloseShown()) << c.limit << " " << c.distanceCm;
+        EXPECT_EQ(c.tooClose, text("labelTip").contains(QStringLiteral("at least %1cm").arg(c.limit)))
+            << c.limit << " " << c.distanceCm;
+    }
+}
+
+// With every camera feature off, as after a declined camera, the guide still finds and follows
+// the user instead of saying no face was detected.
+TEST_F(AdultPostureGuideTest, EverySwitchOffStillShowsTheUser)
+{
+    settings::ModeProfile& profile = settings::settingsModel().active;
+    profile.distanceCalculateEnabled = profile.postureCalculateEnabled = profile.attentionCalculateEnabled =
+        false;
+    guide.prepare(false);
+    monitor::FrameResult tilted = uprightUser(38.0f);
+    tilted.headTiltCode = monitor::tilt_code::kLeft;
+    tilted.headAngle = 80.0f;
+    guide.showResult(tilted);
+    EXPECT_FALSE(text("labelTip").contains(QLatin1String("No face detected")));
+    EXPECT_EQ(QLatin1String("38cm"), text("labelDistance"));
+    EXPECT_NE(nullptr, guide.circleView()->chosenHead());
+    EXPECT_EQ(monitor::tilt_code::kLeft, guide.circleView()->result().headTiltCode);
 }
 
 // In Chinese the too-close advice is a little wider than the tip: it breaks after its comma instead

@@ -3,11 +3,9 @@
 #include "Palette.h"
 #include "PopupWindow.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,10 +17,13 @@ const char* const kTextStyle = "font-size:14px;font-family:@bodyFont;color:@text
 } // namespace
 
 CameraOpenFailedWgt::CameraOpenFailedWgt(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_titleBar(new QWidget),
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_titleBar(new QWidget),
       m_btnSeeMore(new QToolButton), m_details(new QWidget)
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    // A notice like the others: it never takes the keyboard from what the user is typing in.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowIcon(programIcon());
     QWidget* inner = makeFrame(this, imagePath(QStringLiteral("remindFrame")));
     inner->setFixedWidth(kWidth);
     auto* outer = new QVBoxLayout(this);
@@ -97,9 +98,7 @@ CameraOpenFailedWgt::CameraOpenFailedWgt(QWidget* parent)
     connect(btnClose, &QPushButton::clicked, this, &QWidget::hide);
     connect(btnOk, &QPushButton::clicked, this, &QWidget::hide);
     adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    move(primaryScreenBottomRight(size()));
 }
 
 void CameraOpenFailedWgt::showNotice()
@@ -108,13 +107,29 @@ void CameraOpenFailedWgt::showNotice()
     onBtnSeeMore(false);
     show();
     raise();
-    activateWindow();
+}
+
+void CameraOpenFailedWgt::noticeFailure()
+{
+    if (m_failureNoticed)
+        return;
+    m_failureNoticed = true;
+    showNotice();
+}
+
+void CameraOpenFailedWgt::onCameraOpened()
+{
+    m_failureNoticed = false;
 }
 
 void CameraOpenFailedWgt::onBtnSeeMore(bool checked)
 {
+    // The details open upwards: the notice keeps its bottom edge, above the panel.
+    const int bottom = geometry().bottom();
     m_details->setVisible(checked);
     m_btnSeeMore->setArrowType(checked ? Qt::UpArrow : Qt::DownArrow);
+    adjustSize();
+    move(x(), bottom - height() + 1);
 }
 
 } // namespace views

@@ -315,8 +315,14 @@ void DayStatisticWgt::refresh()
         input.workMinutes = std::max(m_continuousMinutes, 0);
         input.limit = profile.workTimeDuration;
         input.todayWorkMinutes = std::max(m_shown.workTime, 0);
+    } else {
+        // The substitute score shown for a day without measurements is no ground for praise.
+        input.distance = statistics::dayScore(m_shown.distanceGoodTime, m_shown.distanceBadTime);
+        input.posture = statistics::dayScore(m_shown.postureGoodTime, m_shown.postureBadTime);
     }
-    m_headline->setText(statistics::Text::headline(statistics::chooseHeadline(input)));
+    m_headline->setText(
+        statistics::Text::headline(statistics::chooseHeadline(input),
+                                   today ? statistics::Period::Today : statistics::Period::Yesterday));
 }
 
 bool DayStatisticWgt::eventFilter(QObject* watched, QEvent* event)

@@ -103,7 +103,9 @@ void MoreDaysWgt::update(const QList<monitor::DayRecord>& period, const QList<mo
         input.distance = now.distance;
         input.posture = now.posture;
         input.workMinutes = now.workMinutes;
-        m_headline->setText(statistics::Text::headline(statistics::chooseHeadline(input)));
+        m_headline->setText(statistics::Text::headline(statistics::chooseHeadline(input),
+                                                       m_mode == Past7Days ? statistics::Period::Past7Days
+                                                                           : statistics::Period::Past30Days));
     } else {
         m_work.value->setText(QStringLiteral("-"));
         m_headline->setText(statistics::Text::headline(statistics::Headline::NoData));

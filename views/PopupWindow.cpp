@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -24,6 +25,11 @@ constexpr int kEdgeGap = 5;
 QString imagePath(const QString& name)
 {
     return QStringLiteral(":/TavrinLumo/Resources/Img/%1.png").arg(name);
+}
+
+QIcon programIcon()
+{
+    return QIcon(imagePath(QStringLiteral("appIcon")));
 }
 
 QPoint bottomRightPlacement(const QRect& available, const QSize& size)
@@ -145,6 +151,8 @@ PopupWindow::PopupWindow(const QSize& size, const QString& framePicture, int hid
       m_inner(makeFrame(this, framePicture)), m_hideTimer(clock.createTimer(hideMs, this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    // Pop-ups come while the user types elsewhere: they never take the keyboard.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowOpacity(1.0);
     setFixedSize(size);
     m_inner->setGeometry(rect());

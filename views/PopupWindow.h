@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+class QIcon;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -18,6 +19,8 @@ namespace views {
 
 // ":/TavrinLumo/Resources/Img/<name>.png"
 QString imagePath(const QString& name);
+// The program's icon, for the windows that show one in the task bar or window list.
+QIcon programIcon();
 
 // Top-left corner that puts a window of `size` 5 px inside the bottom-right corner of `available`.
 QPoint bottomRightPlacement(const QRect& available, const QSize& size);

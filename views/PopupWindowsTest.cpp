@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,23 @@ TEST_F(PopupWindows, ReminderAndRestWindowsSitAtTheBottomRightAsFramelessToolWin
         EXPECT_TRUE(window->testAttribute(Qt::WA_TranslucentBackground));
     }
     EXPECT_EQ(rest.size(), QSize(442, 318));
+}
+
+// The distance reminder names the limit the user chose, at each showing.
+TEST_F(PopupWindows, TheDistanceReminderNamesTheUsersLimit)
+{
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QStringLiteral(LUMO_APP_DIR "/languages/zh_CN.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    DistanceRemindWgt distance(model, clock);
+    for (const int limit : {30, 35, 40, 45, 50}) {
+        model.active.distanceThreshold = limit;
+        distance.showRemind();
+        EXPECT_TRUE(distance.message()->text().contains(QStringLiteral("与屏幕距离大于%1厘米，").arg(limit)))
+            << limit;
+        distance.hideRemind();
+    }
+    QCoreApplication::removeTranslator(&chinese);
 }
 
 TEST_F(PopupWindows, EachPopupShowsUntilItsHideTimerRunsOut)
@@ -342,6 +360,31 @@ TEST_F(PopupWindows, NoticeWithAParentGoesWithWhicheverOwnerEndsFirst)
         popups.reset();
         mainWindow.reset();
     }
+}
+
+TEST_F(PopupWindows, CameraFailureIsANoticeOnTopAtTheBottomRightOncePerFailure)
+{
+    CameraOpenFailedWgt failed;
+    EXPECT_EQ(failed.windowType(), Qt::Tool);
+    EXPECT_TRUE(failed.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(failed.testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_FALSE(failed.windowIcon().isNull());
+    EXPECT_EQ(failed.pos(),
+              bottomRightPlacement(QGuiApplication::primaryScreen()->availableGeometry(), failed.size()));
+
+    failed.noticeFailure();
+    EXPECT_TRUE(failed.isVisible());
+    failed.hide();
+    failed.noticeFailure(); // the same failure, reported again
+    EXPECT_FALSE(failed.isVisible());
+    failed.onCameraOpened();
+    failed.noticeFailure(); // a new failure
+    EXPECT_TRUE(failed.isVisible());
+
+    // The details open upwards, keeping the notice above the panel.
+    const int bottom = failed.geometry().bottom();
+    failed.seeMoreButton()->click();
+    EXPECT_EQ(failed.geometry().bottom(), bottom);
 }
 
 TEST_F(PopupWindows, CameraFailureFoldsItsDetailsAndDragsByTheTitle)

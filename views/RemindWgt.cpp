@@ -61,6 +61,7 @@ void RemindWgt::showRemind()
     if (!allowedToday()) {
         return;
     }
+    updateMessage();
     popUp();
 }
 
@@ -92,8 +93,19 @@ QString twoToneMessage(const QString& point, const QString& rest)
 
 DistanceRemindWgt::DistanceRemindWgt(settings::SettingsModel& model, monitor::Clock& clock, QWidget* parent)
     : RemindWgt(monitor::ReminderKind::Distance, imagePath(QStringLiteral("distanceRemindFrame")),
-                twoToneMessage(tr("One arm "), tr("away from PC for healthy eyes.")), model, clock, parent)
+                messageFor(model.active.distanceThreshold), model, clock, parent)
 {
+}
+
+QString DistanceRemindWgt::messageFor(int limitCm)
+{
+    return twoToneMessage(tr("More than %1 cm ").arg(limitCm), tr("away from PC for healthy eyes."));
+}
+
+void DistanceRemindWgt::updateMessage()
+{
+    // The limit the judgement used, which the user may have changed since the last reminder.
+    message()->setText(messageFor(model().active.distanceThreshold));
 }
 
 PostureRemindWgt::PostureRemindWgt(settings::SettingsModel& model, monitor::Clock& clock, QWidget* parent)

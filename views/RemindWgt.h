@@ -32,6 +32,10 @@ public slots:
     void onBtnUserClicked();
 
 protected:
+    // Called before each showing, for a message that depends on the settings.
+    virtual void updateMessage() {}
+    settings::SettingsModel& model() const { return m_model; }
+
     RemindWgt(monitor::ReminderKind kind, const QString& framePicture, const QString& message,
               settings::SettingsModel& model, monitor::Clock& clock, QWidget* parent);
 
@@ -50,6 +54,12 @@ class DistanceRemindWgt : public RemindWgt {
 public:
     explicit DistanceRemindWgt(settings::SettingsModel& model = settings::settingsModel(),
                                monitor::Clock& clock = monitor::systemClock(), QWidget* parent = nullptr);
+
+    // The message for the user's distance limit ("距离限制"), in centimetres.
+    static QString messageFor(int limitCm);
+
+protected:
+    void updateMessage() override;
 };
 
 class PostureRemindWgt : public RemindWgt {

@@ -91,6 +91,12 @@ Headline chooseHeadline(const HeadlineInput& in)
         chosen = in.today ? Headline::OverworkToday : Headline::OverworkOtherDays;
         ++problems;
     }
+    // Praise needs something measured: a score, or today's work time when it is all that is watched.
+    const bool onlyWorkTimeWatched = in.today && !in.distanceOn && !in.postureOn;
+    const bool measured =
+        in.distance >= 0 || in.posture >= 0 || (onlyWorkTimeWatched && in.todayWorkMinutes >= 1);
+    if (problems == 0 && !measured)
+        return Headline::NotEnoughData;
     return problems >= 2 ? Headline::SeveralProblems : chosen;
 }
 
@@ -155,12 +161,10 @@ bool showsDateLabel(int index, int count)
 
 QList<int> gridLines(int axisTopMinutes)
 {
+    // Every line, 480 minutes too: leaving one out labelled the axis unevenly (0, 4, 12).
     QList<int> lines;
-    for (int i = 0; i <= 3; ++i) {
-        const int minutes = axisTopMinutes * i / 3;
-        if (minutes != 480)
-            lines.append(minutes);
-    }
+    for (int i = 0; i <= 3; ++i)
+        lines.append(axisTopMinutes * i / 3);
     return lines;
 }
 
@@ -210,15 +214,51 @@ QString emphasisedRun(const QString& text)
 
 } // namespace
 
-QString Text::headline(Headline headline)
+namespace {
+
+QString performed(Period period)
+{
+    switch (period) {
+    case Period::Today:
+        break;
+    case Period::Yesterday:
+        return Text::tr("Yesterday you performed ");
+    case Period::Past7Days:
+        return Text::tr("Over the past 7 days you performed ");
+    case Period::Past30Days:
+        return Text::tr("Over the past 30 days you performed ");
+    }
+    return Text::tr("You perform ");
+}
+
+QString notEnoughData(Period period)
+{
+    switch (period) {
+    case Period::Today:
+        break;
+    case Period::Yesterday:
+        return Text::tr("Not enough data for yesterday");
+    case Period::Past7Days:
+        return Text::tr("Not enough data for the past 7 days yet");
+    case Period::Past30Days:
+        return Text::tr("Not enough data for the past 30 days yet");
+    }
+    return Text::tr("Not enough data yet today");
+}
+
+} // namespace
+
+QString Text::headline(Headline headline, Period period)
 {
     switch (headline) {
     case Headline::SmartCareOff:
         return emphasisedRun(tr("Smart care ")) + normalRun(tr("disabled"));
     case Headline::NoData:
         return normalRun(tr("No data"));
+    case Headline::NotEnoughData:
+        return normalRun(notEnoughData(period));
     case Headline::Well:
-        return normalRun(tr("You perform ")) + emphasisedRun(tr("well.")) + normalRun(tr(" Keep it up."));
+        return normalRun(performed(period)) + emphasisedRun(tr("well.")) + normalRun(tr(" Keep it up."));
     case Headline::Distance:
         return normalRun(tr("Keep ")) + emphasisedRun(tr("Distance")) + normalRun(tr(" for healthy eyes"));
     case Headline::Posture:

@@ -51,6 +51,7 @@ DurationParts splitSeconds(int seconds);
 enum class Headline {
     SmartCareOff,
     NoData,
+    NotEnoughData, // something was counted, but no score to praise or fault
     Well,
     Distance,
     Posture,
@@ -60,6 +61,10 @@ enum class Headline {
     ScoresNotReady
 };
 
+// The period a statistics page shows; the headline's words name it.
+enum class Period { Today, Yesterday, Past7Days, Past30Days };
+
+// Scores must be measured ones: a day's substitute score is no ground for praise.
 struct HeadlineInput {
     bool today = false;
     bool distanceOn = true; // the switches matter only on the today page
@@ -90,7 +95,7 @@ int detailPercent(int good, int bad, bool noData);
 int axisTop(int largestMinutes);
 int barWidth(int count);
 bool showsDateLabel(int index, int count);
-// Grid lines at top × i ÷ 3 minutes, the one at 480 left out.
+// Grid lines at top × i ÷ 3 minutes: whole hours, evenly apart.
 QList<int> gridLines(int axisTopMinutes);
 
 // Texts built from the numbers above, translated in one context.
@@ -103,7 +108,7 @@ public:
     static QString change(const Change& change);
     // "+1hr15min/day", "-30min/day", "0min/day".
     static QString workTimeChange(int diffMinutes);
-    static QString headline(Headline headline);
+    static QString headline(Headline headline, Period period = Period::Today);
     static QString distanceVerdict(int percent);
     static QString postureVerdict(int percent);
 };

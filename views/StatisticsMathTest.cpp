@@ -1,5 +1,8 @@
 #include "StatisticsMath.h"
 
+#include <QCoreApplication>
+#include <QTranslator>
+
 #include <gtest/gtest.h>
 
 namespace views::statistics {
@@ -85,7 +88,20 @@ TEST(StatisticsMathTest, HeadlineCountsProblemsAndTheLastOneWins)
         {"only attention on", {true, false, false, false, true, -1, -1, 0, 60}, Headline::NoData},
         {"today's first minute", {true, true, false, true, false, -1, -1, 0, 60}, Headline::ScoresNotReady},
         {"after a break", {true, true, true, true, false, 90, 90, 0, 60, 200}, Headline::Well},
-        {"nothing today, rest only", {true, false, false, true, false, -1, -1, 0, 60}, Headline::Well},
+        {"nothing today, rest only",
+         {true, false, false, true, false, -1, -1, 0, 60},
+         Headline::NotEnoughData},
+        {"an hour today, rest only", {true, false, false, true, false, -1, -1, 30, 60, 60}, Headline::Well},
+        {"posture off, distance good", {true, true, false, true, false, 90, -1, 30, 60, 30}, Headline::Well},
+        {"posture off, no distance yet",
+         {true, true, false, true, false, -1, -1, 30, 60, 30},
+         Headline::NotEnoughData},
+        {"a day of work without a score",
+         {false, true, true, true, false, -1, -1, 300, 480},
+         Headline::NotEnoughData},
+        {"a day of overwork without a score",
+         {false, true, true, true, false, -1, -1, 500, 480},
+         Headline::OverworkOtherDays},
         {"nothing today, with attention", {true, false, false, true, true, -1, -1, 0, 60}, Headline::NoData},
     };
     for (const Case& c : cases)
@@ -100,6 +116,37 @@ TEST(StatisticsMathTest, HeadlinesAreRunsOfTwoKinds)
         "<font style = 'font-size:29px;color:white;font-family:FZLanTingHeiS-DB1-GB;'>positive</font>");
     EXPECT_EQ(Text::headline(Headline::NoData),
               "<font style = 'font-size:21px;font-family:FZLanTingHeiS-R-GB;'>No data</font>");
+}
+
+// The Chinese headlines name the period of their page and no other.
+TEST(StatisticsMathTest, HeadlinesNameTheirPeriod)
+{
+    static int argc = 1;
+    static char name[] = "StatisticsMathTest";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QStringLiteral(LUMO_APP_DIR "/languages/zh_CN.qm")));
+    const struct {
+        Period period;
+        const char* word;
+    } periods[] = {{Period::Today, "今天"},
+                   {Period::Yesterday, "昨天"},
+                   {Period::Past7Days, "过去7天"},
+                   {Period::Past30Days, "过去30天"}};
+    QCoreApplication::installTranslator(&chinese);
+    for (const Headline headline : {Headline::Well, Headline::NotEnoughData}) {
+        for (const auto& p : periods) {
+            const QString text = Text::headline(headline, p.period);
+            for (const auto& other : periods)
+                EXPECT_EQ(text.contains(QString::fromUtf8(other.word)), &other == &p)
+                    << text.toStdString() << " / " << other.word;
+        }
+    }
+    QCoreApplication::removeTranslator(&chinese);
+    EXPECT_EQ(Text::headline(Headline::NotEnoughData, Period::Yesterday),
+              "<font style = 'font-size:21px;font-family:FZLanTingHeiS-R-GB;'>Not enough data for "
+              "yesterday</font>");
 }
 
 TEST(StatisticsMathTest, DurationLabels)
@@ -143,7 +190,9 @@ TEST(StatisticsMathTest, ChartAxisGridAndLabels)
     EXPECT_EQ(axisTop(0), 540);
     EXPECT_EQ(axisTop(540), 540);
     EXPECT_EQ(axisTop(541), 720);
-    EXPECT_EQ(gridLines(1440), (QList<int>{0, 960, 1440})); // no line at 480
+    // Evenly labelled, the line at 480 included (0, 4, 8, 12 hours, not 0, 4, 12).
+    EXPECT_EQ(gridLines(720), (QList<int>{0, 240, 480, 720}));
+    EXPECT_EQ(gridLines(1440), (QList<int>{0, 480, 960, 1440}));
     EXPECT_EQ(barWidth(7), 23);
     EXPECT_EQ(barWidth(30), 10);
     QList<int> labelled;

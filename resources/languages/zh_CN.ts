@@ -69,6 +69,34 @@
         <translation>您今天表现</translation>
     </message>
     <message>
+        <source>Yesterday you performed </source>
+        <translation>您昨天表现</translation>
+    </message>
+    <message>
+        <source>Over the past 7 days you performed </source>
+        <translation>过去7天您表现</translation>
+    </message>
+    <message>
+        <source>Over the past 30 days you performed </source>
+        <translation>过去30天您表现</translation>
+    </message>
+    <message>
+        <source>Not enough data yet today</source>
+        <translation>今天的数据还不够</translation>
+    </message>
+    <message>
+        <source>Not enough data for yesterday</source>
+        <translation>昨天的数据还不够</translation>
+    </message>
+    <message>
+        <source>Not enough data for the past 7 days yet</source>
+        <translation>过去7天的数据还不够</translation>
+    </message>
+    <message>
+        <source>Not enough data for the past 30 days yet</source>
+        <translation>过去30天的数据还不够</translation>
+    </message>
+    <message>
         <source>well.</source>
         <translation>很好。</translation>
     </message>
@@ -473,8 +501,8 @@ collection of usage statistics.</source>
 <context>
     <name>views::DistanceRemindWgt</name>
     <message>
-        <source>One arm </source>
-        <translation>与屏幕距离大于35厘米，</translation>
+        <source>More than %1 cm </source>
+        <translation>与屏幕距离大于%1厘米，</translation>
     </message>
     <message>
         <source>away from PC for healthy eyes.</source>

@@ -1,5 +1,6 @@
 // The demo clip, frame by frame through lumo-analyze, shows each of its scenes as what it is.
 
+#include "DemoClipScenes.h"
 #include "TestSupport.h"
 
 #include <QJsonDocument>
@@ -17,7 +18,7 @@ namespace tools {
 
 namespace {
 
-constexpr int kFps = 5;
+constexpr int kFps = static_cast<int>(democlip::kFps);
 // The judgement's limits: nearer than the smallest distance setting is too close, a yaw beyond
 // 28 degrees looks away, a tilt side on 60 % of the samples is a verdict.
 constexpr double kTooCloseCm = 30.0;
@@ -65,7 +66,7 @@ std::vector<Frame> analyseClip()
 }
 
 // What the desktop program would conclude from a stretch of frames.
-std::string verdictOf(const std::vector<Frame>& frames, bool judgePosture)
+std::string verdictOf(const std::vector<Frame>& frames)
 {
     int covered = 0, nobody = 0, close = 0, away = 0, head[3] = {}, shoulder[3] = {};
     for (const Frame& f : frames) {
@@ -90,38 +91,47 @@ std::string verdictOf(const std::vector<Frame>& frames, bool judgePosture)
     add(most(nobody), "nobody");
     add(most(close), "too close");
     add(most(away), "looking away");
-    add(judgePosture && (most(head[1]) || most(head[2])), "head tilted");
-    add(judgePosture && (most(shoulder[1]) || most(shoulder[2])), "body tilted");
+    add(most(head[1]) || most(head[2]), "head tilted");
+    add(most(shoulder[1]) || most(shoulder[2]), "body tilted");
     return verdict.empty() ? "good" : verdict;
+}
+
+const char* verdictOf(democlip::Scene scene)
+{
+    using democlip::Scene;
+    switch (scene) {
+    case Scene::SittingWell:
+        return "good";
+    case Scene::LeaningIn:
+        return "too close";
+    case Scene::TiltingHead:
+        return "head tilted";
+    case Scene::TiltingBody:
+        return "body tilted";
+    case Scene::TurningAway:
+        return "looking away";
+    case Scene::Leaving:
+        return "nobody";
+    case Scene::CoveringLens:
+        return "covered";
+    }
+    return "?";
 }
 
 TEST(DemoClip, EachSceneReadsAsWhatItShows)
 {
     const std::vector<Frame> frames = analyseClip();
     // Scenes in the clip's order and length; the first quarter of each, where the person moves
-    // into the pose, is left out.
-    // Leaning in cuts the shoulders off and turning away warps the neck: posture is not what
-    // those scenes show, so only their other verdicts count.
-    struct Scene {
-        const char* name;
-        int seconds;
-        const char* verdict;
-        bool judgePosture;
-    } scenes[] = {
-        {"sitting well", 8, "good", true},
-        {"leaning in", 8, "too close", false},
-        {"tilting the head", 8, "head tilted", true},
-        {"tilting the body", 8, "body tilted", true},
-        {"turning away", 8, "looking away", false},
-        {"leaving", 8, "nobody", true},
-        {"covering the lens", 6, "covered", true},
-    };
+    // into the pose, is left out. Posture counts in every scene: leaning in and turning away
+    // leave head and shoulders level.
     int begin = 0;
-    for (const Scene& s : scenes) {
-        const int end = begin + s.seconds * kFps;
-        ASSERT_LE(end, static_cast<int>(frames.size())) << "the clip ends before " << s.name;
-        const std::vector<Frame> settled(frames.begin() + begin + s.seconds * kFps / 4, frames.begin() + end);
-        EXPECT_EQ(verdictOf(settled, s.judgePosture), s.verdict) << s.name;
+    for (const democlip::SceneSpan& span : democlip::kScenes) {
+        const char* name = democlip::sceneName(span.scene);
+        const int end = begin + span.seconds * kFps;
+        ASSERT_LE(end, static_cast<int>(frames.size())) << "the clip ends before " << name;
+        const std::vector<Frame> settled(frames.begin() + begin + span.seconds * kFps / 4,
+                                         frames.begin() + end);
+        EXPECT_EQ(verdictOf(settled), verdictOf(span.scene)) << name << " at frame " << begin;
         begin = end;
     }
 }

@@ -1,6 +1,9 @@
 // Makes the demo camera clip from a real portrait: the person sits well, leans in too close,
-// tilts the head, tilts the body, turns away, leaves, and the lens is covered. The file camera
+// tilts the head, tilts the body, turns away, leaves, and the lens is covered, each long enough
+// for the program to remind of it (DemoClipScenes.h). The file camera
 // replays it when no camera is present, and the end-to-end tests feed it through the service.
+
+#include "DemoClipScenes.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -16,19 +19,22 @@
 
 namespace {
 
+using tools::democlip::kFps;
+using tools::democlip::kScenes;
+using tools::democlip::Scene;
+using tools::democlip::SceneSpan;
+
 constexpr int kWidth = 960;
 constexpr int kHeight = 540;
-// Few frames per second keep the file small; the program samples one or five per second anyway.
-constexpr double kFps = 5.0;
 // The middle 4:3 part of a 16:9 camera frame is what the analysis keeps.
 const cv::Rect kCentre((kWidth - kHeight * 4 / 3) / 2, 0, kHeight * 4 / 3, kHeight);
 constexpr double kLevelling = 6.0;
 // Poses far enough from level that no reading of them is borderline.
 constexpr double kHeadTilt = 35.0;
 constexpr double kBodyTilt = -16.0;
-constexpr double kHeadTurn = 70.0;
+constexpr double kHeadTurn = 60.0;
 
-struct Scene {
+struct Studio {
     cv::Mat portrait;       // the source photo
     cv::Point2f headCentre; // in portrait pixels
     float headRadius;
@@ -59,17 +65,18 @@ cv::Mat view(const cv::Mat& image, cv::Rect2f crop)
 }
 
 // Rotates only the head, blended into the unrotated body through a soft round mask.
-cv::Mat tiltHead(const Scene& s, double degrees)
+cv::Mat tiltHead(const Studio& s, double degrees)
 {
     cv::Mat rotated;
     const cv::Point2f pivot(s.headCentre.x, s.headCentre.y + s.headRadius * 0.9f); // the neck
     cv::warpAffine(s.portrait, rotated, cv::getRotationMatrix2D(pivot, degrees, 1.0), s.portrait.size(),
                    cv::INTER_LINEAR, cv::BORDER_REFLECT);
     cv::Mat mask(s.portrait.size(), CV_32F, cv::Scalar(0));
-    // Wide enough to cover the hair of the upright head with the rotated picture.
+    // Wide enough to cover the hair of the upright head with the rotated picture, and ending above
+    // the shoulders, which stay level.
     cv::ellipse(mask,
-                cv::RotatedRect(cv::Point2f(s.headCentre.x, s.headCentre.y - 0.2f * s.headRadius),
-                                cv::Size2f(3.0f * s.headRadius, 3.4f * s.headRadius), 0),
+                cv::RotatedRect(cv::Point2f(s.headCentre.x, s.headCentre.y - 0.4f * s.headRadius),
+                                cv::Size2f(3.0f * s.headRadius, 3.0f * s.headRadius), 0),
                 cv::Scalar(1), cv::FILLED);
     cv::GaussianBlur(mask, mask, cv::Size(0, 0), s.headRadius * 0.15);
     cv::Mat a, b, out;
@@ -84,7 +91,7 @@ cv::Mat tiltHead(const Scene& s, double degrees)
 
 // Turns the head about the vertical axis: the head as a cylinder seen from the front, so the
 // nose moves towards one cheek and the far side of the face narrows out of sight.
-cv::Mat turnHead(const Scene& s, double degrees)
+cv::Mat turnHead(const Studio& s, double degrees)
 {
     const float radius = s.headRadius * 1.15f;
     const float theta = static_cast<float>(degrees * CV_PI / 180.0);
@@ -96,7 +103,8 @@ cv::Mat turnHead(const Scene& s, double degrees)
             mapX.at<float>(y, x) = static_cast<float>(x);
             mapY.at<float>(y, x) = static_cast<float>(y);
             const float dx = (x - s.headCentre.x) / radius;
-            const float dy = (y - s.headCentre.y) / (radius * 1.25f);
+            // Round enough to leave the collar and the shoulders as they are.
+            const float dy = (y - s.headCentre.y) / (radius * 0.9f);
             if (std::fabs(dx) >= 1.0f || dx * dx + dy * dy >= 1.0f)
                 continue;
             // Where this column of the turned head came from on the upright one.
@@ -160,7 +168,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: make-demo-clip PORTRAIT OUTPUT.avi\n");
         return 2;
     }
-    Scene s;
+    Studio s;
     const cv::Mat photo = cv::imread(argv[1], cv::IMREAD_COLOR);
     if (photo.empty() || photo.cols < 256 || photo.rows < 256) {
         std::fprintf(stderr, "cannot read the portrait %s\n", argv[1]);
@@ -178,7 +186,9 @@ int main(int argc, char** argv)
                                static_cast<float>((levelled.row(1) * head)(0)));
     s.headRadius = 62 * k;
     const cv::Rect2f seated(0, 10 * k, 512 * k, 384 * k);
-    const cv::Rect2f close(s.headCentre.x - 130 * k, s.headCentre.y - 90 * k, 260 * k, 195 * k);
+    // Nearer than the smallest distance limit; the shoulders leave the picture rather than being cut
+    // at its edge, where they would read as tilted.
+    const cv::Rect2f close(s.headCentre.x - 130 * k, s.headCentre.y - 70 * k, 260 * k, 195 * k);
     const cv::Rect2f gone(0, 0, 120 * k, 90 * k); // the flag beside the chair
 
     cv::VideoWriter writer(argv[2], cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), kFps,
@@ -204,18 +214,31 @@ int main(int argc, char** argv)
     const float ramp = 0.15f; // share of a segment spent moving into the pose
     auto eased = [ramp](float t) { return std::min(1.0f, t / ramp); };
 
-    segment(8, [&](float) { return frameFromView(view(s.portrait, seated)); });
-    segment(8, [&](float t) { return frameFromView(view(s.portrait, lerp(seated, close, eased(t)))); });
-    segment(8, [&](float t) { return frameFromView(view(tiltHead(s, kHeadTilt * eased(t)), seated)); });
-    segment(8, [&](float t) {
-        // She leans from the hips and holds her head upright, so only the body is tilted.
-        const cv::Point2f hips(256 * k, 512 * k);
-        const double degrees = kBodyTilt * eased(t);
-        return frameFromView(view(rotateAll(tiltHead(s, -degrees), hips, degrees), seated));
-    });
-    segment(8, [&](float t) { return frameFromView(view(turnHead(s, kHeadTurn * eased(t)), seated)); });
-    segment(8, [&](float) { return frameFromView(view(s.portrait, gone)); });
-    segment(6, [&](float) { return coveredFrame(s.rng); });
+    const auto make = [&](Scene scene, float t) -> cv::Mat {
+        switch (scene) {
+        case Scene::SittingWell:
+            return frameFromView(view(s.portrait, seated));
+        case Scene::LeaningIn:
+            return frameFromView(view(s.portrait, lerp(seated, close, eased(t))));
+        case Scene::TiltingHead:
+            return frameFromView(view(tiltHead(s, kHeadTilt * eased(t)), seated));
+        case Scene::TiltingBody: {
+            // She leans from the hips and holds her head upright, so only the body is tilted.
+            const cv::Point2f hips(256 * k, 512 * k);
+            const double degrees = kBodyTilt * eased(t);
+            return frameFromView(view(rotateAll(tiltHead(s, -degrees), hips, degrees), seated));
+        }
+        case Scene::TurningAway:
+            return frameFromView(view(turnHead(s, kHeadTurn * eased(t)), seated));
+        case Scene::Leaving:
+            return frameFromView(view(s.portrait, gone));
+        case Scene::CoveringLens:
+            return coveredFrame(s.rng);
+        }
+        return {};
+    };
+    for (const SceneSpan& span : kScenes)
+        segment(span.seconds, [&](float t) { return make(span.scene, t); });
     writer.release();
     return 0;
 }

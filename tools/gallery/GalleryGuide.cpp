@@ -47,7 +47,7 @@ using namespace monitor::tilt_code;
 const Registration good{"posture-guide", "good",
                         [] { return guideWith(sampleResult(58.3f, kLevel, 91.0f, kLevel, 1.0f)); }};
 const Registration tooClose{"posture-guide", "too-close",
-                            [] { return guideWith(sampleResult(38.6f, kLevel, 89.0f, kLevel, 0.5f)); }};
+                            [] { return guideWith(sampleResult(31.6f, kLevel, 89.0f, kLevel, 0.5f)); }};
 const Registration tiltedHead{"posture-guide", "tilted-head",
                               [] { return guideWith(sampleResult(56.0f, kLeft, 76.0f, kLevel, 1.0f)); }};
 const Registration tiltedBody{"posture-guide", "tilted-body",

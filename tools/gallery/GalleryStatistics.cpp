@@ -121,6 +121,14 @@ const Registration yesterday{"statistics-yesterday", "", [] {
                                  shown.distanceGoodTime = shown.distanceBadTime = 0;
                                  return dayPage(true, shown, day(300, 90, 75));
                              }};
+const Registration todayNotEnough{"statistics-today", "not-enough-data", [] {
+                                      monitor::DayRecord shown = day(30, 0, 0);
+                                      shown.distanceGoodTime = shown.distanceBadTime = 0;
+                                      shown.postureGoodTime = shown.postureBadTime = 0;
+                                      return dayPage(false, shown, day(300, 80, 55));
+                                  }};
+const Registration yesterdayGood{"statistics-yesterday", "good",
+                                 [] { return dayPage(true, day(300, 90, 88), day(300, 85, 80)); }};
 const Registration past7{"statistics-past-7-days", "",
                          [] { return moreDays(views::MoreDaysWgt::Past7Days, 7); }};
 const Registration past30{"statistics-past-30-days", "",
