@@ -29,8 +29,11 @@ using PoseFn = int32_t (*)(EstimatorHandle, const cv::Mat&, const DetectionBox*,
 
 class Library {
 public:
+    // Kept mapped after closing, as in the program: the engine's process-wide pools (XNNPACK, the
+    // OpenCV engine) stay reachable instead of reading as leaks once their library is gone.
     explicit Library(const std::string& name)
-        : m_handle(dlopen((std::string(LUMO_APP_DIR) + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL))
+        : m_handle(
+              dlopen((std::string(LUMO_APP_DIR) + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE))
     {
     }
     ~Library()
