@@ -136,8 +136,10 @@ int axisTop(int largestMinutes)
 {
     if (largestMinutes < 1)
         return kEmptyAxisTop;
-    // At or above the largest value, so the tallest bar always fits under the top line.
-    return (largestMinutes + kAxisStep - 1) / kAxisStep * kAxisStep;
+    // At or above the largest value, so the tallest bar always fits under the top line; a
+    // value past any real day (an edited record) tops out at the last step an int holds.
+    const qint64 top = (static_cast<qint64>(largestMinutes) + kAxisStep - 1) / kAxisStep * kAxisStep;
+    return static_cast<int>(std::min<qint64>(top, kLargestAxisTop));
 }
 
 int barWidth(int count)
@@ -155,7 +157,7 @@ QList<int> gridLines(int axisTopMinutes)
 {
     QList<int> lines;
     for (int i = 0; i <= 3; ++i) {
-        const int minutes = axisTopMinutes * i / 3;
+        const int minutes = static_cast<int>(static_cast<qint64>(axisTopMinutes) * i / 3);
         if (minutes != 480)
             lines.append(minutes);
     }

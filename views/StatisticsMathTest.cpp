@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace views::statistics {
 namespace {
 
@@ -144,6 +146,13 @@ TEST(StatisticsMathTest, ChartAxisGridAndLabels)
     EXPECT_EQ(axisTop(540), 540);
     EXPECT_EQ(axisTop(541), 720);
     EXPECT_EQ(gridLines(1440), (QList<int>{0, 960, 1440})); // no line at 480
+    // An edited record's largest values: the axis and its lines stay in range and in order.
+    for (const int largest : {std::numeric_limits<int>::max(), kLargestAxisTop + 1, kLargestAxisTop}) {
+        SCOPED_TRACE(largest);
+        EXPECT_EQ(axisTop(largest), kLargestAxisTop);
+        EXPECT_EQ(gridLines(axisTop(largest)),
+                  (QList<int>{0, kLargestAxisTop / 3, kLargestAxisTop / 3 * 2, kLargestAxisTop}));
+    }
     EXPECT_EQ(barWidth(7), 23);
     EXPECT_EQ(barWidth(30), 10);
     QList<int> labelled;
