@@ -18,6 +18,8 @@ namespace update_client {
 namespace {
 
 constexpr std::size_t kMaxHandleOutput = 1024;
+// The updater's quit request.
+constexpr std::uint32_t kUpdaterQuitMessage = platform::kWmUser + 15;
 
 // The first line the updater prints, read until a newline, its end of output or the limit.
 std::string readFirstLine(int fd, std::chrono::milliseconds limit)
@@ -66,6 +68,25 @@ StartUpdateExeThread::StartUpdateExeThread(std::atomic<platform::PortHandle>& up
 {
 }
 
+void StartUpdateExeThread::abandon()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_abandoned = true;
+}
+
+bool StartUpdateExeThread::handOver(platform::PortHandle handle)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_abandoned) {
+            m_updaterWindow.store(handle);
+            return true;
+        }
+    }
+    platform::portSend(handle, {kUpdaterQuitMessage, 0, 0, false, {}}, std::chrono::seconds(2));
+    return false;
+}
+
 void StartUpdateExeThread::run()
 {
     if (m_updaterWindow.load() != 0) {
@@ -107,8 +128,7 @@ void StartUpdateExeThread::run()
         return;
     }
     reapWhenEnded(pid);
-    m_updaterWindow.store(*handle);
-    emit UpdateExeLauchedSucceed(true);
+    emit UpdateExeLauchedSucceed(handOver(*handle));
 }
 
 } // namespace update_client

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <signal.h>
+#include <sstream>
 
 namespace update_client {
 namespace {
@@ -206,6 +208,52 @@ TEST_F(VersionManagerTest, QuittingWhileTheUpdaterStartsLeavesNoUpdaterBehind)
     manager.CheckExistNewVersion();
     manager.quitUpdater();
     EXPECT_TRUE(patchwell::test::waitUntil([&] { return fs::exists(log) && updaterPorts() == 0; }));
+}
+
+// The update button, "Cancel" and quitting while updaters are still starting: none of them waits
+// for an updater to answer, and every updater started is quit once it does.
+TEST_F(VersionManagerTest, NothingWaitsForAnUpdaterStillStartingAndNoneStaysBehind)
+{
+    const std::string pids = m_home.path() + "/pids.txt";
+    const std::string gate = m_home.path() + "/gate";
+    const std::string wrapper = m_home.path() + "/slow-updater";
+    writeFile(wrapper, "#!/bin/sh\necho $$ >> \"" + pids + "\"\nwhile [ ! -e \"" + gate +
+                           "\" ]; do sleep 0.05; done\nexec \"" LUMO_APP_DIR "/Patchwell\" \"$@\"\n");
+    fs::permissions(wrapper, fs::perms::owner_all);
+    const auto started = [&] {
+        std::vector<pid_t> list;
+        std::istringstream lines(readFile(pids));
+        for (std::string line; std::getline(lines, line);)
+            list.push_back(std::stoi(line));
+        return list;
+    };
+    const auto alive = [](pid_t pid) { return ::kill(pid, 0) == 0; };
+    {
+        VersionManager manager(nullptr, QString::fromStdString(wrapper),
+                               QString::fromStdString(m_home.path() + "/install/"));
+        manager.onUpdateBtnClicked();
+        ASSERT_TRUE(patchwell::test::waitUntil([&] { return started().size() == 1; }));
+        manager.onUpdateBtnClicked(); // a fresh updater while the first is still starting
+        ASSERT_TRUE(patchwell::test::waitUntil([&] { return started().size() == 2; }));
+        manager.downloadingWindow()->cancelButton()->click();
+        manager.CheckExistNewVersion();
+        ASSERT_TRUE(patchwell::test::waitUntil([&] { return started().size() == 3; }));
+    } // quitting
+    // Had anything waited for them, their start-ups would have given up and ended them by now.
+    for (const pid_t pid : started())
+        EXPECT_TRUE(alive(pid)) << pid;
+
+    writeFile(gate, "");
+    for (const pid_t pid : started())
+        EXPECT_TRUE(patchwell::test::waitUntil([&] { return !alive(pid); })) << pid;
+    EXPECT_TRUE(patchwell::test::waitUntil([&] {
+        for (const auto& entry : fs::directory_iterator(m_home.path() + "/XDG_RUNTIME_DIR")) {
+            if (entry.path().filename().string().rfind("lumo-port-", 0) == 0 &&
+                entry.path() != platform::portPath(m_manager->replyPort()))
+                return false;
+        }
+        return true;
+    }));
 }
 
 TEST(DeleteOldPackages, RemovesTheUpdatersDownloadsAndNothingElse)
