@@ -25,6 +25,19 @@ list() {
 
 fresh() { comm -13 "$1" <(list) | grep -v -x -F "$1" || true; }
 
+# New entries of ours in the shared places that stay: another run of these tests on the same
+# machine makes and removes the same names, so a few seconds are given for them to go.
+lasting() {
+  local new
+  new=$(fresh "$1")
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    [[ -z "$new" ]] && break
+    sleep 1
+    new=$(comm -12 <(sort <<<"$new") <(fresh "$1"))
+  done
+  [[ -z "$new" ]] || echo "$new"
+}
+
 report() {
   echo "Tests left these behind:"
   sed 's/^/  /' <<<"$1"
@@ -33,7 +46,7 @@ report() {
 case "${1:-}" in
   snapshot) list >"$2" ;;
   compare)
-    new=$(fresh "$2")
+    new=$(lasting "$2")
     if [[ -n "$new" ]]; then
       report "$new"
       exit 1
@@ -44,10 +57,14 @@ case "${1:-}" in
     scratch=$(mktemp -d "${TMPDIR:-/tmp}/lumo-scratch-XXXXXX")
     before=$scratch/shared-before.txt
     list >"$before"
-    mkdir -m 700 "$scratch/tmp" "$scratch/run"
+    # The private TMPDIR is as open as /tmp, for tests that act as another user; the runtime
+    # directory is as private as a real one.
+    chmod 755 "$scratch"
+    mkdir -m 1777 "$scratch/tmp"
+    mkdir -m 700 "$scratch/run"
     status=0
     TMPDIR=$scratch/tmp XDG_RUNTIME_DIR=$scratch/run "$@" || status=$?
-    new=$( (find "$scratch/tmp" "$scratch/run" -mindepth 1 -maxdepth 1; fresh "$before") | grep -v -x -F "$scratch" || true)
+    new=$( (find "$scratch/tmp" "$scratch/run" -mindepth 1 -maxdepth 1; lasting "$before") | grep -v -x -F "$scratch" || true)
     chmod -R u+rwx "$scratch" 2>/dev/null || true
     rm -rf "$scratch"
     if [[ -n "$new" ]]; then
