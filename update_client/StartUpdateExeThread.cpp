@@ -68,6 +68,8 @@ StartUpdateExeThread::StartUpdateExeThread(std::atomic<platform::PortHandle>& up
 {
 }
 
+std::atomic<int> StartUpdateExeThread::s_running{0};
+
 void StartUpdateExeThread::abandon()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -88,6 +90,13 @@ bool StartUpdateExeThread::handOver(platform::PortHandle handle)
 }
 
 void StartUpdateExeThread::run()
+{
+    ++s_running;
+    startUpdater();
+    --s_running;
+}
+
+void StartUpdateExeThread::startUpdater()
 {
     if (m_updaterWindow.load() != 0) {
         emit UpdateExeLauchedSucceed(true);

@@ -29,6 +29,8 @@ public:
     // thread leaves `updaterWindow` alone and asks the updater to quit itself once its handle
     // comes (or ends it when none comes), so nobody has to wait for a start still under way.
     void abandon();
+    // Start-ups under way in this process, abandoned ones included.
+    static int running() { return s_running.load(); }
 
 signals:
     void UpdateExeLauchedSucceed(bool ok);
@@ -37,9 +39,11 @@ protected:
     void run() override;
 
 private:
+    void startUpdater();
     // True when the handle went to the client, false when this thread asked the updater to quit.
     bool handOver(platform::PortHandle handle);
 
+    static std::atomic<int> s_running;
     std::mutex m_mutex;
     bool m_abandoned = false;
     std::atomic<platform::PortHandle>& m_updaterWindow;

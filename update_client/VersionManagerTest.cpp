@@ -7,6 +7,7 @@
 #include "Package.h"
 #include "PackageDownloadingWgt.h"
 #include "PatchwellTestSupport.h"
+#include "StartUpdateExeThread.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <signal.h>
 #include <sstream>
@@ -60,6 +62,7 @@ protected:
         m_manager = std::make_unique<VersionManager>(nullptr, QStringLiteral(LUMO_APP_DIR "/Patchwell"),
                                                      QString::fromStdString(m_home.path() + "/install/"));
         ASSERT_NE(m_manager->replyPort(), 0u);
+        m_replyPorts.push_back(platform::portPath(m_manager->replyPort()));
     }
 
     void TearDown() override
@@ -69,6 +72,9 @@ protected:
         m_manager->quitUpdater();
         EXPECT_TRUE(patchwell::test::waitUntil([&] { return !portAlive(updater); }));
         m_manager.reset();
+        // Start-ups let go of quit their updaters themselves.
+        EXPECT_TRUE(patchwell::test::waitUntil([] { return StartUpdateExeThread::running() == 0; }));
+        EXPECT_TRUE(patchwell::test::waitUntil([&] { return updaterPorts() == 0; }));
     }
 
     // Offers version 1.0.41 with a package holding one file, under the checksum given (its own
@@ -85,7 +91,20 @@ protected:
                       "\n");
     }
 
+    // Ports in the runtime directory other than the reply ports of our managers.
+    int updaterPorts() const
+    {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(m_home.path() + "/XDG_RUNTIME_DIR")) {
+            const std::string name = entry.path().filename().string();
+            count += name.rfind("lumo-port-", 0) == 0 &&
+                     std::find(m_replyPorts.begin(), m_replyPorts.end(), entry.path()) == m_replyPorts.end();
+        }
+        return count;
+    }
+
     std::unique_ptr<VersionManager> m_manager;
+    std::vector<std::string> m_replyPorts;
 };
 
 TEST_F(VersionManagerTest, AnEmptyVersionReplyDoesNothing)
