@@ -98,7 +98,13 @@ void StartUpdateExeThread::run()
 
 void StartUpdateExeThread::startUpdater()
 {
-    if (m_updaterWindow.load() != 0) {
+    bool known = false;
+    {
+        // Once abandoned, the client's handle may be gone with the client.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        known = !m_abandoned && m_updaterWindow.load() != 0;
+    }
+    if (known) {
         emit UpdateExeLauchedSucceed(true);
         return;
     }

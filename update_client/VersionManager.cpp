@@ -68,14 +68,12 @@ void VersionManager::letStarterGo()
     m_starter = nullptr;
     starter->abandon();
     disconnect(starter, nullptr, this, nullptr);
-    if (!starter->isRunning()) {
-        delete starter;
-        return;
-    }
     // It ends by itself within its limit and quits the updater it started; at program exit the
     // updater notices that its parent is gone.
     starter->setParent(nullptr);
     connect(starter, &QThread::finished, starter, &QObject::deleteLater);
+    if (!starter->isRunning())
+        starter->deleteLater(); // safe when finished() did the same meanwhile
 }
 
 platform::PortHandle VersionManager::replyPort() const
