@@ -1,11 +1,14 @@
 #include "EventLog.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace evtrk {
@@ -43,6 +46,25 @@ void appendUtf8(std::string& out, char32_t code)
     }
 }
 
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Writers of the same file take turns on it, so one never rotates while another is about to
+// write. A writer that keeps the lock too long is not waited for: its line goes in regardless.
+bool lockFile(int fd)
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 } // namespace
 
 EventLog::EventLog(std::string path, std::size_t limitBytes) : m_path(std::move(path)), m_limit(limitBytes) {}
@@ -59,14 +81,50 @@ bool EventLog::open()
     const std::size_t slash = m_path.rfind('/');
     if (slash != std::string::npos && slash > 0 && !makeFolders(m_path.substr(0, slash)))
         return false;
-    m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    return m_fd >= 0;
+    // Only a plain file of our own: a link could point anywhere, and a FIFO would hang us.
+    const int fd =
+        ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+bool EventLog::isCurrent() const
+{
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(m_fd, &held) == 0 && ::lstat(m_path.c_str(), &named) == 0 && sameFile(held, named);
 }
 
 bool EventLog::append(const std::string& line)
 {
     if (m_fd < 0)
         return false;
+    // Another writer may have rotated the file since our last line: what we hold is then the
+    // older one, and the line belongs in the new file.
+    bool locked = false;
+    for (int attempt = 0;; ++attempt) {
+        locked = lockFile(m_fd);
+        if (!locked || isCurrent() || attempt == 3)
+            break;
+        close();
+        if (!open())
+            return false;
+    }
+    const bool ok = appendLocked(line);
+    if (locked && m_fd >= 0)
+        ::flock(m_fd, LOCK_UN);
+    return ok;
+}
+
+bool EventLog::appendLocked(const std::string& line)
+{
     struct stat info {};
     off_t before = -1;
     if (::fstat(m_fd, &info) == 0) {
@@ -93,11 +151,20 @@ bool EventLog::append(const std::string& line)
 bool EventLog::rotate()
 {
     const std::string older = m_path + ".1";
-    if (::rename(m_path.c_str(), older.c_str()) != 0)
-        return false;
-    ::close(m_fd);
+    if (::rename(m_path.c_str(), older.c_str()) != 0) {
+        // Something that is no file at the older name (an empty folder, say) must not stop the log.
+        if (::rmdir(older.c_str()) != 0 || ::rename(m_path.c_str(), older.c_str()) != 0)
+            return false;
+    }
+    // The older file stays locked until the new one is: a writer waiting on the older file then
+    // finds it moved and goes to the new one.
+    const int olderFd = m_fd;
     m_fd = -1;
-    return open();
+    const bool opened = open();
+    if (opened)
+        lockFile(m_fd);
+    ::close(olderFd);
+    return opened;
 }
 
 void EventLog::close()

@@ -8,7 +8,9 @@ namespace evtrk {
 // An append-only file of JSON lines. Each line reaches the file with one write() on a descriptor
 // opened with O_APPEND, so a crash never leaves half a line behind a complete one. When a line
 // would take the file past its limit, the file becomes "<path>.1" (replacing an older one) and
-// a new file starts: the events on disk never exceed about twice the limit.
+// a new file starts: the events on disk never exceed about twice the limit. Several writers may
+// share the file: they take turns through a lock on it, so a rotation never loses the lines of
+// another writer.
 class EventLog {
 public:
     EventLog(std::string path, std::size_t limitBytes);
@@ -16,7 +18,8 @@ public:
     EventLog(const EventLog&) = delete;
     EventLog& operator=(const EventLog&) = delete;
 
-    // Creates the folder (0700) and opens the file (0600); false when that fails.
+    // Creates the folder (0700) and opens the file (0600); false when that fails or when the
+    // path is a link, a FIFO or anything else than a plain file.
     bool open();
     bool append(const std::string& line);
     void close();
@@ -24,6 +27,8 @@ public:
     const std::string& path() const { return m_path; }
 
 private:
+    bool isCurrent() const;
+    bool appendLocked(const std::string& line);
     bool rotate();
 
     std::string m_path;

@@ -4,10 +4,12 @@
 #include "evtrk.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using platform::test::ScopedEnv;
@@ -97,4 +99,80 @@ TEST(EventLogTest, LibraryKeepsEventsLocallyAndRefusesBadStarts)
     const ScopedEnv blocked("XDG_STATE_HOME", dir.file("blocker"));
     EXPECT_EQ(kEvtrkStorageFailed,
               initialize(0, u"TVLUMOLINUX1", u"1.0.40", 1, nullptr, u"PRELOAD", u"", 0, 2, 0));
+}
+
+// Two writers of one file taking turns line by line across several rotations: whatever the two
+// files hold is an unbroken run of the newest events, so a rotation lost nobody's lines.
+TEST(EventLogTest, TwoWritersCrossingTheRotationKeepEachOthersEvents)
+{
+    TempDir dir;
+    const std::string path = dir.file("events.jsonl");
+    const std::size_t limit = 400;
+    evtrk::EventLog first(path, limit);
+    evtrk::EventLog second(path, limit);
+    ASSERT_TRUE(first.open());
+    ASSERT_TRUE(second.open());
+    const int events = 200;
+    for (int n = 0; n < events; ++n)
+        ASSERT_TRUE((n % 3 == 0 ? second : first).append("{\"n\":" + std::to_string(n) + "}"));
+    first.close();
+    second.close();
+
+    std::vector<int> kept;
+    for (const std::string& file : {path + ".1", path}) {
+        for (const std::string& line : linesOf(file))
+            kept.push_back(std::stoi(line.substr(5)));
+    }
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.back(), events - 1);
+    for (std::size_t i = 1; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i], kept[i - 1] + 1) << "events lost between " << kept[i - 1] << " and " << kept[i];
+    // At least the limit's worth survives.
+    EXPECT_GE(kept.size() * 9, limit);
+}
+
+// Something planted where the events go: refused at once, nothing written elsewhere.
+TEST(EventLogTest, ALinkFifoOrFolderAtTheFileIsRefusedWithoutWaiting)
+{
+    enum class Plant { Fifo, Folder, Link, DanglingLink };
+    const Plant plants[] = {Plant::Fifo, Plant::Folder, Plant::Link, Plant::DanglingLink};
+    for (const Plant plant : plants) {
+        SCOPED_TRACE(static_cast<int>(plant));
+        TempDir dir;
+        const std::string path = dir.file("events.jsonl");
+        const std::string target = dir.file("target");
+        switch (plant) {
+        case Plant::Fifo:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            break;
+        case Plant::Folder:
+            ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+            break;
+        case Plant::Link:
+            std::ofstream(target) << "keep\n";
+            ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+            break;
+        case Plant::DanglingLink:
+            ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+            break;
+        }
+        evtrk::EventLog log(path, 1 << 20);
+        EXPECT_FALSE(log.open());
+        EXPECT_FALSE(log.append("{}"));
+        if (plant == Plant::Link)
+            EXPECT_EQ(linesOf(target), std::vector<std::string>{"keep"});
+        if (plant == Plant::DanglingLink)
+            EXPECT_FALSE(std::ifstream(target).good());
+    }
+
+    // An empty folder at the older file's name does not stop the rotation.
+    TempDir dir;
+    const std::string path = dir.file("events.jsonl");
+    ASSERT_EQ(::mkdir((path + ".1").c_str(), 0700), 0);
+    evtrk::EventLog log(path, 20);
+    ASSERT_TRUE(log.open());
+    for (int n = 0; n < 4; ++n)
+        EXPECT_TRUE(log.append("{\"n\":" + std::to_string(n) + "}"));
+    EXPECT_EQ(linesOf(path + ".1"), (std::vector<std::string>{"{\"n\":0}", "{\"n\":1}"}));
+    EXPECT_EQ(linesOf(path), (std::vector<std::string>{"{\"n\":2}", "{\"n\":3}"}));
 }

@@ -146,11 +146,29 @@ bool RecordStore::load(const QString& path)
         if (::rename(QFile::encodeName(backupPath).constData(), QFile::encodeName(path).constData()) != 0)
             qWarning("cannot put %s in place of %s: %s", qPrintable(backupPath), qPrintable(path),
                      std::strerror(errno));
-    } else {
+    } else if (QFileInfo(path).size() == 0) {
         removeIfPresent(path);
+    } else {
+        keepAside(path);
     }
     syncDirectory(path);
     return ok;
+}
+
+QString RecordStore::keepAside(const QString& path) const
+{
+    // With no backup this is no save cut short but a file damaged on disk: it may still hold
+    // weeks of days someone can recover, so it moves aside instead of away.
+    const QString base = path + QLatin1String(".damaged-") + m_today().toString(Qt::ISODate);
+    QString aside = base;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = base + QLatin1Char('-') + QString::number(n);
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
+        qWarning("cannot move the damaged %s aside: %s", qPrintable(path), std::strerror(errno));
+        return {};
+    }
+    qWarning("%s could not be read and was kept as %s", qPrintable(path), qPrintable(aside));
+    return aside;
 }
 
 RecordStore::ParseResult RecordStore::parse(const QString& file, bool checkMarker)

@@ -21,7 +21,8 @@ public:
     explicit RecordStore(TodaySource today = &QDate::currentDate);
 
     // Fills the map from the file, or from the backup when the file is not complete. A file
-    // that exists but cannot be read is never deleted or replaced.
+    // that exists but cannot be read is never deleted or replaced; one that does not parse and
+    // has no backup is renamed "<file>.damaged-<today>" (with "-2", "-3", ... when taken).
     bool load(const QString& path);
     // Writes the stored days within 30 days before today.date, then today itself.
     // The map is not changed: past days stay as loaded until the next load.
@@ -46,6 +47,7 @@ public:
 private:
     enum class ParseResult { Loaded, Missing, Unreadable, Incomplete };
     ParseResult parse(const QString& file, bool checkMarker);
+    QString keepAside(const QString& path) const;
 
     QMap<QDate, DayRecord> m_records;
     TodaySource m_today;

@@ -199,6 +199,36 @@ TEST_F(RecordStoreTest, LoadFallsBackToTheBackupAndPutsItInPlace)
     }
 }
 
+// A file damaged on disk with no backup beside it is not a save cut short: the days in it stay
+// on disk for someone to recover, and the load goes on with none.
+TEST_F(RecordStoreTest, ADamagedFileWithoutBackupIsKeptAside)
+{
+    const QByteArray good = completeFile({1, 2, 3});
+    QByteArray damaged = good;
+    damaged[damaged.size() / 2] = '\x01';
+    const QString aside = path + ".damaged-2024-03-07";
+    for (const QString& expected : {aside, aside + "-2"}) {
+        writeFile(path, damaged);
+        RecordStore store = makeStore();
+        EXPECT_FALSE(store.load(path));
+        EXPECT_TRUE(store.records().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_EQ(readFile(expected), damaged);
+    }
+    // The next save starts a fresh file and leaves the damaged ones alone.
+    RecordStore store = makeStore();
+    ASSERT_TRUE(store.save(path, recordOf(kToday, 7)));
+    EXPECT_TRUE(store.load(path));
+    EXPECT_EQ(readFile(aside), damaged);
+
+    // An empty file holds nothing worth keeping.
+    QFile::remove(aside);
+    QFile::remove(aside + "-2");
+    writeFile(path, "");
+    EXPECT_FALSE(makeStore().load(path));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{});
+}
+
 TEST_F(RecordStoreTest, HostileFilesLoadWithoutCrashingOrLosingTheBackup)
 {
     const QByteArray backup = completeFile({42});

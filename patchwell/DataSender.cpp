@@ -23,10 +23,24 @@ size_t appendToString(char* data, size_t size, size_t count, void* user)
     return size * count;
 }
 
+struct FileSink {
+    int fd = -1;
+    std::uint64_t written = 0;
+    std::uint64_t limit = 0;
+    bool tooLarge = false;
+};
+
 size_t writeToFd(char* data, size_t size, size_t count, void* user)
 {
-    const int fd = *static_cast<int*>(user);
+    auto& sink = *static_cast<FileSink*>(user);
     size_t left = size * count;
+    // Counted here as well: curl checks its own limit only against a length the server announces.
+    if (sink.written + left > sink.limit) {
+        sink.tooLarge = true;
+        return 0;
+    }
+    sink.written += left;
+    const int fd = sink.fd;
     while (left > 0) {
         const ssize_t n = ::write(fd, data, left);
         if (n <= 0)
@@ -136,7 +150,9 @@ bool DataSender::perform(const DataTo& request, DataFrom& response)
         return false;
     }
     const bool toFile = !request.filePath.empty();
-    int fd = -1;
+    FileSink sink;
+    sink.limit = m_settings.maxDownloadBytes;
+    int& fd = sink.fd;
     if (toFile) {
         fd = ::open(request.filePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
@@ -163,7 +179,8 @@ bool DataSender::perform(const DataTo& request, DataFrom& response)
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, m_cancel);
     if (toFile) {
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToFd);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &fd);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.limit));
         curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutS);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -181,6 +198,9 @@ bool DataSender::perform(const DataTo& request, DataFrom& response)
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.httpCode);
     if (code != CURLE_OK)
         std::fprintf(stderr, "curl return not ok %d\n", static_cast<int>(code));
+    if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        std::fprintf(stderr, "the download is larger than %llu bytes\n",
+                     static_cast<unsigned long long>(sink.limit));
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     if (fd >= 0 && ::close(fd) != 0 && code == CURLE_OK) {

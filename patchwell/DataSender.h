@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -11,10 +12,15 @@
 
 namespace patchwell {
 
+inline constexpr std::uint64_t kDefaultMaxDownloadBytes = std::uint64_t(1) << 30;
+
 // Where the update service lives and which certificate authorities it may present.
 struct TransportSettings {
     std::string serviceUrl; // e.g. "https://updates.example.com", no trailing path
     std::string caBundle;   // PEM file; empty means the system's store
+    // A download that grows past this is cut off and removed: an answer without end must not
+    // fill the disk.
+    std::uint64_t maxDownloadBytes = kDefaultMaxDownloadBytes;
 };
 
 // One request. Without a file path the body comes back in memory.

@@ -197,6 +197,11 @@ void UpdateServer::addRedirect(const std::string& from, const std::string& to)
     writeFile(m_root.path() + "/redirects.json", "{" + jsonString(from) + ":" + jsonString(to) + "}");
 }
 
+void UpdateServer::serveEndless(const std::string& token)
+{
+    writeFile(m_root.path() + "/endless.json", "[" + jsonString(token) + "]");
+}
+
 std::vector<std::string> UpdateServer::requests() const
 {
     std::vector<std::string> lines;

@@ -53,6 +53,8 @@ public:
     void setVersionBodies(const std::vector<std::string>& bodies);
     void addPackage(const std::string& token, const std::string& zipPath);
     void addRedirect(const std::string& from, const std::string& to);
+    // The package for `token` becomes an answer without end.
+    void serveEndless(const std::string& token);
     std::vector<std::string> requests() const;
 
 private:

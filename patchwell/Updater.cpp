@@ -237,10 +237,15 @@ bool Updater::downloadAttempt()
     std::error_code ec;
     if (!fs::is_regular_file(m_paths.packageFile, ec))
         return false;
+    // A package we turn down is of no use to anyone: it leaves the work folder at once.
+    const auto reject = [this, &ec](int status) {
+        fs::remove(m_paths.packageFile, ec);
+        m_status.store(status);
+        return false;
+    };
     if (!packageMatchesChecksum(m_paths.packageFile, checksum)) {
         std::fprintf(stderr, "the package does not match its checksum\n");
-        m_status.store(kStatusBadPackage);
-        return false;
+        return reject(kStatusBadPackage);
     }
     // Each attempt unpacks into an empty folder, so nothing of a rejected package survives.
     fs::remove_all(m_paths.unpackFolder, ec);
@@ -249,15 +254,14 @@ bool Updater::downloadAttempt()
         unpacked != UnpackResult::Ok) {
         std::fprintf(stderr, "the package cannot be unpacked (%d)\n", static_cast<int>(unpacked));
         fs::remove_all(m_paths.unpackFolder, ec);
-        m_status.store(kStatusBadPackage);
-        return false;
+        return reject(kStatusBadPackage);
     }
     if (fs::is_regular_file(m_paths.unpackFolder + kUpdaterFileName, ec))
         return true;
     if (copyUpdaterFiles(m_args.installFolder, m_paths.unpackFolder))
         return true;
-    m_status.store(kStatusNoUpdater);
-    return false;
+    fs::remove_all(m_paths.unpackFolder, ec);
+    return reject(kStatusNoUpdater);
 }
 
 } // namespace patchwell

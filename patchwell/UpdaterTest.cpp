@@ -37,7 +37,7 @@ protected:
         m_paths = workPathsIn(m_home.path() + "/work/", 1700000000);
         fs::create_directories(m_paths.tempFolder);
         TransportSettings transport{url.empty() ? m_server->url() : url,
-                                    caBundle.empty() ? m_server->caBundle() : caBundle};
+                                    caBundle.empty() ? m_server->caBundle() : caBundle, kDownloadLimit};
         m_updater = std::make_unique<Updater>(args, m_paths, transport, m_runner, [this](auto d) {
             std::lock_guard<std::mutex> lock(m_sleptMutex);
             m_slept.push_back(d);
@@ -96,6 +96,7 @@ protected:
         ASSERT_TRUE(m_client->waitForMessage(platform::kWmCopyData, kMsgVersionQuery));
         ASSERT_TRUE(send(kMsgDownload, m_client->handle()).has_value());
     }
+    static constexpr std::uint64_t kDownloadLimit = 4 << 20;
     static constexpr const char* kVersionPath = "/app/tavrin-lumo/api/versions/?";
     static constexpr const char* kPackagePath = "/app/tavrin-lumo/api/versions/pkg-1";
 
@@ -251,6 +252,7 @@ struct FailedDownload {
     bool wrongChecksum;
     bool installedUpdaterMissing;
     int expectedStatus;
+    bool endless = false; // the service sends bytes until the updater stops taking them
 };
 
 void PrintTo(const FailedDownload& c, std::ostream* os)
@@ -266,6 +268,8 @@ TEST_P(UpdaterDownloadFails, SetsTheStatusAfterFourAttemptsAndSendsNothing)
     if (c.installedUpdaterMissing)
         fs::remove(m_install + "Patchwell");
     startUpdater();
+    if (c.endless)
+        m_server->serveEndless("pkg-1");
     if (c.entries.empty())
         m_server->setVersionBodies({versionBody("1.0.41", "pkg-1", std::string(64, 'a'))});
     else
@@ -280,6 +284,8 @@ TEST_P(UpdaterDownloadFails, SetsTheStatusAfterFourAttemptsAndSendsNothing)
     EXPECT_FALSE(fs::exists(m_home.path() + "/work/evil.txt"));
     EXPECT_FALSE(fs::exists(m_home.path() + "/evil.txt"));
     EXPECT_FALSE(fs::exists(m_paths.unpackFolder + "Patchwell"));
+    // Nothing of a package turned down stays in the work folder.
+    EXPECT_FALSE(fs::exists(m_paths.packageFile));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -296,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
                        false,
                        kStatusBadPackage},
         FailedDownload{
-            "noUpdaterAnywhere", {{"bin/TavrinLumo", "gui"}}, false, false, true, kStatusNoUpdater}),
+            "noUpdaterAnywhere", {{"bin/TavrinLumo", "gui"}}, false, false, true, kStatusNoUpdater},
+        FailedDownload{"endless", {}, false, false, false, kStatusRequestFailed, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace

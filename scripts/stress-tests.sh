@@ -16,8 +16,6 @@ done
 trap 'kill "${busy[@]}" 2>/dev/null || true' EXIT
 for ((i = 1; i <= runs; i++)); do
   echo "=== run $i of $runs"
-  "$root/scripts/leftovers.sh" snapshot "$dir/scratch-before.txt"
-  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "$@"
-  "$root/scripts/leftovers.sh" compare "$dir/scratch-before.txt"
+  "$root/scripts/leftovers.sh" run ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "$@"
 done
 echo "All $runs runs passed under load"

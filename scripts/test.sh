@@ -9,13 +9,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
-# Each test run must leave the shared scratch places as it found them.
+# Each test run gets its own TMPDIR and runtime directory and must leave nothing behind.
 run_tests() {
   local dir=$1
   shift
-  "$root/scripts/leftovers.sh" snapshot "$dir/scratch-before.txt"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
-  "$root/scripts/leftovers.sh" compare "$dir/scratch-before.txt"
+  "$root/scripts/leftovers.sh" run ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
 }
 
 BUILD_DIR=$root/build "$root/scripts/build.sh"

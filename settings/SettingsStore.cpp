@@ -62,6 +62,7 @@ const Entry kKeys[] = {
     {"usageAppId", Type::String},
     {"updateServiceUrl", Type::String},
     {"updateCaBundle", Type::String},
+    {"updateMaxPackageBytes", Type::Int, 1, INT_MAX},
     {"admin/skipFirstRun", Type::Bool},
     {"headWidthFactor_Adult", Type::Real, 0, 0, 0.6, 1.6},
     {"headWidthFactor_Child", Type::Real, 0, 0, 0.6, 1.6},

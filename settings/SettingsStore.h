@@ -42,6 +42,8 @@ enum class Key {
     UsageAppId,
     UpdateServiceUrl,
     UpdateCaBundle,
+    // The largest update download accepted, in bytes (unset: the updater's own limit).
+    UpdateMaxPackageBytes,
     // Set by an administrator in the system-wide file: start without the first-run questions.
     AdminSkipFirstRun,
     // The user's head width against the built-in one, set by the posture guide's calibration.

@@ -129,6 +129,7 @@ const OtherCase kOtherCases[] = {
     {Key::UsageAppId, "usageAppId", QStringLiteral("APP")},
     {Key::UpdateServiceUrl, "updateServiceUrl", QStringLiteral("https://127.0.0.1:8443")},
     {Key::UpdateCaBundle, "updateCaBundle", QStringLiteral("/tmp/ca.pem")},
+    {Key::UpdateMaxPackageBytes, "updateMaxPackageBytes", 64 << 20},
     {Key::AdminSkipFirstRun, "admin/skipFirstRun", true},
     {Key::HeadWidthFactorAdult, "headWidthFactor_Adult", 1.125},
     {Key::HeadWidthFactorChild, "headWidthFactor_Child", 0.875},

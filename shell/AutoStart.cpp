@@ -39,6 +39,17 @@ QString execArgument(const QString& argument)
     return value;
 }
 
+// The Exec value that starts the program hidden. GLib looks for the program under its name
+// before it turns %% into %, so a program whose path holds a % goes through a shell that is
+// found under its own name and gets the path as an argument (where GLib does turn %% into %).
+QString execLine(const QString& programPath)
+{
+    if (!programPath.contains(QLatin1Char('%')))
+        return execArgument(programPath) + QStringLiteral(" -s");
+    return QStringLiteral("/bin/sh -c ") + execArgument(QStringLiteral("exec \"$0\" \"$@\"")) +
+           QLatin1Char(' ') + execArgument(programPath) + QStringLiteral(" -s");
+}
+
 } // namespace
 
 QString AutoStart::entryPath()
@@ -55,12 +66,12 @@ QByteArray AutoStart::entryText(const QString& programPath)
                                         "Type=Application\n"
                                         "Name=Tavrin Lumo\n"
                                         "Name[zh_CN]=Tavrin Lumo\n"
-                                        "Exec=%1 -s\n"
+                                        "Exec=%1\n"
                                         "Icon=tavrinlumo\n"
                                         "Terminal=false\n"
                                         "NoDisplay=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
-                             .arg(execArgument(programPath));
+                             .arg(execLine(programPath));
     return text.toUtf8();
 }
 

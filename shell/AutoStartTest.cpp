@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,11 @@ QStringList execArguments(const QByteArray& entry)
         arguments << current;
     for (QString& argument : arguments)
         argument.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    // A hop through the shell that runs its first argument with the rest: what ends up running.
+    const QStringList shellHop{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                               QStringLiteral("exec \"$0\" \"$@\"")};
+    if (arguments.mid(0, 3) == shellHop)
+        return arguments.mid(3);
     return arguments;
 }
 
@@ -105,6 +111,38 @@ TEST(AutoStartTest, EntryIsValidAndStartsTheProgramHiddenFromItsOwnPath)
         for (const char* line : {"Type=Application\n", "Name=", "Name[zh_CN]=", "Icon=tavrinlumo\n",
                                  "X-GNOME-Autostart-enabled=true\n", "NoDisplay=false\n"})
             EXPECT_TRUE(entry.contains(line)) << line;
+    }
+}
+
+// GLib's launcher, which desktops use to run autostart entries, starts the program from any
+// path with the "-s" switch, a percent sign in it included.
+TEST(AutoStartTest, GLibStartsTheEntryFromAnyPath)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty())
+        GTEST_SKIP() << "gio (libglib2.0-bin) is not installed";
+    for (const char* folder : {"plain", "100% sure", "%f %U", "a=b %%"}) {
+        SCOPED_TRACE(folder);
+        ConfigHome home;
+        const QString programFolder = QString::fromStdString(home.dir.file(folder));
+        ASSERT_TRUE(QDir().mkpath(programFolder));
+        const QString program = programFolder + QStringLiteral("/TavrinLumo");
+        const QString ran = QString::fromStdString(home.dir.file("ran.txt"));
+        {
+            QFile script(program);
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"" +
+                         QFile::encodeName(ran) + "\"\n");
+            script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        ASSERT_TRUE(AutoStart::apply(true, program));
+        QProcess launch;
+        launch.setProcessChannelMode(QProcess::MergedChannels);
+        launch.start(QStringLiteral("gio"), {QStringLiteral("launch"), home.entry()});
+        ASSERT_TRUE(launch.waitForFinished(60000));
+        EXPECT_EQ(launch.exitCode(), 0)
+            << launch.readAll().toStdString() << readAll(home.entry()).toStdString();
+        EXPECT_TRUE(platform::test::waitUntil([&] { return QFile::exists(ran); }));
+        EXPECT_EQ(QString::fromUtf8(readAll(ran)), program + QStringLiteral("|-s|"));
     }
 }
 

@@ -93,9 +93,9 @@ std::uint64_t QuikoraCommands::statusBits(const settings::ModeProfile& profile)
 
 void QuikoraCommands::postToUtility(std::uint32_t message, std::uint64_t wParam)
 {
-    const platform::PortHandle utility = platform::findWindow(quikora::kUtilityName);
-    if (utility != 0)
-        platform::portPost(utility, {message, wParam, static_cast<std::int64_t>(wParam), false, {}});
+    // Answered from the GUI thread: a utility that does not take the answer must not stall it.
+    platform::postToWindowLater(quikora::kUtilityName,
+                                {message, wParam, static_cast<std::int64_t>(wParam), false, {}});
 }
 
 void QuikoraCommands::runFeatureCommand(std::uint64_t command)

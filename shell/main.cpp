@@ -52,6 +52,10 @@ int main(int argc, char** argv)
 
     SingleInstance instance;
     if (!instance.acquire()) {
+        if (!instance.heldElsewhere()) {
+            std::fprintf(stderr, "Tavrin Lumo cannot start: %s\n", qPrintable(instance.errorString()));
+            return 1;
+        }
         std::printf("Tavrin Lumo is already running\n");
         std::printf(SingleInstance::showRunningInstance() ? "Find Tavrin Lumo window \n"
                                                           : "Do not find Tavrin Lumo window\n");

@@ -8,6 +8,12 @@
 #include <unistd.h>
 
 namespace update_client {
+namespace {
+
+// The updater's quit request.
+constexpr std::uint32_t kUpdaterQuitMessage = platform::kWmUser + 15;
+
+} // namespace
 
 StartUpdateExeThread::StartUpdateExeThread(std::atomic<platform::PortHandle>& updaterWindow,
                                            QString updaterProgram, QString installFolder, QObject* parent)
@@ -16,9 +22,43 @@ StartUpdateExeThread::StartUpdateExeThread(std::atomic<platform::PortHandle>& up
 {
 }
 
+std::atomic<int> StartUpdateExeThread::s_running{0};
+
+void StartUpdateExeThread::abandon()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_abandoned = true;
+}
+
+bool StartUpdateExeThread::handOver(platform::PortHandle handle)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_abandoned) {
+            m_updaterWindow.store(handle);
+            return true;
+        }
+    }
+    platform::portSend(handle, {kUpdaterQuitMessage, 0, 0, false, {}}, std::chrono::seconds(2));
+    return false;
+}
+
 void StartUpdateExeThread::run()
 {
-    if (m_updaterWindow.load() != 0) {
+    ++s_running;
+    startUpdater();
+    --s_running;
+}
+
+void StartUpdateExeThread::startUpdater()
+{
+    bool known = false;
+    {
+        // Once abandoned, the client's handle may be gone with the client.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        known = !m_abandoned && m_updaterWindow.load() != 0;
+    }
+    if (known) {
         emit UpdateExeLauchedSucceed(true);
         return;
     }
@@ -46,8 +86,7 @@ void StartUpdateExeThread::run()
         emit UpdateExeLauchedSucceed(false);
         return;
     }
-    m_updaterWindow.store(*handle);
-    emit UpdateExeLauchedSucceed(true);
+    emit UpdateExeLauchedSucceed(handOver(*handle));
 }
 
 } // namespace update_client

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 
 namespace update_client {
 
@@ -25,6 +26,12 @@ public:
 
     // How long the updater may take to print its handle.
     void setHandleTimeout(std::chrono::milliseconds limit) { m_handleTimeout = limit; }
+    // Thread-safe and never waits: the client no longer wants this updater. From now on this
+    // thread leaves `updaterWindow` alone and asks the updater to quit itself once its handle
+    // comes (or ends it when none comes), so nobody has to wait for a start still under way.
+    void abandon();
+    // Start-ups under way in this process, abandoned ones included.
+    static int running() { return s_running.load(); }
 
 signals:
     void UpdateExeLauchedSucceed(bool ok);
@@ -33,6 +40,13 @@ protected:
     void run() override;
 
 private:
+    void startUpdater();
+    // True when the handle went to the client, false when this thread asked the updater to quit.
+    bool handOver(platform::PortHandle handle);
+
+    static std::atomic<int> s_running;
+    std::mutex m_mutex;
+    bool m_abandoned = false;
     std::atomic<platform::PortHandle>& m_updaterWindow;
     const QString m_program;
     const QString m_installFolder;

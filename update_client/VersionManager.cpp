@@ -57,8 +57,23 @@ VersionManager::~VersionManager()
     // The notifiers watch the port's descriptors: they go before the port closes them.
     delete m_listenNotifier;
     delete m_wakeNotifier;
-    if (m_starter && !m_starter->wait(std::chrono::milliseconds(kStarterLimit).count() + 1000))
-        std::fprintf(stderr, "The updater's start-up did not end\n");
+    letStarterGo();
+}
+
+void VersionManager::letStarterGo()
+{
+    if (!m_starter)
+        return;
+    StartUpdateExeThread* starter = m_starter;
+    m_starter = nullptr;
+    starter->abandon();
+    disconnect(starter, nullptr, this, nullptr);
+    // It ends by itself within its limit and quits the updater it started; at program exit the
+    // updater notices that its parent is gone.
+    starter->setParent(nullptr);
+    connect(starter, &QThread::finished, starter, &QObject::deleteLater);
+    if (!starter->isRunning())
+        starter->deleteLater(); // safe when finished() did the same meanwhile
 }
 
 platform::PortHandle VersionManager::replyPort() const
@@ -216,9 +231,9 @@ void VersionManager::onSigCancelDownload()
 
 void VersionManager::quitUpdater()
 {
-    // An updater still starting would be left behind, waiting for requests for ever.
-    if (m_starter)
-        m_starter->wait(std::chrono::milliseconds(kStarterLimit).count() + 1000);
+    // An updater still starting is not waited for: its starter quits it once it can be reached.
+    if (m_starter && m_starter->isRunning())
+        letStarterGo();
     const platform::PortHandle updater = m_updaterWindow.exchange(0);
     if (updater != 0)
         platform::portSend(updater, {kMsgQuit, 0, 0, false, {}}, kSendTimeout);

@@ -49,8 +49,8 @@ public:
 
     // Asks the updater for the package of the new version; old packages go first.
     void downloadNewVersion();
-    // Tells the updater to quit (waiting for one still starting) and forgets it; at application
-    // quit too.
+    // Tells the updater to quit and forgets it, without waiting: one still starting is quit by
+    // its start-up as soon as it answers. At application quit too.
     void quitUpdater();
 
     // The updater's private work folder, where its packages and unpack folders are.
@@ -77,6 +77,8 @@ private:
     void onVersionReply(const std::string& version);
     void onPackageDownloaded();
     void ensureStarter();
+    // Hands a running start-up over to itself (it quits the updater it started) and forgets it.
+    void letStarterGo();
     void postVersionQuery();
     void showConfirm(int mode);
 

@@ -7,6 +7,7 @@
 #include "Package.h"
 #include "PackageDownloadingWgt.h"
 #include "PatchwellTestSupport.h"
+#include "StartUpdateExeThread.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <signal.h>
+#include <sstream>
 
 namespace update_client {
 namespace {
@@ -58,6 +62,7 @@ protected:
         m_manager = std::make_unique<VersionManager>(nullptr, QStringLiteral(LUMO_APP_DIR "/Patchwell"),
                                                      QString::fromStdString(m_home.path() + "/install/"));
         ASSERT_NE(m_manager->replyPort(), 0u);
+        m_replyPorts.push_back(platform::portPath(m_manager->replyPort()));
     }
 
     void TearDown() override
@@ -67,6 +72,9 @@ protected:
         m_manager->quitUpdater();
         EXPECT_TRUE(patchwell::test::waitUntil([&] { return !portAlive(updater); }));
         m_manager.reset();
+        // Start-ups let go of quit their updaters themselves.
+        EXPECT_TRUE(patchwell::test::waitUntil([] { return StartUpdateExeThread::running() == 0; }));
+        EXPECT_TRUE(patchwell::test::waitUntil([&] { return updaterPorts() == 0; }));
     }
 
     // Offers version 1.0.41 with a package holding one file, under the checksum given (its own
@@ -83,7 +91,20 @@ protected:
                       "\n");
     }
 
+    // Ports in the runtime directory other than the reply ports of our managers.
+    int updaterPorts() const
+    {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(m_home.path() + "/XDG_RUNTIME_DIR")) {
+            const std::string name = entry.path().filename().string();
+            count += name.rfind("lumo-port-", 0) == 0 &&
+                     std::find(m_replyPorts.begin(), m_replyPorts.end(), entry.path()) == m_replyPorts.end();
+        }
+        return count;
+    }
+
     std::unique_ptr<VersionManager> m_manager;
+    std::vector<std::string> m_replyPorts;
 };
 
 TEST_F(VersionManagerTest, AnEmptyVersionReplyDoesNothing)
@@ -206,6 +227,52 @@ TEST_F(VersionManagerTest, QuittingWhileTheUpdaterStartsLeavesNoUpdaterBehind)
     manager.CheckExistNewVersion();
     manager.quitUpdater();
     EXPECT_TRUE(patchwell::test::waitUntil([&] { return fs::exists(log) && updaterPorts() == 0; }));
+}
+
+// The update button, "Cancel" and quitting while updaters are still starting: none of them waits
+// for an updater to answer, and every updater started is quit once it does.
+TEST_F(VersionManagerTest, NothingWaitsForAnUpdaterStillStartingAndNoneStaysBehind)
+{
+    const std::string pids = m_home.path() + "/pids.txt";
+    const std::string gate = m_home.path() + "/gate";
+    const std::string wrapper = m_home.path() + "/slow-updater";
+    writeFile(wrapper, "#!/bin/sh\necho $$ >> \"" + pids + "\"\nwhile [ ! -e \"" + gate +
+                           "\" ]; do sleep 0.05; done\nexec \"" LUMO_APP_DIR "/Patchwell\" \"$@\"\n");
+    fs::permissions(wrapper, fs::perms::owner_all);
+    const auto started = [&] {
+        std::vector<pid_t> list;
+        std::istringstream lines(readFile(pids));
+        for (std::string line; std::getline(lines, line);)
+            list.push_back(std::stoi(line));
+        return list;
+    };
+    const auto alive = [](pid_t pid) { return ::kill(pid, 0) == 0; };
+    {
+        VersionManager manager(nullptr, QString::fromStdString(wrapper),
+                               QString::fromStdString(m_home.path() + "/install/"));
+        manager.onUpdateBtnClicked();
+        ASSERT_TRUE(patchwell::test::waitUntil([&] { return started().size() == 1; }));
+        manager.onUpdateBtnClicked(); // a fresh updater while the first is still starting
+        ASSERT_TRUE(patchwell::test::waitUntil([&] { return started().size() == 2; }));
+        manager.downloadingWindow()->cancelButton()->click();
+        manager.CheckExistNewVersion();
+        ASSERT_TRUE(patchwell::test::waitUntil([&] { return started().size() == 3; }));
+    } // quitting
+    // Had anything waited for them, their start-ups would have given up and ended them by now.
+    for (const pid_t pid : started())
+        EXPECT_TRUE(alive(pid)) << pid;
+
+    writeFile(gate, "");
+    for (const pid_t pid : started())
+        EXPECT_TRUE(patchwell::test::waitUntil([&] { return !alive(pid); })) << pid;
+    EXPECT_TRUE(patchwell::test::waitUntil([&] {
+        for (const auto& entry : fs::directory_iterator(m_home.path() + "/XDG_RUNTIME_DIR")) {
+            if (entry.path().filename().string().rfind("lumo-port-", 0) == 0 &&
+                entry.path() != platform::portPath(m_manager->replyPort()))
+                return false;
+        }
+        return true;
+    }));
 }
 
 TEST(DeleteOldPackages, RemovesTheUpdatersDownloadsAndNothingElse)

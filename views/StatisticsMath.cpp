@@ -144,8 +144,10 @@ int axisTop(int largestMinutes)
 {
     if (largestMinutes < 1)
         return kEmptyAxisTop;
-    // At or above the largest value, so the tallest bar always fits under the top line.
-    return (largestMinutes + kAxisStep - 1) / kAxisStep * kAxisStep;
+    // At or above the largest value, so the tallest bar always fits under the top line; a
+    // value past any real day (an edited record) tops out at the last step an int holds.
+    const qint64 top = (static_cast<qint64>(largestMinutes) + kAxisStep - 1) / kAxisStep * kAxisStep;
+    return static_cast<int>(std::min<qint64>(top, kLargestAxisTop));
 }
 
 int barWidth(int count)
@@ -164,7 +166,7 @@ QList<int> gridLines(int axisTopMinutes)
     // Every line, 480 minutes too: leaving one out labelled the axis unevenly (0, 4, 12).
     QList<int> lines;
     for (int i = 0; i <= 3; ++i)
-        lines.append(axisTopMinutes * i / 3);
+        lines.append(static_cast<int>(static_cast<qint64>(axisTopMinutes) * i / 3));
     return lines;
 }
 

@@ -15,6 +15,7 @@ constexpr int kDialMaximum = 1440;
 constexpr int kDefaultWorkLimit = 480; // minutes; the limit of every page but today's
 constexpr int kEmptyAxisTop = 540;     // minutes
 constexpr int kAxisStep = 180;         // minutes
+constexpr int kLargestAxisTop = 2147483647 / kAxisStep * kAxisStep;
 
 // good × 100 ÷ (good + bad), truncated; -1 when a value is negative or both are 0.
 int dayScore(int good, int bad);

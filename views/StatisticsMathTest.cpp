@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace views::statistics {
 namespace {
 
@@ -193,6 +195,13 @@ TEST(StatisticsMathTest, ChartAxisGridAndLabels)
     // Evenly labelled, the line at 480 included (0, 4, 8, 12 hours, not 0, 4, 12).
     EXPECT_EQ(gridLines(720), (QList<int>{0, 240, 480, 720}));
     EXPECT_EQ(gridLines(1440), (QList<int>{0, 480, 960, 1440}));
+    // An edited record's largest values: the axis and its lines stay in range and in order.
+    for (const int largest : {std::numeric_limits<int>::max(), kLargestAxisTop + 1, kLargestAxisTop}) {
+        SCOPED_TRACE(largest);
+        EXPECT_EQ(axisTop(largest), kLargestAxisTop);
+        EXPECT_EQ(gridLines(axisTop(largest)),
+                  (QList<int>{0, kLargestAxisTop / 3, kLargestAxisTop / 3 * 2, kLargestAxisTop}));
+    }
     EXPECT_EQ(barWidth(7), 23);
     EXPECT_EQ(barWidth(30), 10);
     QList<int> labelled;

@@ -233,14 +233,28 @@ bool LocalSocketServer::acceptWaiting(std::string* error)
             ::close(fd);
             continue;
         }
-        // The oldest has had the longest time; the newcomer gets its chance.
-        if (m_pending.size() >= m_options.maxPending)
-            drop(0);
         if (!watch(m_pollFd, fd)) {
             ::close(fd);
             continue;
         }
+        // Most clients send their whole request at once: read it now, so a flood of others
+        // cannot push it out before it is served.
         m_pending.push_back({fd, m_options.clock() + m_options.requestTimeout, {}});
+        if (!readFrom(m_pending.back())) {
+            drop(m_pending.size() - 1);
+            continue;
+        }
+        if (m_pending.size() <= m_options.maxPending)
+            continue;
+        // The oldest client still sending has had the longest time; the newcomer gets its chance.
+        const auto sending =
+            std::find_if(m_pending.begin(), m_pending.end(), [](const Pending& p) { return !p.complete; });
+        if (sending != m_pending.end()) {
+            drop(static_cast<std::size_t>(sending - m_pending.begin()));
+            continue;
+        }
+        // Every one is complete: serve them first, the rest wait in the listen queue.
+        return true;
     }
 }
 

@@ -53,7 +53,8 @@ public:
     struct Options {
         // Time a client has from being accepted to the last byte of its request.
         std::chrono::milliseconds requestTimeout{1000};
-        // Clients still sending; when one more comes, the oldest is dropped.
+        // Clients still sending; when one more comes, the oldest of them is dropped. A client
+        // whose request is whole when it is accepted is served, never dropped.
         std::size_t maxPending = 32;
         Clock clock; // steady_clock by default
     };

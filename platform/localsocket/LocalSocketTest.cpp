@@ -111,6 +111,31 @@ TEST(LocalSocketTest, TheOldestPendingClientMakesRoomForANewOne)
     EXPECT_EQ(f.server.pendingCount(), 2u);
 }
 
+// A flood of clients that connect and say nothing must not push out one that sent its whole
+// request at once.
+TEST(LocalSocketTest, AFloodOfSilentClientsDoesNotLoseAWholeRequest)
+{
+    Fixture f(4);
+    f.client("");
+    f.client("go!!");
+    for (int i = 0; i < 40; ++i)
+        f.client("");
+    f.server.handleReady();
+    EXPECT_EQ(f.requests, std::vector<std::string>{"go!!"});
+    EXPECT_LE(f.server.pendingCount(), 4u);
+
+    // A flood of whole requests is served in the order it came, some rounds at a time.
+    Fixture g(4);
+    std::vector<std::string> sent;
+    for (int i = 0; i < 30; ++i) {
+        sent.push_back(std::to_string(1000 + i));
+        g.client(sent.back().c_str());
+    }
+    for (int round = 0; round < 30 && g.requests.size() < sent.size(); ++round)
+        g.server.handleReady();
+    EXPECT_EQ(g.requests, sent);
+}
+
 TEST(LocalSocketTest, ClosingLeavesASocketFileThatIsNoLongerOurs)
 {
     test::TempDir dir;

@@ -133,9 +133,9 @@ std::string portPath(PortHandle handle)
     return directory + name;
 }
 
-bool portPost(PortHandle target, const PortMessage& message)
+bool portPost(PortHandle target, const PortMessage& message, std::chrono::milliseconds timeout)
 {
-    const int fd = connectPort(target, std::chrono::seconds(2));
+    const int fd = connectPort(target, timeout);
     if (fd < 0)
         return false;
     const bool ok = writeMessage(fd, message, false);

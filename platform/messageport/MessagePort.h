@@ -44,8 +44,10 @@ constexpr std::size_t kMaxPortPayload = 1 << 20;
 // Path of the socket behind a handle; empty when there is no runtime directory.
 std::string portPath(PortHandle handle);
 
-// Queues a message for the port's loop. False when the port cannot be reached.
-bool portPost(PortHandle target, const PortMessage& message);
+// Queues a message for the port's loop. False when the port cannot be reached within the
+// time-out (a port whose queue of connections is full is waited for that long).
+bool portPost(PortHandle target, const PortMessage& message,
+              std::chrono::milliseconds timeout = std::chrono::seconds(2));
 
 // Delivers a message and waits for the handler's result; nothing when the port
 // cannot be reached, refuses the message or does not answer within the time-out.

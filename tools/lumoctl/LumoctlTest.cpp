@@ -1,3 +1,4 @@
+#include "LocalSocket.h"
 #include "LumoctlArguments.h"
 #include "QuikoraCommands.h"
 #include "QuikoraMessages.h"
@@ -8,7 +9,11 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
+#include <atomic>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -331,6 +336,40 @@ TEST_F(LumoctlProgram, OneRunAtATimeHoldsTheUtilityName)
     EXPECT_EQ(secondOutcome.exitCode, kExitDone) << secondErr << secondOutcome.err;
     EXPECT_EQ(secondOutcome.out, "done\n");
     EXPECT_EQ(app.status(), 0x2122u);
+}
+
+// Another program of the same user keeps connecting to the app and saying nothing, as fast as
+// it can: the command and its answer still get through within the time-out.
+TEST_F(LumoctlProgram, AFloodOfSilentConnectionsDoesNotLoseTheCommand)
+{
+    FakeApp app(true);
+    sockaddr_un address;
+    ASSERT_TRUE(platform::localAddress(platform::portPath(platform::findWindow(kAppName)), &address));
+    std::atomic<bool> flooding{true};
+    std::atomic<int> connections{0};
+    std::thread flood([&] {
+        std::deque<int> open;
+        while (flooding.load()) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+                ++connections;
+            open.push_back(fd);
+            if (open.size() > 400) {
+                ::close(open.front());
+                open.pop_front();
+            }
+        }
+        for (const int fd : open)
+            ::close(fd);
+    });
+    ASSERT_TRUE(waitUntil([&] { return connections.load() > 200; }));
+    const Outcome first = run({"--timeout", "30", "rest", "off"});
+    const Outcome second = run({"--timeout", "30", "status"});
+    flooding.store(false);
+    flood.join();
+    EXPECT_EQ(first.exitCode, kExitDone) << first.err;
+    EXPECT_EQ(second.exitCode, kExitDone) << second.err;
+    EXPECT_EQ(second.out, "rest: off\ndistance: off\nposture: on\nattention: off\n");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -128,6 +129,13 @@ private:
     platform::PortHandle m_handle;
 };
 
+// What is left until the deadline, at least a moment so a last try is still made.
+std::chrono::milliseconds timeLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return std::max(left, std::chrono::milliseconds(1));
+}
+
 int printAnswer(const platform::PortMessage& answer)
 {
     if (answer.message == kMsgStatus) {
@@ -147,7 +155,7 @@ int run(const Request& request)
 {
     const auto timeout = std::chrono::seconds(request.timeoutSeconds);
     const char* const notRunning = "TavrinLumo is not running";
-    if (platform::findWindow(kAppName) == 0)
+    if (platform::findWindow(kAppName, timeout) == 0)
         return fail(kExitNotRunning, notRunning);
 
     std::vector<platform::PortMessage> inbox;
@@ -172,7 +180,7 @@ int run(const Request& request)
     }
     // Only another program can hold the name now; give it a moment to let go.
     const auto nameDeadline = Clock::now() + timeout;
-    while (platform::findWindow(kUtilityName) != 0) {
+    while (platform::findWindow(kUtilityName, timeLeft(nameDeadline)) != 0) {
         if (g_interrupted)
             return kExitInterrupted;
         if (Clock::now() >= nameDeadline)
@@ -183,10 +191,21 @@ int run(const Request& request)
         return fail(kExitFailed, error);
     NameHold hold(port.handle());
 
-    const platform::PortHandle app = platform::findWindow(kAppName);
-    const auto post = [app](std::uint32_t message, std::uint64_t wParam) {
-        return app != 0 &&
-               platform::portPost(app, {message, wParam, static_cast<std::int64_t>(wParam), false, {}});
+    // The app drops clients when many connect at once, so a post that did not get through is
+    // tried again while the app is there and time is left.
+    const auto postDeadline = Clock::now() + timeout;
+    const auto post = [&postDeadline](std::uint32_t message, std::uint64_t wParam) {
+        for (;;) {
+            const platform::PortHandle app = platform::findWindow(kAppName, timeLeft(postDeadline));
+            if (app == 0)
+                return false;
+            if (platform::portPost(app, {message, wParam, static_cast<std::int64_t>(wParam), false, {}},
+                                   timeLeft(postDeadline)))
+                return true;
+            if (g_interrupted || Clock::now() >= postDeadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     };
     if (!post(request.message, request.wParam))
         return fail(kExitNotRunning, notRunning);

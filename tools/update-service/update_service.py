@@ -12,6 +12,7 @@
       ROOT/versions.json    list of raw bodies; the n-th version query gets the n-th, the last repeats
       ROOT/packages/TOKEN   package files served for "/app/tavrin-lumo/api/versions/TOKEN"
       ROOT/redirects.json   optional {"token": "other token"}, answered with a 302
+      ROOT/endless.json     optional ["token", ...]: answered with zeros, no length, until the client stops
       The chosen port is written to ROOT/port; each request path is appended to ROOT/requests.log.
       The server ends by itself after five minutes at the latest.
 """
@@ -77,12 +78,26 @@ class Service:
                     redirects = service.load("redirects.json", {})
                     if token in redirects:
                         return self.reply(302, headers=[("Location", PREFIX + redirects[token])])
+                    if token in service.load("endless.json", []):
+                        return self.endless()
                     package = os.path.join(service.root, "packages", token)
                     if "/" in token or not os.path.isfile(package):
                         return self.reply(404)
                     with open(package, "rb") as f:
                         return self.reply(200, f.read(), [("Content-Type", "application/zip")])
                 return self.reply(404)
+
+            def endless(self):
+                self.send_response(200)
+                self.send_header("Content-Type", "application/zip")
+                self.end_headers()
+                self.close_connection = True
+                chunk = bytes(64 * 1024)
+                try:
+                    while True:
+                        self.wfile.write(chunk)
+                except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+                    pass
 
             def log_message(self, *args):
                 pass
