@@ -122,7 +122,9 @@ dpkg-deb --field "$deb" Depends Recommends
 
 step "lintian"
 lintian_ok=1
-lintian --fail-on error "$deb" >"$work/lintian.txt" 2>&1 || lintian_ok=0
+# lintian leaves its ELF cache behind in TMPDIR: give it one inside the work folder.
+mkdir -p "$work/lintian-tmp"
+TMPDIR="$work/lintian-tmp" lintian --fail-on error "$deb" >"$work/lintian.txt" 2>&1 || lintian_ok=0
 grep -v 'running with root privileges' "$work/lintian.txt" || true
 ((lintian_ok)) || fail "lintian reports errors"
 
