@@ -61,6 +61,7 @@ const Entry kKeys[] = {
     {"updateServiceUrl", Type::String},
     {"updateCaBundle", Type::String},
     {"admin/skipFirstRun", Type::Bool},
+    {"interfaceLanguage", Type::Int, 0, 2},
 };
 
 // Indexed by ProfileKey: the stems of the per-mode keys.

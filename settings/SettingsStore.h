@@ -44,6 +44,8 @@ enum class Key {
     UpdateCaBundle,
     // Set by an administrator in the system-wide file: start without the first-run questions.
     AdminSkipFirstRun,
+    // The interface language: 0 follows the desktop, 1 Chinese, 2 English; read at start.
+    InterfaceLanguage,
     Count
 };
 

@@ -130,6 +130,7 @@ const OtherCase kOtherCases[] = {
     {Key::UpdateServiceUrl, "updateServiceUrl", QStringLiteral("https://127.0.0.1:8443")},
     {Key::UpdateCaBundle, "updateCaBundle", QStringLiteral("/tmp/ca.pem")},
     {Key::AdminSkipFirstRun, "admin/skipFirstRun", true},
+    {Key::InterfaceLanguage, "interfaceLanguage", 2},
 };
 
 void writeVariant(SettingsStore& store, Key key, const QVariant& value)

@@ -37,7 +37,7 @@ Registration::Registration(const char* name, const char* state, BuildWindow buil
 void setUpApplication()
 {
     resources::initResources();
-    resources::installTranslationAndFonts(QStringLiteral(LUMO_APP_DIR));
+    resources::installTranslationAndFonts(QStringLiteral(LUMO_APP_DIR), true);
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
 }
 
