@@ -14,9 +14,14 @@ bool validKind(int kind)
 }
 } // namespace
 
-SoundEffectVoicePlayer::SoundEffectVoicePlayer(const QString& applicationDir, QObject* parent)
-    : QObject(parent), m_applicationDir(applicationDir)
+SoundEffectVoicePlayer::SoundEffectVoicePlayer(const QString& applicationDir, bool chinese, QObject* parent)
+    : QObject(parent), m_folder(folder(applicationDir, chinese))
 {
+}
+
+QString SoundEffectVoicePlayer::folder(const QString& applicationDir, bool chinese)
+{
+    return applicationDir + (chinese ? "/Resources/audio/" : "/Resources/audio/en/");
 }
 
 QString SoundEffectVoicePlayer::fileName(bool adult, int kind)
@@ -35,8 +40,7 @@ const QSoundEffect* SoundEffectVoicePlayer::effect(bool adult, int kind)
     QSoundEffect*& effect = (adult ? m_adult : m_child)[kind - 1];
     if (!effect) {
         effect = new QSoundEffect(this);
-        effect->setSource(
-            QUrl::fromLocalFile(m_applicationDir + "/Resources/audio/" + fileName(adult, kind)));
+        effect->setSource(QUrl::fromLocalFile(m_folder + fileName(adult, kind)));
     }
     return effect;
 }

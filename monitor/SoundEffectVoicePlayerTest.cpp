@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace monitor::test {
 
 namespace {
@@ -24,16 +26,24 @@ TEST(SoundEffectVoicePlayer, OneFilePerModeAndKindUnderTheAudioFolder)
     ASSERT_TRUE(sound.waitReady());
     platform::test::ScopedEnv server("PULSE_SERVER", sound.server);
     QCoreApplication app(argc, argv);
-    SoundEffectVoicePlayer player("/opt/lumo");
+    SoundEffectVoicePlayer player("/opt/lumo", true);
 
     const char* expected[2][4] = {
         {"childRest.wav", "childDistance.wav", "childPosture.wav", "childAttention.wav"},
         {"adultRest.wav", "adultDistance.wav", "adultPosture.wav", "adultAttention.wav"}};
-    for (bool adult : {false, true}) {
-        for (int kind = 1; kind <= 4; ++kind) {
-            SCOPED_TRACE(kind);
-            EXPECT_EQ(player.effect(adult, kind)->source(),
-                      QUrl::fromLocalFile(QString("/opt/lumo/Resources/audio/") + expected[adult][kind - 1]));
+    // The Chinese set where it always was; the English interface plays the English set.
+    SoundEffectVoicePlayer english("/opt/lumo", false);
+    const struct {
+        SoundEffectVoicePlayer* player;
+        const char* folder;
+    } languages[] = {{&player, "/opt/lumo/Resources/audio/"}, {&english, "/opt/lumo/Resources/audio/en/"}};
+    for (const auto& language : languages) {
+        for (bool adult : {false, true}) {
+            for (int kind = 1; kind <= 4; ++kind) {
+                SCOPED_TRACE(std::string(language.folder) + std::to_string(kind));
+                EXPECT_EQ(language.player->effect(adult, kind)->source(),
+                          QUrl::fromLocalFile(QString(language.folder) + expected[adult][kind - 1]));
+            }
         }
     }
     EXPECT_EQ(player.effect(true, 0), nullptr);

@@ -51,14 +51,17 @@ const QList<FontStandIn>& fontStandIns()
     return standIns;
 }
 
-bool installTranslationAndFonts(const QString& appDir)
+bool installTranslationAndFonts(const QString& appDir, bool chinese)
 {
-    auto* translator = new QTranslator(QCoreApplication::instance());
-    const bool translated = translator->load(appDir + QStringLiteral("/languages/zh_CN.qm"));
-    if (translated) {
-        QCoreApplication::installTranslator(translator);
-    } else {
-        delete translator;
+    bool translated = false;
+    if (chinese) {
+        auto* translator = new QTranslator(QCoreApplication::instance());
+        translated = translator->load(appDir + QStringLiteral("/languages/zh_CN.qm"));
+        if (translated) {
+            QCoreApplication::installTranslator(translator);
+        } else {
+            delete translator;
+        }
     }
 
     for (const char* file : kDesignFontFiles) {

@@ -17,10 +17,11 @@ struct FontStandIn {
 };
 const QList<FontStandIn>& fontStandIns();
 
-// Loads <appDir>/languages/zh_CN.qm into the application, adds the interface's own font files when
-// they are there, and maps the families the style sheets name onto installed free fonts. A missing
-// translation leaves the English source texts; a missing font file is passed over in silence.
-// Needs the QGuiApplication. Returns whether the translation was loaded.
-bool installTranslationAndFonts(const QString& appDir);
+// For a Chinese interface loads <appDir>/languages/zh_CN.qm into the application; adds the
+// interface's own font files when they are there, and maps the families the style sheets name onto
+// installed free fonts. An English interface, or a missing translation, keeps the English source
+// texts; a missing font file is passed over in silence. Needs the QGuiApplication. Returns whether
+// the translation was loaded.
+bool installTranslationAndFonts(const QString& appDir, bool chinese);
 
 } // namespace resources

@@ -136,7 +136,7 @@ TEST_F(AppResourcesTest, LoadingAnimationHasSeveralFrames)
 TEST_F(AppResourcesTest, DesignFontFamiliesResolveToInstalledStandIns)
 {
     platform::test::TempDir appDir;
-    EXPECT_FALSE(installTranslationAndFonts(QString::fromStdString(appDir.path())));
+    EXPECT_FALSE(installTranslationAndFonts(QString::fromStdString(appDir.path()), true));
 
     const QStringList installed = QFontDatabase().families();
     for (const FontStandIn& standIn : fontStandIns()) {
@@ -159,11 +159,13 @@ TEST_F(AppResourcesTest, TranslationIsLoadedFromTheLanguagesFolderOrLeftOut)
     const struct {
         const char* what;
         const char* qmFrom; // nullptr: no file
+        bool chinese;
         bool loaded;
     } cases[] = {
-        {"missing", nullptr, false},
-        {"corrupt", LUMO_TEST_DATA_DIR "/sample_zh_CN.ts", false},
-        {"good", LUMO_SAMPLE_QM, true},
+        {"missing", nullptr, true, false},
+        {"corrupt", LUMO_TEST_DATA_DIR "/sample_zh_CN.ts", true, false},
+        {"good", LUMO_SAMPLE_QM, true, true},
+        {"good, English interface", LUMO_SAMPLE_QM, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,7 +175,7 @@ TEST_F(AppResourcesTest, TranslationIsLoadedFromTheLanguagesFolderOrLeftOut)
             ASSERT_TRUE(QDir().mkpath(dir + "/languages"));
             ASSERT_TRUE(QFile::copy(QString::fromUtf8(c.qmFrom), dir + "/languages/zh_CN.qm"));
         }
-        EXPECT_EQ(installTranslationAndFonts(dir), c.loaded);
+        EXPECT_EQ(installTranslationAndFonts(dir, c.chinese), c.loaded);
         EXPECT_EQ(QCoreApplication::translate("AppResourcesTest", "Exit app"),
                   c.loaded ? translated : exitApp);
         qDeleteAll(app().findChildren<QTranslator*>());

@@ -66,6 +66,7 @@ const Entry kKeys[] = {
     {"admin/skipFirstRun", Type::Bool},
     {"headWidthFactor_Adult", Type::Real, 0, 0, 0.6, 1.6},
     {"headWidthFactor_Child", Type::Real, 0, 0, 0.6, 1.6},
+    {"interfaceLanguage", Type::Int, 0, 2},
 };
 
 // Indexed by ProfileKey: the stems of the per-mode keys.

@@ -49,6 +49,8 @@ enum class Key {
     // The user's head width against the built-in one, set by the posture guide's calibration.
     HeadWidthFactorAdult,
     HeadWidthFactorChild,
+    // The interface language: 0 follows the desktop, 1 Chinese, 2 English; read at start.
+    InterfaceLanguage,
     Count
 };
 

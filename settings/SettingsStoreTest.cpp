@@ -133,6 +133,7 @@ const OtherCase kOtherCases[] = {
     {Key::AdminSkipFirstRun, "admin/skipFirstRun", true},
     {Key::HeadWidthFactorAdult, "headWidthFactor_Adult", 1.125},
     {Key::HeadWidthFactorChild, "headWidthFactor_Child", 0.875},
+    {Key::InterfaceLanguage, "interfaceLanguage", 2},
 };
 
 void writeVariant(SettingsStore& store, Key key, const QVariant& value)

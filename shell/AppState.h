@@ -12,7 +12,7 @@ struct AppState {
 
     // <AppConfigLocation>, holds record.json.
     QString dataDirectory;
-    // Always true: pop-ups time and lay themselves out for Chinese.
+    // The interface language chosen at start; pop-ups time and lay themselves out by it.
     bool uiLanguageChinese = true;
 
     // From the command line.

@@ -1,6 +1,7 @@
 #include "EngineHost.h"
 
 #include "AnalysisContext.h"
+#include "AppState.h"
 #include "CallWatch.h"
 #include "Clock.h"
 #include "ConsoleDisplay.h"
@@ -22,7 +23,7 @@ EngineHost::EngineHost(const QString& applicationDirectory, const QString& recor
       m_sessionLock(platform::createSessionLock()), m_soundProbe(platform::createSoundActivityProbe()),
       m_popups(views::createReminderPopups(*m_sessionLock, window))
 {
-    m_voice = new monitor::SoundEffectVoicePlayer(applicationDirectory, this);
+    m_voice = new monitor::SoundEffectVoicePlayer(applicationDirectory, appState().uiLanguageChinese, this);
     platform::SessionLock* lock = m_sessionLock.get();
     platform::SoundActivityProbe* sound = m_soundProbe.get();
     monitor::MonitorController::Services services{monitor::systemClock(),

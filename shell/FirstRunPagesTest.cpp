@@ -209,6 +209,8 @@ TEST_F(FirstRunPagesTest, EachViewerShowsItsDocumentReadAsUtf8)
         {1, true, "Other Agreements", "ElseAgreement.html",
          "MoveNet SinglePose Lightning，版权所有 Google LLC"},
         {2, true, "Privacy Policy", "PrivacyAgreement.html", "摄像头的图像只在您的电脑上"},
+        {1, false, "Other Agreements", "ElseAgreement_en.html", "own licence is the “Software License"},
+        {2, false, "Privacy Policy", "PrivacyAgreement_en.html", "never saved to disk"},
     };
     for (const auto& c : cases) {
         appState().uiLanguageChinese = c.chinese;
@@ -239,17 +241,20 @@ TEST_F(FirstRunPagesTest, EachViewerShowsItsDocumentReadAsUtf8)
 TEST_F(FirstRunPagesTest, ThePrivacyPolicyOpensTheInstalledDocumentUnlessAWebAddressIsSet)
 {
     const QUrl local = QUrl::fromLocalFile(QStringLiteral("/opt/lumo/Resources/html/PrivacyAgreement.html"));
+    const QUrl english =
+        QUrl::fromLocalFile(QStringLiteral("/opt/lumo/Resources/html/PrivacyAgreement_en.html"));
     const struct {
         bool chinese;
         const char* configured;
         QUrl expected;
     } cases[] = {
         {true, "https://example.org/privacy", local},
-        {false, "", local},
+        {true, "", local},
+        {false, "", english},
         {false, "https://example.org/privacy", QUrl(QStringLiteral("https://example.org/privacy"))},
-        {false, "file:///etc/passwd", local},
-        {false, "javascript:alert(1)", local},
-        {false, "/opt/other.html", local},
+        {false, "file:///etc/passwd", english},
+        {false, "javascript:alert(1)", english},
+        {false, "/opt/other.html", english},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.expected,

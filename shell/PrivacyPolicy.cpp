@@ -10,7 +10,9 @@ namespace shell {
 
 QUrl privacyPolicyUrl(const QString& appDir, bool chinese, const QString& configured)
 {
-    const QUrl local = QUrl::fromLocalFile(appDir + QStringLiteral("/Resources/html/PrivacyAgreement.html"));
+    const QUrl local =
+        QUrl::fromLocalFile(appDir + (chinese ? QStringLiteral("/Resources/html/PrivacyAgreement.html")
+                                              : QStringLiteral("/Resources/html/PrivacyAgreement_en.html")));
     if (chinese)
         return local;
     // Only web addresses: a configured value must not make the desktop run or open anything else.

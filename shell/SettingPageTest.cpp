@@ -4,6 +4,7 @@
 #include "SettingPage.h"
 
 #include "AnalysisContext.h"
+#include "AppState.h"
 #include "AutoStart.h"
 #include "FakePowerSource.h"
 #include "FeatureSwitches.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -374,6 +376,29 @@ TEST_F(SettingPageTest, TheSystemPanelsBoxesStoreTheirSettingAndTellTheirWatcher
         EXPECT_EQ(1, told.count()) << c.key;
         model().*c.field = true;
     }
+}
+
+TEST_F(SettingPageTest, TheLanguageRowShowsTheStoredChoiceAndStoresTheNextStartsLanguage)
+{
+    store().setValue(QStringLiteral("interfaceLanguage"), 1);
+    page->onBtnSystemSettingsToggled();
+    auto* combo = page->systemSettings()->findChild<QComboBox*>(QStringLiteral("comboBoxLanguage"));
+    ASSERT_NE(nullptr, combo);
+    EXPECT_EQ(combo->currentText(), QString::fromUtf8("中文"));
+    const bool running = appState().uiLanguageChinese;
+    const struct {
+        const char* item;
+        int stored;
+    } cases[] = {{"English", 2}, {"Follow the desktop", 0}, {"中文", 1}};
+    for (const auto& c : cases) {
+        const int index = combo->findText(QString::fromUtf8(c.item));
+        ASSERT_GE(index, 0) << c.item;
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        EXPECT_EQ(store().value(QStringLiteral("interfaceLanguage")).toInt(), c.stored) << c.item;
+        EXPECT_EQ(appState().uiLanguageChinese, running) << "the running program keeps its language";
+    }
+    EXPECT_NE(nullptr, page->systemSettings()->findChild<QLabel*>(QStringLiteral("labelLanguageNote")));
 }
 
 TEST_F(SettingPageTest, EachHandlerReportsItsEventUntilTheUserLeavesTheProgramme)

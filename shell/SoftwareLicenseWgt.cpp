@@ -99,9 +99,11 @@ void SoftwareLicenseWgt::showEvent(QShowEvent* event)
 QString SoftwareLicenseWgt::documentPath(int mode, bool chinese)
 {
     if (mode == OtherAgreements)
-        return QStringLiteral(":/TavrinLumo/Resources/html/ElseAgreement.html");
+        return chinese ? QStringLiteral(":/TavrinLumo/Resources/html/ElseAgreement.html")
+                       : QStringLiteral(":/TavrinLumo/Resources/html/ElseAgreement_en.html");
     if (mode == PrivacyPolicy)
-        return QStringLiteral(":/TavrinLumo/Resources/html/PrivacyAgreement.html");
+        return chinese ? QStringLiteral(":/TavrinLumo/Resources/html/PrivacyAgreement.html")
+                       : QStringLiteral(":/TavrinLumo/Resources/html/PrivacyAgreement_en.html");
     return chinese ? QStringLiteral(":/TavrinLumo/Resources/html/SoftwareAgreement_zh_cn.html")
                    : QStringLiteral(":/TavrinLumo/Resources/html/SoftwareAgreement_en.html");
 }

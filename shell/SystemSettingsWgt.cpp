@@ -2,10 +2,15 @@
 
 #include "AppSettings.h"
 #include "AutoStart.h"
+#include "InterfaceLanguage.h"
 #include "SettingsModel.h"
 #include "UsageTracker.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 
 #include <cstdio>
 
@@ -42,8 +47,52 @@ SystemSettingsWgt::SystemSettingsWgt(QWidget* parent)
     connect(unplugin, &QCheckBox::toggled, this, &SystemSettingsWgt::onCheckBoxSnoozeUnpluginToggled);
     connect(exMonitor, &QCheckBox::toggled, this, &SystemSettingsWgt::onCheckBoxSnoozeExMonitorToggled);
     connect(camera, &QCheckBox::toggled, this, &SystemSettingsWgt::onCheckBoxPauseForCameraToggled);
+    addLanguageRow();
     adjustSize();
     applyAutoStart(model.autoStartEnabled);
+}
+
+void SystemSettingsWgt::addLanguageRow()
+{
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("widgetLanguage"));
+    row->setStyleSheet(QStringLiteral(
+        "QLabel{color:rgb(48, 49, 51);font-size:14px;font-family:\"Noto Sans CJK SC\", Lato;}"
+        "QLabel#labelLanguageNote{color:rgb(144, 147, 153);font-size:12px;}"
+        "QComboBox{color:rgb(48, 49, 51);font-size:14px;font-family:\"Noto Sans CJK SC\", Lato;"
+        "border:1px solid rgb(192, 196, 204);border-radius:3px;padding:1px 8px;background:white;}"));
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(8);
+    auto* label = new QLabel(tr("Language"), row);
+    label->setObjectName(QStringLiteral("labelLanguage"));
+    line->addWidget(label);
+    auto* combo = new QComboBox(row);
+    combo->setObjectName(QStringLiteral("comboBoxLanguage"));
+    combo->setCursor(Qt::PointingHandCursor);
+    // Each language names itself, so a user who cannot read the other one still finds theirs.
+    combo->addItem(tr("Follow the desktop"), static_cast<int>(LanguageChoice::FollowDesktop));
+    combo->addItem(QString::fromUtf8("中文"), static_cast<int>(LanguageChoice::Chinese));
+    combo->addItem(QStringLiteral("English"), static_cast<int>(LanguageChoice::English));
+    const LanguageChoice stored =
+        languageChoiceFromStored(settings::SettingsStore().readInt(settings::Key::InterfaceLanguage, 0));
+    combo->setCurrentIndex(combo->findData(static_cast<int>(stored)));
+    line->addWidget(combo, 1);
+    column->addLayout(line);
+    auto* note = new QLabel(tr("Takes effect the next time the app starts."), row);
+    note->setObjectName(QStringLiteral("labelLanguageNote"));
+    column->addWidget(note);
+    body()->addWidget(row);
+    connect(combo, QOverload<int>::of(&QComboBox::activated), this,
+            [this, combo](int index) { onComboBoxLanguageActivated(combo->itemData(index).toInt()); });
+}
+
+void SystemSettingsWgt::onComboBoxLanguageActivated(int choice)
+{
+    settings::SettingsStore().write(settings::Key::InterfaceLanguage,
+                                    static_cast<int>(languageChoiceFromStored(choice)));
 }
 
 void SystemSettingsWgt::applyAutoStart(bool enabled)

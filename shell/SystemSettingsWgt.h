@@ -5,8 +5,8 @@
 namespace shell {
 
 // The system settings panel of the settings page: start at login, sleep on battery, sleep with
-// an external monitor, and stepping aside when another program uses the camera. Each box
-// stores its setting at once.
+// an external monitor, stepping aside when another program uses the camera, and the interface
+// language. Each control stores its setting at once.
 class SystemSettingsWgt : public SettingsPanel {
     Q_OBJECT
 public:
@@ -22,11 +22,16 @@ public slots:
     void onCheckBoxSnoozeUnpluginToggled(bool on);
     void onCheckBoxSnoozeExMonitorToggled(bool on);
     void onCheckBoxPauseForCameraToggled(bool on);
+    // The stored language choice (LanguageChoice); it applies at the next start.
+    void onComboBoxLanguageActivated(int choice);
 
 signals:
     void sigSnoozeUnpluggedStatusChanged();
     void sigSnoozeExMonitorStatusChanged();
     void sigPauseForOtherCameraUseChanged();
+
+private:
+    void addLanguageRow();
 };
 
 } // namespace shell

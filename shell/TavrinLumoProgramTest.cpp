@@ -103,6 +103,8 @@ std::string settingsWith(bool camera, bool rest, bool distance, bool posture, bo
 
 struct TopLevel {
     std::string title;
+    std::string utf8Title; // _NET_WM_NAME: WM_NAME cannot hold Chinese
+
     int width = 0;
     int height = 0;
     bool viewable = false;
@@ -207,6 +209,8 @@ protected:
         Window root = 0, parent = 0;
         Window* children = nullptr;
         unsigned int count = 0;
+        const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+        const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
         if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
             for (unsigned int i = 0; i < count; ++i) {
                 XWindowAttributes attributes;
@@ -217,6 +221,16 @@ protected:
                 if (XFetchName(display, children[i], &name) && name) {
                     window.title = name;
                     XFree(name);
+                }
+                Atom type = 0;
+                int format = 0;
+                unsigned long items = 0, after = 0;
+                unsigned char* text = nullptr;
+                if (XGetWindowProperty(display, children[i], netName, 0, 1024, False, utf8, &type, &format,
+                                       &items, &after, &text) == Success &&
+                    text) {
+                    window.utf8Title.assign(reinterpret_cast<const char*>(text), items);
+                    XFree(text);
                 }
                 window.width = attributes.width;
                 window.height = attributes.height;
@@ -540,6 +554,48 @@ TEST_F(TavrinLumoProgramTest, AFirstRunDrivenLikeAUserStoresItsChoicesAndTheNext
         EXPECT_FALSE(window.viewable && window.title != "Tavrin Lumo") << window.title;
     ASSERT_TRUE(second.terminate());
     EXPECT_TRUE(second.waitForExit());
+}
+
+TEST_F(TavrinLumoProgramTest, TheProgramSpeaksTheDesktopsLanguageUnlessTheSettingNamesOne)
+{
+    const struct {
+        const char* lang;
+        const char* stored; // the settings file before the start; empty: none
+        const char* cameraTitle;
+    } cases[] = {
+        {"en_US.UTF-8", "", "Camera"},
+        {"zh_CN.UTF-8", "", "摄像头"},
+        {"zh_CN.UTF-8", "[General]\ninterfaceLanguage=2\n", "Camera"},
+        {"en_US.UTF-8", "[General]\ninterfaceLanguage=1\n", "摄像头"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " " + c.stored);
+        std::filesystem::remove(settingsPath());
+        if (*c.stored)
+            writeFile(settingsPath(), c.stored);
+        QProcessEnvironment env = environment();
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("LANG"), QLatin1String(c.lang));
+        Program program(env, {QStringLiteral("-s")});
+        ASSERT_TRUE(typeInto(QStringLiteral("^Tavrin Lumo$"),
+                             {QStringLiteral("space"), QStringLiteral("Tab"), QStringLiteral("space")}))
+            << "no start page came up";
+        // The camera question's title is a translated text: it shows the language in use.
+        std::string shown;
+        const bool asked = waitUntil(
+            [&] {
+                for (const TopLevel& window : topLevels()) {
+                    if (window.viewable && (window.utf8Title == "Camera" || window.utf8Title == "摄像头"))
+                        shown = window.utf8Title;
+                }
+                return !shown.empty();
+            },
+            60s);
+        ASSERT_TRUE(asked) << "no camera question came up";
+        EXPECT_EQ(shown, c.cameraTitle);
+        // The question holds the start up; the program is killed with it.
+    }
 }
 
 TEST_F(TavrinLumoProgramTest, AHiddenFirstRunAsksForTheCameraButShowsNoGuide)

@@ -3,6 +3,7 @@
 #include "AppResources.h"
 #include "AppSettings.h"
 #include "AppState.h"
+#include "InterfaceLanguage.h"
 #include "LaunchOptions.h"
 #include "MainView.h"
 #include "RecordStore.h"
@@ -46,9 +47,12 @@ int main(int argc, char** argv)
 
     AppState& state = appState();
     state.dataDirectory = monitor::RecordStore::dataDirectory();
-    state.uiLanguageChinese = true;
+    // The language is fixed for the life of the process: a new choice applies at the next start.
+    state.uiLanguageChinese = chineseInterface(
+        desktopLanguages(),
+        languageChoiceFromStored(settings::SettingsStore().readInt(settings::Key::InterfaceLanguage, 0)));
     resources::initResources();
-    resources::installTranslationAndFonts(QCoreApplication::applicationDirPath());
+    resources::installTranslationAndFonts(QCoreApplication::applicationDirPath(), state.uiLanguageChinese);
 
     SingleInstance instance;
     if (!instance.acquire()) {

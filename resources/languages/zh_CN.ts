@@ -296,6 +296,21 @@ collection of usage statistics.</source>
     </message>
 </context>
 <context>
+    <name>shell::SystemSettingsWgt</name>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>Follow the desktop</source>
+        <translation>跟随桌面</translation>
+    </message>
+    <message>
+        <source>Takes effect the next time the app starts.</source>
+        <translation>下次启动应用时生效。</translation>
+    </message>
+</context>
+<context>
     <name>shell::TavrinLumo</name>
     <message>
         <source>Open Tavrin Lumo</source>

@@ -1,11 +1,13 @@
 #include "Gallery.h"
 
 #include "AppResources.h"
+#include "AppState.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QPainter>
 #include <QPixmap>
+#include <QTranslator>
 
 namespace tools::gallery {
 
@@ -37,8 +39,23 @@ Registration::Registration(const char* name, const char* state, BuildWindow buil
 void setUpApplication()
 {
     resources::initResources();
-    resources::installTranslationAndFonts(QStringLiteral(LUMO_APP_DIR));
+    useLanguage(true);
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+}
+
+const std::vector<Language>& languages()
+{
+    static const std::vector<Language> all = {{QStringLiteral("zh_CN"), true}, {QStringLiteral("en"), false}};
+    return all;
+}
+
+void useLanguage(bool chinese)
+{
+    // A deleted translator leaves the application by itself.
+    qDeleteAll(
+        QCoreApplication::instance()->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly));
+    resources::installTranslationAndFonts(QStringLiteral(LUMO_APP_DIR), chinese);
+    shell::appState().uiLanguageChinese = chinese;
 }
 
 QImage render(QWidget& window)

@@ -31,9 +31,21 @@ struct Registration {
     Registration(const char* name, const char* state, BuildWindow build);
 };
 
-// Pictures, fonts and the Chinese translation exactly as the program sets them up; after the
+// Pictures, fonts and the Chinese interface exactly as the program sets them up; after the
 // QApplication exists.
 void setUpApplication();
+
+// An interface language of the gallery, rendered into a folder of its name.
+struct Language {
+    QString folder; // "zh_CN", "en"
+    bool chinese;
+};
+// Chinese first: its shots are made in the very state the program starts in.
+const std::vector<Language>& languages();
+
+// Sets the translation and the program's language flag as a start in that language would;
+// windows built afterwards are in it.
+void useLanguage(bool chinese);
 
 // The window as it shows on screen, laid out and painted, over a plain desktop colour so
 // translucent corners and shadows look as they would on a desktop. The image has the window's size.

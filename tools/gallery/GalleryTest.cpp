@@ -53,15 +53,22 @@ TEST(Gallery, EveryShotBecomesAPictureOfItsWindow)
 
     ASSERT_FALSE(shots().empty());
     std::set<QString> names;
-    for (const Shot& shot : shots()) {
-        SCOPED_TRACE(shot.fileName().toStdString());
+    for (const Shot& shot : shots())
         EXPECT_TRUE(names.insert(shot.fileName()).second) << "two shots share a file name";
-        const QImage image(QDir(QString::fromStdString(out.path())).filePath(shot.fileName()));
-        ASSERT_FALSE(image.isNull());
-        const std::unique_ptr<QWidget> window = shot.build();
-        EXPECT_EQ(image.size(), window->size());
-        EXPECT_TRUE(hasContent(image));
+    // Every shot in each language, at the size its window has in that language.
+    for (const Language& language : languages()) {
+        useLanguage(language.chinese);
+        const QDir dir(QDir(QString::fromStdString(out.path())).filePath(language.folder));
+        for (const Shot& shot : shots()) {
+            SCOPED_TRACE((language.folder + QLatin1Char('/') + shot.fileName()).toStdString());
+            const QImage image(dir.filePath(shot.fileName()));
+            ASSERT_FALSE(image.isNull());
+            const std::unique_ptr<QWidget> window = shot.build();
+            EXPECT_EQ(image.size(), window->size());
+            EXPECT_TRUE(hasContent(image));
+        }
     }
+    useLanguage(true);
 }
 
 } // namespace

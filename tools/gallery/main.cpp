@@ -1,6 +1,8 @@
-// gallery: renders every window it knows, in its characteristic states, to PNG files.
-//   gallery [output-dir]   (default: the build tree's gallery/)
-//   gallery --list         names the files it would write
+// gallery: renders every window it knows, in its characteristic states and in each interface
+// language, to PNG files.
+//   gallery [--language zh_CN|en] [output-dir]   (default: the build tree's gallery/)
+//   gallery [--language zh_CN|en] --list          names the files it would write
+// Each language goes into a folder of its own: <output-dir>/zh_CN/, <output-dir>/en/.
 
 #include "Gallery.h"
 
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char* argv[])
@@ -37,32 +40,54 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "gallery: pictures not compiled in; windows show their plain fallback\n");
     }
 
-    const QStringList args = QApplication::arguments().mid(1);
-    if (args.contains(QStringLiteral("--help")) || args.size() > 1) {
-        std::fprintf(stderr, "usage: gallery [--list | output-dir]\n");
-        return args.contains(QStringLiteral("--help")) ? 0 : 2;
+    QStringList args = QApplication::arguments().mid(1);
+    const char* usage = "usage: gallery [--language zh_CN|en] [--list | output-dir]\n";
+    if (args.contains(QStringLiteral("--help"))) {
+        std::fprintf(stderr, "%s", usage);
+        return 0;
+    }
+    std::vector<tools::gallery::Language> languages = tools::gallery::languages();
+    const int languageAt = args.indexOf(QStringLiteral("--language"));
+    if (languageAt >= 0) {
+        const QString wanted = args.value(languageAt + 1);
+        languages.erase(std::remove_if(languages.begin(), languages.end(),
+                                       [&](const tools::gallery::Language& l) { return l.folder != wanted; }),
+                        languages.end());
+        if (languages.empty()) {
+            std::fprintf(stderr, "gallery: no language \"%s\"; %s", qPrintable(wanted), usage);
+            return 2;
+        }
+        args.erase(args.begin() + languageAt, args.begin() + languageAt + 2);
+    }
+    if (args.size() > 1) {
+        std::fprintf(stderr, "%s", usage);
+        return 2;
     }
     const bool listOnly = args.value(0) == QStringLiteral("--list");
     const QString outDir = args.isEmpty() || listOnly ? QStringLiteral(LUMO_GALLERY_DIR) : args.first();
-    if (!listOnly && !QDir().mkpath(outDir)) {
-        std::fprintf(stderr, "gallery: cannot create %s\n", qPrintable(outDir));
-        return 1;
-    }
 
     int failures = 0;
-    for (const tools::gallery::Shot& shot : tools::gallery::shots()) {
-        const QString path = QDir(outDir).filePath(shot.fileName());
-        if (listOnly) {
-            std::printf("%s\n", qPrintable(shot.fileName()));
-            continue;
+    for (const tools::gallery::Language& language : languages) {
+        tools::gallery::useLanguage(language.chinese);
+        const QDir dir(QDir(outDir).filePath(language.folder));
+        if (!listOnly && !QDir().mkpath(dir.path())) {
+            std::fprintf(stderr, "gallery: cannot create %s\n", qPrintable(dir.path()));
+            return 1;
         }
-        const std::unique_ptr<QWidget> window = shot.build();
-        if (!tools::gallery::render(*window).save(path)) {
-            std::fprintf(stderr, "gallery: cannot write %s\n", qPrintable(path));
-            ++failures;
-            continue;
+        for (const tools::gallery::Shot& shot : tools::gallery::shots()) {
+            const QString path = dir.filePath(shot.fileName());
+            if (listOnly) {
+                std::printf("%s/%s\n", qPrintable(language.folder), qPrintable(shot.fileName()));
+                continue;
+            }
+            const std::unique_ptr<QWidget> window = shot.build();
+            if (!tools::gallery::render(*window).save(path)) {
+                std::fprintf(stderr, "gallery: cannot write %s\n", qPrintable(path));
+                ++failures;
+                continue;
+            }
+            std::printf("%s\n", qPrintable(path));
         }
-        std::printf("%s\n", qPrintable(path));
     }
     return failures == 0 ? 0 : 1;
 }

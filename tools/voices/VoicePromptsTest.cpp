@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 
 namespace tools {
 
@@ -15,6 +18,7 @@ struct WavFormat {
     quint32 rate = 0;
     quint16 bits = 0;
     quint32 dataBytes = 0;
+    int dataOffset = 0;
 };
 
 // Walks the RIFF chunks; false when the file is no WAVE file.
@@ -36,6 +40,7 @@ bool readWavFormat(const QByteArray& bytes, WavFormat& format)
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             format.dataBytes = size;
+            format.dataOffset = at + 8;
             haveData = true;
         }
         at += 8 + static_cast<int>(size) + static_cast<int>(size & 1);
@@ -43,23 +48,43 @@ bool readWavFormat(const QByteArray& bytes, WavFormat& format)
     return haveFormat && haveData;
 }
 
-TEST(VoicePromptsTest, EveryPromptIsAShortSixteenBitMonoRecording)
+// Root mean square of 16-bit samples, as a fraction of full scale.
+double rmsLevel(const QByteArray& bytes, const WavFormat& format)
+{
+    const int end = std::min<int>(bytes.size(), format.dataOffset + static_cast<int>(format.dataBytes));
+    double sum = 0;
+    int count = 0;
+    for (int at = format.dataOffset; at + 2 <= end; at += 2, ++count) {
+        const double sample = qFromLittleEndian<qint16>(bytes.constData() + at) / 32768.0;
+        sum += sample * sample;
+    }
+    return count == 0 ? 0.0 : std::sqrt(sum / count);
+}
+
+TEST(VoicePromptsTest, EveryPromptOfEachLanguageIsAShortAudibleSixteenBitMonoRecording)
 {
     const char* names[] = {"adultRest", "adultDistance", "adultPosture", "adultAttention",
                            "childRest", "childDistance", "childPosture", "childAttention"};
-    for (const char* name : names) {
-        SCOPED_TRACE(name);
-        QFile file(QStringLiteral(LUMO_APP_DIR "/Resources/audio/%1.wav").arg(QLatin1String(name)));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        WavFormat format;
-        ASSERT_TRUE(readWavFormat(file.readAll(), format));
-        EXPECT_EQ(format.encoding, 1);
-        EXPECT_EQ(format.bits, 16); // the sound player refuses 32-bit files
-        EXPECT_EQ(format.channels, 1);
-        ASSERT_GT(format.rate, 0u);
-        const double seconds = double(format.dataBytes) / (format.rate * 2);
-        EXPECT_GT(seconds, 1.0);
-        EXPECT_LT(seconds, 8.0);
+    // The Chinese set where it always was, the English one in its own folder.
+    for (const char* folder : {"", "en/"}) {
+        for (const char* name : names) {
+            SCOPED_TRACE(std::string(folder) + name);
+            QFile file(QStringLiteral(LUMO_APP_DIR "/Resources/audio/%1%2.wav")
+                           .arg(QLatin1String(folder), QLatin1String(name)));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            WavFormat format;
+            ASSERT_TRUE(readWavFormat(bytes, format));
+            EXPECT_EQ(format.encoding, 1);
+            EXPECT_EQ(format.bits, 16); // the sound player refuses 32-bit files
+            EXPECT_EQ(format.channels, 1);
+            ASSERT_GT(format.rate, 0u);
+            const double seconds = double(format.dataBytes) / (format.rate * 2);
+            EXPECT_GT(seconds, 1.0);
+            EXPECT_LT(seconds, 8.0);
+            // Speech normalised to a -3 dB peak lies far above this; silence or noise far below.
+            EXPECT_GT(rmsLevel(bytes, format), 0.03);
+        }
     }
 }
 
