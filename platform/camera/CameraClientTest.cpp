@@ -511,10 +511,15 @@ TEST(V4l2Camera, FramesNotWantedAreNeverDecoded)
     EXPECT_NEAR(frames.front().firstPixel[0], 50, 4); // red first
 }
 
-TEST(V4l2Camera, ACorruptFrameIsDroppedWithALineAndTheNextOneTakesItsPlace)
+namespace {
+struct CorruptFrame {
+    const char* kind;
+    std::vector<uint8_t> bytes;
+};
+
+// What a webcam sends on a bad USB link or after a suspend, made from a good frame.
+std::vector<CorruptFrame> corruptFrames(const std::vector<uint8_t>& good)
 {
-    const V4l2Format format{kFourccMjpeg, 1280, 720, 30};
-    const std::vector<uint8_t> good = jpegFrame(format);
     std::vector<uint8_t> torn(good.begin(), good.begin() + good.size() / 2);
     std::vector<uint8_t> noise(5000);
     for (size_t i = 0; i < noise.size(); ++i)
@@ -528,7 +533,32 @@ TEST(V4l2Camera, ACorruptFrameIsDroppedWithALineAndTheNextOneTakesItsPlace)
             break;
         }
     }
-    for (const auto& corrupt : {torn, noise, huge, std::vector<uint8_t>{}}) {
+    // Cut off inside its tables, before the picture data.
+    std::vector<uint8_t> headerOnly(good.begin(), good.begin() + 300);
+    // The picture data ends early with an end marker in the middle.
+    std::vector<uint8_t> endedEarly = good;
+    endedEarly[good.size() / 2] = 0xff;
+    endedEarly[good.size() / 2 + 1] = 0xd9;
+    // A run of garbage inside the picture data.
+    std::vector<uint8_t> garbled = good;
+    for (size_t i = good.size() / 3; i < good.size() / 3 + 64; ++i)
+        garbled[i] = uint8_t(i * 37);
+    return {{"torn", torn},
+            {"noise", noise},
+            {"huge", huge},
+            {"empty", {}},
+            {"ended early", endedEarly},
+            {"garbled", garbled},
+            {"cut in the header", headerOnly}};
+}
+} // namespace
+
+TEST(V4l2Camera, ACorruptFrameIsDroppedWithALineAndTheNextOneTakesItsPlace)
+{
+    const V4l2Format format{kFourccMjpeg, 1280, 720, 30};
+    const std::vector<uint8_t> good = jpegFrame(format);
+    for (const auto& [kind, corrupt] : corruptFrames(good)) {
+        SCOPED_TRACE(kind);
         std::atomic<int> made{0};
         RecordedV4l2Backend backend({node("/dev/video0", "USB Camera", kLaptopCamera,
                                           [&](const V4l2Format&) { return made++ == 0 ? corrupt : good; })});
@@ -556,6 +586,31 @@ TEST(V4l2Camera, ACorruptFrameIsDroppedWithALineAndTheNextOneTakesItsPlace)
                                                       0) == 0;
                                 }),
                   1);
+    }
+}
+
+TEST(V4l2Camera, GoodFramesAfterACorruptOneStillDecode)
+{
+    const V4l2Format format{kFourccMjpeg, 1280, 720, 30};
+    const std::vector<uint8_t> good = jpegFrame(format);
+    // Bad (B) and good (G) frames, the pattern repeating.
+    for (const char* pattern : {"BG", "BBBG", "BGGBG"}) {
+        for (const auto& [kind, corrupt] : corruptFrames(good)) {
+            SCOPED_TRACE(std::string(kind) + " in " + pattern);
+            const std::string sequence = pattern;
+            std::atomic<size_t> made{0};
+            RecordedV4l2Backend backend(
+                {node("/dev/video0", "USB Camera", kLaptopCamera, [&](const V4l2Format&) {
+                    const size_t at = made++;
+                    const char which = sequence[at % sequence.size()];
+                    return which == 'B' ? corrupt : good;
+                })});
+            V4l2Camera camera(backend, "/dev/video0", {}, {});
+            FrameLog log;
+            ASSERT_TRUE(camera.start(log.sink()));
+            EXPECT_TRUE(log.waitFor(3));
+            camera.stop();
+        }
     }
 }
 
