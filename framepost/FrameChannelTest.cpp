@@ -369,6 +369,34 @@ TEST(FrameChannelTest, CameraRequestsNeedTheServiceEvent)
     EXPECT_FALSE(CameraEvent::open(test.names()));
 }
 
+TEST(FrameChannelTest, AfterAServiceRestartRequestsReachTheNewService)
+{
+    TestChannel test;
+    auto channel = openChannel(test);
+    ASSERT_TRUE(channel);
+    auto first = CameraEvent::create(test.names());
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(channel->startCamera());
+    EXPECT_TRUE(channel->startCamera());
+
+    // The service ends cleanly (its event goes) or is killed (a new one replaces it).
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "ended");
+        if (!killed)
+            first.reset();
+        auto next = CameraEvent::create(test.names());
+        ASSERT_TRUE(next);
+        EXPECT_FALSE(channel->startCamera()); // reopens the event
+        EXPECT_FALSE(next->isSet());
+        EXPECT_TRUE(channel->startCamera());
+        EXPECT_TRUE(next->isSet());
+        next->reset();
+        EXPECT_TRUE(channel->stopCamera());
+        EXPECT_TRUE(next->isSet());
+        first = std::move(next);
+    }
+}
+
 TEST(FrameChannelTest, RingOperationsFailWhenTheLockStaysTaken)
 {
     TestChannel test;
