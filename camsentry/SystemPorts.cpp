@@ -30,18 +30,35 @@ void SystemClock::wakeAll()
     m_wake.notify_all();
 }
 
+namespace {
+int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void write(FILE* stream, const std::string& text)
+{
+    if (text.empty())
+        return;
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+} // namespace
+
+StdConsole::StdConsole() : m_outLines(steadyMs), m_errLines(steadyMs) {}
+
 void StdConsole::out(const std::string& text)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    write(stdout, m_outLines.pass(text));
 }
 
 void StdConsole::err(const std::string& text)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+    write(stderr, m_errLines.pass(text));
 }
 
 FramePostChannel::FramePostChannel() = default;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "RepeatedLines.h"
+
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -9,7 +12,8 @@ namespace capturon {
 enum LogLevel { kLogVerbose = 0, kLogDebug, kLogInfo, kLogNotice, kLogWarning, kLogError, kLogCritical };
 
 // The library's one log: "<asctime> -- [LVL] -- source:line\tmessage" on standard output,
-// written only at or above the threshold.
+// written only at or above the threshold. On standard output a message that repeats is
+// written once and then counted, at most once a minute.
 class Logger {
 public:
     using Sink = std::function<void(const std::string& line)>;
@@ -31,6 +35,11 @@ public:
 private:
     std::atomic<int> m_threshold{kLogInfo};
     Sink m_sink;
+    RepeatedLines m_repeats{[] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }};
 };
 
 Logger& logger();
