@@ -511,6 +511,36 @@ TEST(V4l2Camera, FramesNotWantedAreNeverDecoded)
     EXPECT_NEAR(frames.front().firstPixel[0], 50, 4); // red first
 }
 
+TEST(FileCamera, VideoFramesNotWantedAreSteppedOverWithoutDecoding)
+{
+    ScratchDir dir;
+    const std::string video = (dir.path / "clip.avi").string();
+    constexpr int kFrames = 10;
+    // Both the form the demo clip is written in and the common one.
+    for (const int api : {int(cv::CAP_OPENCV_MJPEG), int(cv::CAP_ANY)}) {
+        SCOPED_TRACE(api);
+        {
+            cv::VideoWriter writer(video, api, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 100,
+                                   cv::Size(32, 24));
+            ASSERT_TRUE(writer.isOpened());
+            for (int i = 0; i < kFrames; ++i)
+                writer.write(cv::Mat(24, 32, CV_8UC3, cv::Scalar::all(20 * i)));
+        }
+        FileCamera camera(video);
+        WantEvery want{3};
+        camera.setFrameWanted([&] { return want(); });
+        FrameLog log;
+        ASSERT_TRUE(camera.start(log.sink()));
+        ASSERT_TRUE(log.waitFor(5)); // past the end too
+        camera.stop();
+        const std::vector<Pushed> frames = log.frames();
+        EXPECT_EQ(camera.decodedFrames(), frames.size());
+        // Wanted are the 1st, 4th, 7th... frame the camera steps to, looping over the clip.
+        for (size_t k = 0; k < 5; ++k)
+            EXPECT_NEAR(frames[k].firstPixel[0], 20 * int(3 * k % kFrames), 6) << "frame " << k;
+    }
+}
+
 namespace {
 struct CorruptFrame {
     const char* kind;
