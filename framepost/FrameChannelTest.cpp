@@ -759,6 +759,27 @@ INSTANTIATE_TEST_SUITE_P(
         Obstacle{"TooFewFileDescriptors", [](const TestChannel&) {}, true}),
     [](const auto& info) { return info.param.name; });
 
+TEST(FrameChannelTest, ProgramsWithTheirOwnRuntimeDirectoryGetTheirOwnChannel)
+{
+    const auto region = [](const char* suffix, const std::string& runtimeDir) {
+        const ChannelNames names = ChannelNames::forUser(1000, suffix, runtimeDir);
+        const std::string tail = names.region.substr(std::strlen("/TaCameraLumo"));
+        EXPECT_EQ("/TaCameraLumoEvent1" + tail, names.event);
+        EXPECT_EQ("/TaCameraLumoMutex1" + tail, names.lock);
+        return names.region;
+    };
+    // The user's session keeps the usual names, and a chosen suffix stays as chosen.
+    EXPECT_EQ("/TaCameraLumo-1000", region("", "/run/user/1000"));
+    EXPECT_EQ("/TaCameraLumo-1000-x", region("-x", "/tmp/lumo-cost.1"));
+    // Two programs in private sessions of one user (a measurement beside the user's own) never
+    // share a channel; the program and its service, with the same directory, always do.
+    const std::string first = region("", "/tmp/lumo-cost.1");
+    EXPECT_EQ(0u, first.rfind("/TaCameraLumo-1000-", 0)) << first;
+    EXPECT_NE(first, region("", "/tmp/lumo-cost.2"));
+    EXPECT_NE(first, region("", "/run/user/1000"));
+    EXPECT_EQ(first, region("", "/tmp/lumo-cost.1"));
+}
+
 TEST(FrameChannelTest, NamesComeFromTheEnvironment)
 {
     platform::test::ScopedRuntimeDir runtime;
