@@ -17,6 +17,8 @@
 // Every buffer passed in stays owned by the caller. Calls that take pointers refuse null
 // ones; failures are reported by the return value only.
 
+#include "CameraStatus.h"
+
 #include <cstdint>
 
 #ifndef LUMO_EXPORT
@@ -32,11 +34,6 @@ constexpr uint64_t kFrameBufferSize = 3692544;
 // reports it.
 constexpr int kCameraRequestStop = 0;
 constexpr int kCameraRequestStart = 1;
-
-// The back-end status the service passes on (TacamSetBackendStatus, TacamGetBackendStatus):
-// 1 open; 0, 2 and 3 failed; anything else not decided yet, except this one: another program
-// uses the camera and the service has stepped aside for it, which is no failure.
-constexpr int kBackendStatusInUse = 5;
 
 } // namespace framepost
 

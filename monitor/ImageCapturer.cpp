@@ -48,12 +48,6 @@ public:
     void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 };
 
-bool isFailureStatus(int status)
-{
-    return status == camera_status::kNoCamera || status == camera_status::kOpenFailed ||
-           status == camera_status::kLost;
-}
-
 } // namespace
 
 std::unique_ptr<CaptureChannel> CaptureChannel::framePost()
@@ -218,7 +212,7 @@ void ImageCapturer::captureLoop()
                 emit sigCameraOpened();
             }
             if (!failed && time.wallSeconds() - checkStart >= kOpenCheckSeconds &&
-                isFailureStatus(channel.backendStatus()))
+                camera_status::isFailure(channel.backendStatus()))
                 reportOpenFailed();
 
             if (!got) {

@@ -18,15 +18,7 @@
 
 namespace monitor {
 
-// The camera back end's status as the channel passes it on; any other value is not decided yet.
-namespace camera_status {
-constexpr int kNoCamera = 0;
-constexpr int kOpen = 1;
-constexpr int kOpenFailed = 2;
-constexpr int kLost = 3;
-// Another program uses the camera and the service stepped aside: no failure.
-constexpr int kInUseByOtherProgram = framepost::kBackendStatusInUse;
-} // namespace camera_status
+namespace camera_status = framepost::camera_status;
 
 // The frame channel calls the capture thread makes.
 class CaptureChannel {
