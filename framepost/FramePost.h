@@ -30,6 +30,9 @@ namespace framepost {
 // The largest frame the channel carries, in bytes; a TacamGetImage destination holds this much.
 constexpr uint64_t kFrameBufferSize = 3692544;
 
+// The frame rate the service delivers until the program asks for its own with TacamSetFPS.
+constexpr int32_t kInitialFps = 5;
+
 // The camera request, as TacamStartCamera and TacamStopCamera set it and TacamCameraStatus
 // reports it.
 constexpr int kCameraRequestStop = 0;
