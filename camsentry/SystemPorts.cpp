@@ -31,13 +31,6 @@ void SystemClock::wakeAll()
 }
 
 namespace {
-int64_t steadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 void write(FILE* stream, const std::string& text)
 {
     if (text.empty())
@@ -47,7 +40,10 @@ void write(FILE* stream, const std::string& text)
 }
 } // namespace
 
-StdConsole::StdConsole() : m_outLines(steadyMs), m_errLines(steadyMs) {}
+StdConsole::StdConsole()
+    : m_outLines(capturon::RepeatedLines::steadyMs), m_errLines(capturon::RepeatedLines::steadyMs)
+{
+}
 
 void StdConsole::out(const std::string& text)
 {

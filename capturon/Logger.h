@@ -3,7 +3,6 @@
 #include "RepeatedLines.h"
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <string>
 
@@ -35,11 +34,7 @@ public:
 private:
     std::atomic<int> m_threshold{kLogInfo};
     Sink m_sink;
-    RepeatedLines m_repeats{[] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }};
+    RepeatedLines m_repeats{RepeatedLines::steadyMs};
 };
 
 Logger& logger();

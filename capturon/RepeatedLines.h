@@ -4,6 +4,7 @@
 // from flooding the journal: the first one is written, the repeats are counted, and at most
 // once a window the line is written again with how often it came meanwhile.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,6 +20,14 @@ public:
     explicit RepeatedLines(Clock clock, int64_t windowMs = 60000, size_t remembered = 64)
         : m_clock(std::move(clock)), m_windowMs(windowMs), m_remembered(remembered)
     {
+    }
+
+    // The clock to use outside tests.
+    static int64_t steadyMs()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     }
 
     // What to write for this line now: the line itself, the line with its count, or nothing.
