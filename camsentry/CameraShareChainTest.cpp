@@ -70,7 +70,7 @@ TEST(CameraShareChain, AnotherProgramOpeningTheCameraReachesTheChannelAsInUse)
     EXPECT_TRUE(waitUntil([&] { return status == 1 && !takeSunkFrames().empty(); }));
     {
         platform::test::OtherProgram other(node);
-        EXPECT_TRUE(waitUntil([&] { return status == framepost::kBackendStatusInUse; }));
+        EXPECT_TRUE(waitUntil([&] { return status == framepost::camera_status::kInUseByOtherProgram; }));
         EXPECT_TRUE(waitUntil([&] { return capture.standingAside(); }));
         EXPECT_EQ(platform::test::ownDescriptorsOn(node), 0);
     }

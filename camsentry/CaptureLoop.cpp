@@ -95,7 +95,7 @@ void CaptureLoop::captureThread()
                 break;
             }
             // Another program opened the camera, or streamed from it before us.
-            if (m_library.cameraStatus() == framepost::kBackendStatusInUse) {
+            if (m_library.cameraStatus() == framepost::camera_status::kInUseByOtherProgram) {
                 m_library.registerCallback(nullptr);
                 inUse = true;
                 break;
@@ -119,7 +119,7 @@ void CaptureLoop::standAside()
     int64_t lastInUse = m_clock.nowSeconds();
     while (m_running.load() && m_clock.nowSeconds() - lastInUse < kStandAsideSeconds) {
         pause(kCheckIntervalMs);
-        if (m_library.cameraStatus() == framepost::kBackendStatusInUse)
+        if (m_library.cameraStatus() == framepost::camera_status::kInUseByOtherProgram)
             lastInUse = m_clock.nowSeconds();
     }
     m_standingAside.store(false);

@@ -6,6 +6,7 @@
 
 #include "Capturon.h"
 #include "FormatCodes.h"
+#include "FramePost.h"
 
 namespace camsentry {
 
@@ -22,7 +23,7 @@ constexpr CaptureSetting kCaptureSettings[] = {
     {capturon::kCfgSourceFormat, capturon::kFormatRgb24},
     {capturon::kCfgOutputWidth, 640},
     {capturon::kCfgOutputHeight, 480},
-    {capturon::kCfgOutputFps, 5},
+    {capturon::kCfgOutputFps, framepost::kInitialFps},
     {capturon::kCfgOutputFormat, capturon::kFormatRgb24},
     {capturon::kCfgKeepSourceSize, 1},
 };

@@ -32,7 +32,7 @@ bool ControlThread::keepaliveFresh(int64_t startTime)
 void ControlThread::pass()
 {
     // Between its retries the library knows of no camera; the GUI must still see us aside.
-    m_channel.setBackendStatus(m_capture.standingAside() ? framepost::kBackendStatusInUse
+    m_channel.setBackendStatus(m_capture.standingAside() ? framepost::camera_status::kInUseByOtherProgram
                                                          : m_library.cameraStatus());
     if (m_channel.fpsChanged()) {
         m_library.configCamera(capturon::kCfgOutputFps, m_channel.takeFps());

@@ -110,7 +110,7 @@ TEST_F(ControlFixture, ReportsTheCameraInUseWhileCaptureStandsAside)
     library.status = -1;
     capture.aside = true;
     runWith([&](int) { channel.keepalive = static_cast<uint32_t>(clock.nowSeconds()); }, 1);
-    EXPECT_EQ(channel.backendStatus, framepost::kBackendStatusInUse);
+    EXPECT_EQ(channel.backendStatus, framepost::camera_status::kInUseByOtherProgram);
 }
 
 TEST_F(ControlFixture, HandsTheChannelSinkToCapture)

@@ -30,18 +30,31 @@ void SystemClock::wakeAll()
     m_wake.notify_all();
 }
 
+namespace {
+void write(FILE* stream, const std::string& text)
+{
+    if (text.empty())
+        return;
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+} // namespace
+
+StdConsole::StdConsole()
+    : m_outLines(capturon::RepeatedLines::steadyMs), m_errLines(capturon::RepeatedLines::steadyMs)
+{
+}
+
 void StdConsole::out(const std::string& text)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    write(stdout, m_outLines.pass(text));
 }
 
 void StdConsole::err(const std::string& text)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+    write(stderr, m_errLines.pass(text));
 }
 
 FramePostChannel::FramePostChannel() = default;

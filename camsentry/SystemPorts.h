@@ -2,6 +2,7 @@
 
 // The real clock, console, frame channel and capture library behind the service's ports.
 
+#include "RepeatedLines.h"
 #include "ServicePorts.h"
 
 #include <condition_variable>
@@ -27,13 +28,17 @@ private:
 
 // Standard output and standard error, flushed after every text so a parent reading our pipe
 // sees lines as they happen.
+// A line that repeats (one per frame) is written once and then counted, at most once a minute.
 class StdConsole : public Console {
 public:
+    StdConsole();
     void out(const std::string& text) override;
     void err(const std::string& text) override;
 
 private:
     std::mutex m_mutex;
+    capturon::RepeatedLines m_outLines;
+    capturon::RepeatedLines m_errLines;
 };
 
 // The service side of libFramePost.

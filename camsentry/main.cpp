@@ -5,6 +5,7 @@
 #include "ProcessRunner.h"
 #include "ServiceHost.h"
 #include "ServiceInstaller.h"
+#include "StderrFilter.h"
 #include "SystemPorts.h"
 
 #include <sys/prctl.h>
@@ -34,6 +35,7 @@ std::string programPath(std::string* error)
 
 int runBody(const CommandLine& line, StdConsole& console)
 {
+    const StderrFilter decoderLines(capturon::RepeatedLines::steadyMs);
     SystemClock clock;
     FramePostChannel channel;
     CapturonLibrary library;

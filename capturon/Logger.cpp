@@ -58,12 +58,15 @@ void Logger::log(int level, const char* source, int line, const char* format, ..
     while (!stamp.empty() && (stamp.back() == '\n' || stamp.back() == '\r'))
         stamp.pop_back();
 
-    const std::string text = formatLine(stamp, level, source, line, message);
     std::lock_guard<std::mutex> guard(g_sinkLock);
     if (m_sink) {
-        m_sink(text);
+        m_sink(formatLine(stamp, level, source, line, message));
         return;
     }
+    const std::string passed = m_repeats.pass(message);
+    if (passed.empty())
+        return;
+    const std::string text = formatLine(stamp, level, source, line, passed);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }

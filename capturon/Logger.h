@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RepeatedLines.h"
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -9,7 +11,8 @@ namespace capturon {
 enum LogLevel { kLogVerbose = 0, kLogDebug, kLogInfo, kLogNotice, kLogWarning, kLogError, kLogCritical };
 
 // The library's one log: "<asctime> -- [LVL] -- source:line\tmessage" on standard output,
-// written only at or above the threshold.
+// written only at or above the threshold. On standard output a message that repeats is
+// written once and then counted, at most once a minute.
 class Logger {
 public:
     using Sink = std::function<void(const std::string& line)>;
@@ -31,6 +34,7 @@ public:
 private:
     std::atomic<int> m_threshold{kLogInfo};
     Sink m_sink;
+    RepeatedLines m_repeats{RepeatedLines::steadyMs};
 };
 
 Logger& logger();

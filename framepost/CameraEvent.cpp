@@ -74,6 +74,11 @@ void CameraEvent::reset()
     __atomic_store_n(&m_block->signalled, 0u, __ATOMIC_RELEASE);
 }
 
+bool CameraEvent::current() const
+{
+    return namesObject(m_name, m_fd.get());
+}
+
 bool CameraEvent::isSet() const
 {
     return __atomic_load_n(&m_block->signalled, __ATOMIC_ACQUIRE) != 0;

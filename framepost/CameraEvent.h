@@ -26,6 +26,9 @@ public:
     bool set();
     void reset();
     bool isSet() const;
+    // False once the service that made the event has gone and its name was removed or taken
+    // by a new service's event.
+    bool current() const;
 
 private:
     struct Block;

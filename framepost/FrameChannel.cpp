@@ -305,7 +305,8 @@ bool FrameChannel::startCamera()
 {
     store(m_region->cameraRequest, kCameraRequestStart);
     touchKeepalive();
-    if (m_event) {
+    // A restarted service has a new event; setting the old one would tell nobody.
+    if (m_event && m_event->current()) {
         return m_event->set();
     }
     reopenEvent();
@@ -316,6 +317,9 @@ bool FrameChannel::stopCamera()
 {
     store(m_region->cameraRequest, kCameraRequestStop);
     touchKeepalive();
+    if (m_event && !m_event->current()) {
+        reopenEvent();
+    }
     if (!m_event) {
         return false;
     }

@@ -369,6 +369,34 @@ TEST(FrameChannelTest, CameraRequestsNeedTheServiceEvent)
     EXPECT_FALSE(CameraEvent::open(test.names()));
 }
 
+TEST(FrameChannelTest, AfterAServiceRestartRequestsReachTheNewService)
+{
+    TestChannel test;
+    auto channel = openChannel(test);
+    ASSERT_TRUE(channel);
+    auto first = CameraEvent::create(test.names());
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(channel->startCamera());
+    EXPECT_TRUE(channel->startCamera());
+
+    // The service ends cleanly (its event goes) or is killed (a new one replaces it).
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "ended");
+        if (!killed)
+            first.reset();
+        auto next = CameraEvent::create(test.names());
+        ASSERT_TRUE(next);
+        EXPECT_FALSE(channel->startCamera()); // reopens the event
+        EXPECT_FALSE(next->isSet());
+        EXPECT_TRUE(channel->startCamera());
+        EXPECT_TRUE(next->isSet());
+        next->reset();
+        EXPECT_TRUE(channel->stopCamera());
+        EXPECT_TRUE(next->isSet());
+        first = std::move(next);
+    }
+}
+
 TEST(FrameChannelTest, RingOperationsFailWhenTheLockStaysTaken)
 {
     TestChannel test;
@@ -730,6 +758,27 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         Obstacle{"TooFewFileDescriptors", [](const TestChannel&) {}, true}),
     [](const auto& info) { return info.param.name; });
+
+TEST(FrameChannelTest, ProgramsWithTheirOwnRuntimeDirectoryGetTheirOwnChannel)
+{
+    const auto region = [](const char* suffix, const std::string& runtimeDir) {
+        const ChannelNames names = ChannelNames::forUser(1000, suffix, runtimeDir);
+        const std::string tail = names.region.substr(std::strlen("/TaCameraLumo"));
+        EXPECT_EQ("/TaCameraLumoEvent1" + tail, names.event);
+        EXPECT_EQ("/TaCameraLumoMutex1" + tail, names.lock);
+        return names.region;
+    };
+    // The user's session keeps the usual names, and a chosen suffix stays as chosen.
+    EXPECT_EQ("/TaCameraLumo-1000", region("", "/run/user/1000"));
+    EXPECT_EQ("/TaCameraLumo-1000-x", region("-x", "/tmp/lumo-cost.1"));
+    // Two programs in private sessions of one user (a measurement beside the user's own) never
+    // share a channel; the program and its service, with the same directory, always do.
+    const std::string first = region("", "/tmp/lumo-cost.1");
+    EXPECT_EQ(0u, first.rfind("/TaCameraLumo-1000-", 0)) << first;
+    EXPECT_NE(first, region("", "/tmp/lumo-cost.2"));
+    EXPECT_NE(first, region("", "/run/user/1000"));
+    EXPECT_EQ(first, region("", "/tmp/lumo-cost.1"));
+}
 
 TEST(FrameChannelTest, NamesComeFromTheEnvironment)
 {

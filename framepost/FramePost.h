@@ -17,6 +17,8 @@
 // Every buffer passed in stays owned by the caller. Calls that take pointers refuse null
 // ones; failures are reported by the return value only.
 
+#include "CameraStatus.h"
+
 #include <cstdint>
 
 #ifndef LUMO_EXPORT
@@ -28,15 +30,13 @@ namespace framepost {
 // The largest frame the channel carries, in bytes; a TacamGetImage destination holds this much.
 constexpr uint64_t kFrameBufferSize = 3692544;
 
+// The frame rate the service delivers until the program asks for its own with TacamSetFPS.
+constexpr int32_t kInitialFps = 5;
+
 // The camera request, as TacamStartCamera and TacamStopCamera set it and TacamCameraStatus
 // reports it.
 constexpr int kCameraRequestStop = 0;
 constexpr int kCameraRequestStart = 1;
-
-// The back-end status the service passes on (TacamSetBackendStatus, TacamGetBackendStatus):
-// 1 open; 0, 2 and 3 failed; anything else not decided yet, except this one: another program
-// uses the camera and the service has stepped aside for it, which is no failure.
-constexpr int kBackendStatusInUse = 5;
 
 } // namespace framepost
 

@@ -12,7 +12,6 @@
 namespace framepost {
 
 constexpr int kSlotCount = 2;
-constexpr int32_t kInitialFps = 5;
 
 // "TLFP" little-endian; a region or lock block without it (or with another version) is stale
 // or foreign and is never used as is.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -61,7 +62,16 @@ bool clearName(const std::string& name, std::string* error)
 
 ChannelNames ChannelNames::forUser(uid_t uid, const std::string& suffix, const std::string& runtimeDir)
 {
-    const std::string tail = "-" + std::to_string(uid) + suffix;
+    std::string tail = "-" + std::to_string(uid) + suffix;
+    if (suffix.empty() && runtimeDir != "/run/user/" + std::to_string(uid)) {
+        // FNV-1a of the directory: the same for the program and its service, which inherits it.
+        uint32_t hash = 2166136261u;
+        for (const unsigned char c : runtimeDir)
+            hash = (hash ^ c) * 16777619u;
+        char tag[16];
+        std::snprintf(tag, sizeof tag, "-%08x", hash);
+        tail += tag;
+    }
     ChannelNames names;
     names.region = "/TaCameraLumo" + tail;
     names.lock = "/TaCameraLumoMutex1" + tail;

@@ -17,6 +17,9 @@ struct ChannelNames {
     std::string event;
     std::string lockFile; // path of the file whose flock() serialises creation
 
+    // Shared memory names live in one place for all of a user's sessions: a program whose
+    // runtime directory is not the user's usual one (a test, a cost measurement, a second
+    // desktop with its own) gets names of its own from it, unless a suffix chooses them.
     static ChannelNames forUser(uid_t uid, const std::string& suffix, const std::string& runtimeDir);
     // From the effective user, TAVRIN_FRAMEPOST_NAME and the runtime directory; false (with a
     // reason) for a suffix that cannot be part of an object name or without a private directory.

@@ -17,7 +17,7 @@ CameraShareGuard::CameraShareGuard(Clock& clock, settings::SettingsModel& settin
 
 bool CameraShareGuard::waitingToResume() const
 {
-    return m_resumeTimer->isActive();
+    return m_state == State::ResumingAfterCall;
 }
 
 void CameraShareGuard::onCameraOpened()
@@ -53,38 +53,52 @@ void CameraShareGuard::onSettingChanged()
 void CameraShareGuard::update()
 {
     const bool call = m_recording && m_settings.pauseForOtherCameraUse;
-    if (call && !m_heldForCall) {
-        m_heldForCall = true;
-        m_context.cameraHeldForCall = true;
-    }
-    if (call || m_inUse) {
-        m_resumeTimer->stop();
-        if (!m_paused) {
-            m_paused = true;
-            emit sigCameraPaused(true);
-        }
+    if (call) {
+        enter(State::PausedForCall);
         return;
     }
-    if (!m_paused)
-        return;
-    // A camera that was only taken comes back when the service has it again.
-    if (!m_heldForCall || !m_settings.pauseForOtherCameraUse) {
-        resume();
-        return;
+    switch (m_state) {
+    case State::Free:
+        if (m_inUse)
+            enter(State::Paused);
+        break;
+    case State::Paused:
+        // A camera that was only taken comes back when the service has it again.
+        if (!m_inUse)
+            enter(State::Free);
+        break;
+    case State::PausedForCall:
+        if (!m_inUse)
+            enter(m_settings.pauseForOtherCameraUse ? State::ResumingAfterCall : State::Free);
+        break;
+    case State::ResumingAfterCall:
+        if (m_inUse)
+            enter(State::PausedForCall);
+        else if (!m_settings.pauseForOtherCameraUse)
+            enter(State::Free);
+        break;
     }
-    if (!m_resumeTimer->isActive())
-        m_resumeTimer->start();
 }
 
 void CameraShareGuard::resume()
 {
-    m_resumeTimer->stop();
-    m_heldForCall = false;
-    m_context.cameraHeldForCall = false;
-    if (m_paused) {
-        m_paused = false;
-        emit sigCameraPaused(false);
-    }
+    enter(State::Free);
+}
+
+void CameraShareGuard::enter(State next)
+{
+    const State from = m_state;
+    if (next == from)
+        return;
+    m_state = next;
+    if (next == State::ResumingAfterCall)
+        m_resumeTimer->start();
+    else
+        m_resumeTimer->stop();
+    // The capture thread gives the camera back for as long as a call holds it.
+    m_context.cameraHeldForCall = next == State::PausedForCall || next == State::ResumingAfterCall;
+    if ((from == State::Free) != (next == State::Free))
+        emit sigCameraPaused(next != State::Free);
 }
 
 } // namespace monitor

@@ -25,7 +25,7 @@ public:
     CameraShareGuard(Clock& clock, settings::SettingsModel& settings, AnalysisContext& context,
                      QObject* parent = nullptr);
 
-    bool paused() const { return m_paused; }
+    bool paused() const { return m_state != State::Free; }
     // Everything has ended and the quiet time before resuming runs.
     bool waitingToResume() const;
 
@@ -46,18 +46,27 @@ public slots:
     void onSettingChanged();
 
 private:
+    enum class State {
+        Free,              // the camera features run
+        Paused,            // another program holds the camera
+        PausedForCall,     // a call holds the camera (another program may hold it too)
+        ResumingAfterCall, // all has ended; the quiet time before resuming runs
+    };
+
     void update();
     void resume();
+    // Every change of state, with what it means for the timer, the capture thread and the signal.
+    void enter(State next);
 
     Clock& m_clock;
     settings::SettingsModel& m_settings;
     AnalysisContext& m_context;
     Ticker* m_resumeTimer;
+    State m_state = State::Free;
+    // What it hears: another program holds the camera, had we the camera, a call is on.
     bool m_inUse = false;
     bool m_hadCamera = false;
     bool m_recording = false;
-    bool m_paused = false;
-    bool m_heldForCall = false;
     QDate m_noticeDay;
 };
 

@@ -48,12 +48,6 @@ public:
     void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 };
 
-bool isFailureStatus(int status)
-{
-    return status == camera_status::kNoCamera || status == camera_status::kOpenFailed ||
-           status == camera_status::kLost;
-}
-
 } // namespace
 
 std::unique_ptr<CaptureChannel> CaptureChannel::framePost()
@@ -121,130 +115,159 @@ void ImageCapturer::sleepUnlessStopped(int slices, int sliceMs)
         m_parts.time->sleepMs(sliceMs);
 }
 
+ImageCapturer::ServiceWait ImageCapturer::waitForService()
+{
+    while (!m_parts.channel->procReady()) {
+        m_parts.time->sleepMs(kReadyPollMs);
+        if (stopRequested())
+            return ServiceWait::Stopped;
+        // A service that died before it was ready would otherwise be waited for forever.
+        if (!m_parts.service->running())
+            return ServiceWait::Ended;
+    }
+    return ServiceWait::Ready;
+}
+
+void ImageCapturer::enter(CameraState next)
+{
+    CaptureChannel& channel = *m_parts.channel;
+    const CameraState from = m_state;
+    m_state = next;
+    switch (next) {
+    case CameraState::Idle:
+        channel.stopCamera();
+        break;
+    case CameraState::HeldForCall:
+        // During a call the service keeps running without the camera.
+        if (from != CameraState::Idle)
+            channel.stopCamera();
+        break;
+    case CameraState::Requesting:
+        m_checkStart = m_parts.time->wallSeconds();
+        requestStart();
+        break;
+    case CameraState::Opening:
+        break;
+    case CameraState::Open:
+        m_failureReported = false;
+        m_context.cameraOpen = true;
+        m_context.cameraOpenFailed = false;
+        emit sigCameraOpened();
+        break;
+    }
+}
+
+void ImageCapturer::requestStart()
+{
+    // A fresh service's first request may only reopen the channel's handles: it is asked
+    // again on each pass until taken. A camera that never opens is the open check's to report.
+    if (m_parts.channel->startCamera())
+        m_state = CameraState::Opening;
+}
+
+void ImageCapturer::reportOpenFailed()
+{
+    m_context.cameraOpen = false;
+    m_context.cameraOpenFailed = true;
+    emit sigCameraOpenFailed();
+    m_failureReported = true;
+    if (m_state == CameraState::Open)
+        enter(CameraState::Opening);
+}
+
+ImageCapturer::PassEnd ImageCapturer::watchCamera()
+{
+    CaptureChannel& channel = *m_parts.channel;
+    CaptureTime& time = *m_parts.time;
+    m_lastFrameTime = time.wallSeconds();
+    m_checkStart = m_lastFrameTime;
+    enter(m_context.cameraHeldForCall ? CameraState::HeldForCall : CameraState::Requesting);
+
+    while (!stopRequested()) {
+        if (time.wallSeconds() - m_lastFrameTime > kNoFrameRestartSeconds)
+            return PassEnd::Silent;
+        // A service that died is replaced now; the watchdog is for one that hangs.
+        if (!m_parts.service->running()) {
+            std::fprintf(stderr, "the camera service ended; starting it again\n");
+            return PassEnd::ServiceEnded;
+        }
+        const bool held = m_state == CameraState::HeldForCall;
+        if (m_context.cameraHeldForCall != held)
+            enter(held ? CameraState::Requesting : CameraState::HeldForCall);
+        if (m_state == CameraState::Requesting)
+            requestStart();
+        const int fps = m_context.postureGuideMode ? kGuideFps : kNormalFps;
+
+        uint64_t length = 0;
+        int width = 0;
+        int height = 0;
+        int64_t timestamp = 0;
+        const bool got = channel.getImage(m_frameBuffer.data(), &length, &width, &height, &timestamp);
+
+        // During a call the service still tells us whether another program holds the camera.
+        const bool inUse = channel.backendStatus() == camera_status::kInUseByOtherProgram;
+        noteInUse(inUse);
+        // Waiting for another program, or holding back for a call, is no silence to restart on.
+        if (m_state == CameraState::HeldForCall || inUse) {
+            m_lastFrameTime = time.wallSeconds();
+            m_checkStart = m_lastFrameTime;
+            if (m_state == CameraState::Open)
+                enter(CameraState::Opening);
+        }
+        if (m_state == CameraState::HeldForCall) {
+            time.sleepMs(1000 / fps);
+            continue;
+        }
+        if (m_state != CameraState::Open && channel.backendStatus() == camera_status::kOpen)
+            enter(CameraState::Open);
+        if (!m_failureReported && time.wallSeconds() - m_checkStart >= kOpenCheckSeconds &&
+            camera_status::isFailure(channel.backendStatus()))
+            reportOpenFailed();
+
+        if (!got) {
+            time.sleepMs(1000 / fps);
+            continue;
+        }
+
+        channel.setFps(fps);
+        const int64_t t0 = time.nowMs();
+        // The channel never reports more than fits; refuse anything that claims otherwise.
+        if (width > 0 && height > 0 &&
+            static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3 <= m_frameBuffer.size())
+            handleFrame(width, height);
+        const int64_t spent = time.nowMs() - t0;
+        const int64_t rest = 1000 / fps - spent;
+        if (rest > 0)
+            time.sleepMs(static_cast<int>(rest));
+    }
+    return PassEnd::Stopped;
+}
+
 void ImageCapturer::captureLoop()
 {
     if (stopRequested())
         return;
-    CaptureChannel& channel = *m_parts.channel;
-    CaptureTime& time = *m_parts.time;
-    bool failed = false; // lives across passes: one failure signal per failure
-
     for (;;) {
         startService();
-
-        bool endedBeforeReady = false;
-        while (!channel.procReady()) {
-            time.sleepMs(kReadyPollMs);
-            if (stopRequested()) {
-                killService();
-                return;
-            }
-            // A service that died before it was ready would otherwise be waited for forever.
-            if (!m_parts.service->running()) {
-                endedBeforeReady = true;
-                break;
-            }
+        const ServiceWait waited = waitForService();
+        if (waited == ServiceWait::Stopped) {
+            killService();
+            return;
         }
-        if (endedBeforeReady) {
+        if (waited == ServiceWait::Ended) {
             std::fprintf(stderr, "the camera service ended before it was ready; starting it again\n");
             killService();
             continue;
         }
 
-        bool opened = false;
-        auto reportOpenFailed = [&] {
-            m_context.cameraOpen = false;
-            m_context.cameraOpenFailed = true;
-            emit sigCameraOpenFailed();
-            failed = true;
-            opened = false;
-        };
-        // A fresh service's first request may only reopen the channel's handles: it is asked
-        // again on each pass until taken. A camera that never opens is the open check's to report.
-        bool held = m_context.cameraHeldForCall;
-        bool startTaken = held ? false : channel.startCamera();
-        m_lastFrameTime = time.wallSeconds();
-        int64_t checkStart = m_lastFrameTime;
-        bool serviceEnded = false;
-
-        while (!stopRequested()) {
-            if (time.wallSeconds() - m_lastFrameTime > kNoFrameRestartSeconds)
-                break;
-            // A service that died is replaced now; the watchdog is for one that hangs.
-            if (!m_parts.service->running()) {
-                std::fprintf(stderr, "the camera service ended; starting it again\n");
-                serviceEnded = true;
-                break;
-            }
-            // During a call the service keeps running without the camera, so it still tells us
-            // whether another program holds it.
-            if (m_context.cameraHeldForCall != held) {
-                held = !held;
-                if (held) {
-                    channel.stopCamera();
-                    opened = false;
-                } else {
-                    startTaken = channel.startCamera();
-                    checkStart = time.wallSeconds();
-                }
-            }
-            if (!held && !startTaken)
-                startTaken = channel.startCamera();
-            const int fps = m_context.postureGuideMode ? kGuideFps : kNormalFps;
-
-            uint64_t length = 0;
-            int width = 0;
-            int height = 0;
-            int64_t timestamp = 0;
-            const bool got = channel.getImage(m_frameBuffer.data(), &length, &width, &height, &timestamp);
-
-            const bool inUse = channel.backendStatus() == camera_status::kInUseByOtherProgram;
-            noteInUse(inUse);
-            // Waiting for another program, or holding back for a call, is no silence to restart on.
-            if (held || inUse) {
-                m_lastFrameTime = time.wallSeconds();
-                checkStart = m_lastFrameTime;
-                opened = false;
-            }
-            if (held) {
-                time.sleepMs(1000 / fps);
-                continue;
-            }
-            if (!opened && channel.backendStatus() == camera_status::kOpen) {
-                opened = true;
-                failed = false;
-                m_context.cameraOpen = true;
-                m_context.cameraOpenFailed = false;
-                emit sigCameraOpened();
-            }
-            if (!failed && time.wallSeconds() - checkStart >= kOpenCheckSeconds &&
-                isFailureStatus(channel.backendStatus()))
-                reportOpenFailed();
-
-            if (!got) {
-                time.sleepMs(1000 / fps);
-                continue;
-            }
-
-            channel.setFps(fps);
-            const int64_t t0 = time.nowMs();
-            // The channel never reports more than fits; refuse anything that claims otherwise.
-            if (width > 0 && height > 0 &&
-                static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3 <= m_frameBuffer.size())
-                handleFrame(width, height);
-            const int64_t spent = time.nowMs() - t0;
-            const int64_t rest = 1000 / fps - spent;
-            if (rest > 0)
-                time.sleepMs(static_cast<int>(rest));
-        }
-
-        channel.stopCamera();
+        const PassEnd end = watchCamera();
+        enter(CameraState::Idle);
         noteInUse(false);
         // A live service gets time to act on the stop request and to go.
-        if (!serviceEnded)
+        if (end != PassEnd::ServiceEnded)
             sleepUnlessStopped(10, 100);
         killService();
-        if (!serviceEnded)
+        if (end != PassEnd::ServiceEnded)
             sleepUnlessStopped(10, 100);
         if (stopRequested())
             return;

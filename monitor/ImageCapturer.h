@@ -18,15 +18,7 @@
 
 namespace monitor {
 
-// The camera back end's status as the channel passes it on; any other value is not decided yet.
-namespace camera_status {
-constexpr int kNoCamera = 0;
-constexpr int kOpen = 1;
-constexpr int kOpenFailed = 2;
-constexpr int kLost = 3;
-// Another program uses the camera and the service stepped aside: no failure.
-constexpr int kInUseByOtherProgram = framepost::kBackendStatusInUse;
-} // namespace camera_status
+namespace camera_status = framepost::camera_status;
 
 // The frame channel calls the capture thread makes.
 class CaptureChannel {
@@ -97,9 +89,29 @@ signals:
 protected:
     void run() override;
 
+    // The camera's life within one run of the service; enter() makes every change of it.
+    enum class CameraState {
+        Idle,        // nothing asked of this service yet, or the run is over
+        Requesting,  // asked to start; the service has not taken the request yet
+        Opening,     // taken, but the back end does not report the camera open (or another program has it)
+        Open,        // the back end reports it open
+        HeldForCall, // given back for a call: the service runs without it
+    };
+    CameraState cameraState() const { return m_state; }
+
 private:
+    enum class ServiceWait { Ready, Stopped, Ended };
+    // Why watching the camera ended: no frame for too long, the service ended, or stop.
+    enum class PassEnd { Silent, ServiceEnded, Stopped };
+
     bool stopRequested() const { return m_context.captureStopRequested; }
     void startService();
+    ServiceWait waitForService();
+    PassEnd watchCamera();
+    void enter(CameraState next);
+    void requestStart();
+    // One signal per failure: the next one comes only after the camera was open again.
+    void reportOpenFailed();
     // Sleeps in slices, returning early when stop is requested.
     void sleepUnlessStopped(int slices, int sliceMs);
     void handleFrame(int width, int height);
@@ -111,6 +123,9 @@ private:
     FramePreparer m_preparer;
     std::vector<uint8_t> m_frameBuffer;
     int64_t m_lastFrameTime = 0;
+    int64_t m_checkStart = 0; // since when the camera should have opened
+    CameraState m_state = CameraState::Idle;
+    bool m_failureReported = false; // lives across service runs
     bool m_inUse = false;
 };
 

@@ -101,6 +101,20 @@ std::string settingsWith(bool camera, bool rest, bool distance, bool posture, bo
            "attentionCalculateEnabled_Adult=" + flag(attention);
 }
 
+// Whether a thread of `pid` has this name.
+bool hasThread(pid_t pid, const std::string& name)
+{
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        if (comm == name)
+            return true;
+    }
+    return false;
+}
+
 struct TopLevel {
     std::string title;
     std::string utf8Title; // _NET_WM_NAME: WM_NAME cannot hold Chinese
@@ -477,6 +491,36 @@ TEST_F(TavrinLumoProgramTest, LumoctlReadsAndSwitchesTheRemindersAndARefusedCame
     EXPECT_EQ(false, storedSetting("restCalculateEnabled_Adult").toBool());
     EXPECT_EQ("rest: off\ndistance: off\nposture: on\nattention: off\n",
               lumoctl({QStringLiteral("status")}).output);
+
+    ASSERT_TRUE(program.terminate());
+    EXPECT_TRUE(program.waitForExit());
+}
+
+TEST_F(TavrinLumoProgramTest, WithEveryCameraFeatureOffNeitherTheCaptureThreadNorTheServiceRuns)
+{
+    writeFile(settingsPath(), settingsWith(true, true, false, false, false));
+    Program program(environment(), {QStringLiteral("-s")});
+    ASSERT_TRUE(waitUntil([] { return platform::findWindow("Tavrin Lumo") != 0; }, 60s))
+        << program.process().readAllStandardError().toStdString();
+    // A round trip through the program's event loop: start-up is over.
+    EXPECT_EQ("rest: on\ndistance: off\nposture: off\nattention: off\n",
+              lumoctl({QStringLiteral("status")}).output);
+    EXPECT_EQ(0, childNamed(program.pid(), "CamSentry"));
+    EXPECT_FALSE(hasThread(program.pid(), "ImageCapturer"));
+
+    // A feature that needs the camera starts both, and switching it off ends both again.
+    EXPECT_EQ("done\n", lumoctl({QStringLiteral("posture"), QStringLiteral("on")}).output);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return childNamed(program.pid(), "CamSentry") != 0 && hasThread(program.pid(), "ImageCapturer");
+        },
+        60s));
+    EXPECT_EQ("done\n", lumoctl({QStringLiteral("posture"), QStringLiteral("off")}).output);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return childNamed(program.pid(), "CamSentry") == 0 && !hasThread(program.pid(), "ImageCapturer");
+        },
+        60s));
 
     ASSERT_TRUE(program.terminate());
     EXPECT_TRUE(program.waitForExit());

@@ -511,10 +511,45 @@ TEST(V4l2Camera, FramesNotWantedAreNeverDecoded)
     EXPECT_NEAR(frames.front().firstPixel[0], 50, 4); // red first
 }
 
-TEST(V4l2Camera, ACorruptFrameIsDroppedWithALineAndTheNextOneTakesItsPlace)
+TEST(FileCamera, VideoFramesNotWantedAreSteppedOverWithoutDecoding)
 {
-    const V4l2Format format{kFourccMjpeg, 1280, 720, 30};
-    const std::vector<uint8_t> good = jpegFrame(format);
+    ScratchDir dir;
+    const std::string video = (dir.path / "clip.avi").string();
+    constexpr int kFrames = 10;
+    // Both the form the demo clip is written in and the common one.
+    for (const int api : {int(cv::CAP_OPENCV_MJPEG), int(cv::CAP_ANY)}) {
+        SCOPED_TRACE(api);
+        {
+            cv::VideoWriter writer(video, api, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 100,
+                                   cv::Size(32, 24));
+            ASSERT_TRUE(writer.isOpened());
+            for (int i = 0; i < kFrames; ++i)
+                writer.write(cv::Mat(24, 32, CV_8UC3, cv::Scalar::all(20 * i)));
+        }
+        FileCamera camera(video);
+        WantEvery want{3};
+        camera.setFrameWanted([&] { return want(); });
+        FrameLog log;
+        ASSERT_TRUE(camera.start(log.sink()));
+        ASSERT_TRUE(log.waitFor(5)); // past the end too
+        camera.stop();
+        const std::vector<Pushed> frames = log.frames();
+        EXPECT_EQ(camera.decodedFrames(), frames.size());
+        // Wanted are the 1st, 4th, 7th... frame the camera steps to, looping over the clip.
+        for (size_t k = 0; k < 5; ++k)
+            EXPECT_NEAR(frames[k].firstPixel[0], 20 * int(3 * k % kFrames), 6) << "frame " << k;
+    }
+}
+
+namespace {
+struct CorruptFrame {
+    const char* kind;
+    std::vector<uint8_t> bytes;
+};
+
+// What a webcam sends on a bad USB link or after a suspend, made from a good frame.
+std::vector<CorruptFrame> corruptFrames(const std::vector<uint8_t>& good)
+{
     std::vector<uint8_t> torn(good.begin(), good.begin() + good.size() / 2);
     std::vector<uint8_t> noise(5000);
     for (size_t i = 0; i < noise.size(); ++i)
@@ -528,7 +563,32 @@ TEST(V4l2Camera, ACorruptFrameIsDroppedWithALineAndTheNextOneTakesItsPlace)
             break;
         }
     }
-    for (const auto& corrupt : {torn, noise, huge, std::vector<uint8_t>{}}) {
+    // Cut off inside its tables, before the picture data.
+    std::vector<uint8_t> headerOnly(good.begin(), good.begin() + 300);
+    // The picture data ends early with an end marker in the middle.
+    std::vector<uint8_t> endedEarly = good;
+    endedEarly[good.size() / 2] = 0xff;
+    endedEarly[good.size() / 2 + 1] = 0xd9;
+    // A run of garbage inside the picture data.
+    std::vector<uint8_t> garbled = good;
+    for (size_t i = good.size() / 3; i < good.size() / 3 + 64; ++i)
+        garbled[i] = uint8_t(i * 37);
+    return {{"torn", torn},
+            {"noise", noise},
+            {"huge", huge},
+            {"empty", {}},
+            {"ended early", endedEarly},
+            {"garbled", garbled},
+            {"cut in the header", headerOnly}};
+}
+} // namespace
+
+TEST(V4l2Camera, ACorruptFrameIsDroppedWithALineAndTheNextOneTakesItsPlace)
+{
+    const V4l2Format format{kFourccMjpeg, 1280, 720, 30};
+    const std::vector<uint8_t> good = jpegFrame(format);
+    for (const auto& [kind, corrupt] : corruptFrames(good)) {
+        SCOPED_TRACE(kind);
         std::atomic<int> made{0};
         RecordedV4l2Backend backend({node("/dev/video0", "USB Camera", kLaptopCamera,
                                           [&](const V4l2Format&) { return made++ == 0 ? corrupt : good; })});
@@ -556,6 +616,31 @@ TEST(V4l2Camera, ACorruptFrameIsDroppedWithALineAndTheNextOneTakesItsPlace)
                                                       0) == 0;
                                 }),
                   1);
+    }
+}
+
+TEST(V4l2Camera, GoodFramesAfterACorruptOneStillDecode)
+{
+    const V4l2Format format{kFourccMjpeg, 1280, 720, 30};
+    const std::vector<uint8_t> good = jpegFrame(format);
+    // Bad (B) and good (G) frames, the pattern repeating.
+    for (const char* pattern : {"BG", "BBBG", "BGGBG"}) {
+        for (const auto& [kind, corrupt] : corruptFrames(good)) {
+            SCOPED_TRACE(std::string(kind) + " in " + pattern);
+            const std::string sequence = pattern;
+            std::atomic<size_t> made{0};
+            RecordedV4l2Backend backend(
+                {node("/dev/video0", "USB Camera", kLaptopCamera, [&](const V4l2Format&) {
+                    const size_t at = made++;
+                    const char which = sequence[at % sequence.size()];
+                    return which == 'B' ? corrupt : good;
+                })});
+            V4l2Camera camera(backend, "/dev/video0", {}, {});
+            FrameLog log;
+            ASSERT_TRUE(camera.start(log.sink()));
+            EXPECT_TRUE(log.waitFor(3));
+            camera.stop();
+        }
     }
 }
 

@@ -113,7 +113,9 @@ bool FileCamera::fail(const std::string& message)
 bool FileCamera::openVideo()
 {
     try {
-        if (!m_video.open(m_path))
+        // OpenCV's own reader of MJPEG AVI files (the demo clip's form) can step over a frame
+        // without decoding it; every other file goes through the general backends.
+        if (!m_video.open(m_path, cv::CAP_OPENCV_MJPEG) && !m_video.open(m_path))
             return false;
         const double videoFps = m_video.get(cv::CAP_PROP_FPS);
         if (m_fps <= 0 && videoFps > 0 && videoFps < 1000)
@@ -157,11 +159,12 @@ bool FileCamera::start(FrameSink sink)
         m_fps = kDefaultFps;
 
     cv::Mat first;
-    if (!nextFrame(first))
+    if (!nextFrame(first, true))
         return fail("nothing readable in " + m_path);
     m_nextImage = 0;
     if (m_video.isOpened())
         rewindVideo();
+    m_decodes = 0;
     log("file camera replays " + m_path);
     m_status = kMcStatusOpen;
     m_running = true;
@@ -192,17 +195,20 @@ bool FileCamera::rewindVideo()
     }
 }
 
-bool FileCamera::readVideo(cv::Mat& bgr)
+bool FileCamera::readVideo(cv::Mat* bgr)
 {
     try {
-        return m_video.read(bgr) && !bgr.empty();
+        if (!bgr)
+            return m_video.grab();
+        ++m_decodes;
+        return m_video.read(*bgr) && !bgr->empty();
     } catch (const cv::Exception& error) {
         log("cannot play " + m_path + ": " + error.err);
         return false;
     }
 }
 
-bool FileCamera::nextFrame(cv::Mat& bgr)
+bool FileCamera::nextFrame(cv::Mat& bgr, bool wanted)
 {
     if (!m_images.empty()) {
         // A file that does not give a picture is dropped, with one line; the others play on.
@@ -218,13 +224,14 @@ bool FileCamera::nextFrame(cv::Mat& bgr)
         }
         return false;
     }
-    if (readVideo(bgr))
+    cv::Mat* into = wanted ? &bgr : nullptr;
+    if (readVideo(into))
         return true;
     // End of the video: start over.
-    if (rewindVideo() && readVideo(bgr))
+    if (rewindVideo() && readVideo(into))
         return true;
     m_video.release();
-    return openVideo() && readVideo(bgr);
+    return openVideo() && readVideo(into);
 }
 
 void FileCamera::run(FrameSink sink)
@@ -235,12 +242,14 @@ void FileCamera::run(FrameSink sink)
     auto due = Clock::now();
     cv::Mat bgr, bgra;
     while (m_running) {
-        if (!nextFrame(bgr)) {
+        // A video frame nobody wants is stepped over, not decoded.
+        const bool wanted = frameWanted();
+        if (!nextFrame(bgr, wanted)) {
             m_status = kMcStatusLost;
             log("file camera lost " + m_path);
             return;
         }
-        if (frameWanted()) {
+        if (wanted) {
             cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
             sink(bgra.cols, bgra.rows, kFourccAbgr32, bgra.data, bgra.total() * bgra.elemSize());
         }

@@ -27,15 +27,19 @@ public:
     void stop() override;
     int status() const override { return m_status; }
     double framesPerSecond() const { return m_fps; }
+    // Video frames decoded since start; frames nobody wanted are not among them.
+    uint64_t decodedFrames() const { return m_decodes; }
 
 private:
-    bool nextFrame(cv::Mat& bgr);
+    // The next frame, decoded into bgr only when wanted.
+    bool nextFrame(cv::Mat& bgr, bool wanted);
     void run(FrameSink sink);
     void log(const std::string& message);
     bool fail(const std::string& message);
     // The video calls, with OpenCV's exceptions turned into failures.
     bool openVideo();
-    bool readVideo(cv::Mat& bgr);
+    // Null: steps over the frame.
+    bool readVideo(cv::Mat* bgr);
     bool rewindVideo();
 
     std::string m_path;
@@ -45,6 +49,7 @@ private:
     size_t m_nextImage = 0;
     cv::VideoCapture m_video;
     std::atomic<int> m_status{kMcStatusIdle};
+    std::atomic<uint64_t> m_decodes{0};
     std::atomic<bool> m_running{false};
     std::mutex m_lock;
     std::condition_variable m_wake;

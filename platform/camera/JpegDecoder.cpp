@@ -69,6 +69,19 @@ void JpegDecoder::scaledSize(int width, int height, const JpegTarget& target, in
 bool JpegDecoder::decode(const uint8_t* jpeg, size_t size, const JpegTarget& target, size_t maxPixels,
                          std::vector<uint8_t>& pixels, int& width, int& height, std::string& error)
 {
+    if (decodeOnce(jpeg, size, target, maxPixels, pixels, width, height, error))
+        return true;
+    // TurboJPEG keeps state of a failed picture in its handle (a warning once raised fails every
+    // later picture), so the next frame gets a fresh one.
+    if (m_handle)
+        tjDestroy(m_handle);
+    m_handle = tjInitDecompress();
+    return false;
+}
+
+bool JpegDecoder::decodeOnce(const uint8_t* jpeg, size_t size, const JpegTarget& target, size_t maxPixels,
+                             std::vector<uint8_t>& pixels, int& width, int& height, std::string& error)
+{
     const int format = turboFormat(target.pixelFormat);
     if (!m_handle || format < 0) {
         error = m_handle ? "no decoder for " + fourccText(target.pixelFormat) : "no JPEG decoder";

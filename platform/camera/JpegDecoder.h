@@ -26,7 +26,7 @@ public:
     JpegDecoder& operator=(const JpegDecoder&) = delete;
 
     // False with `error` set for a corrupt or torn picture, a picture of more than maxPixels
-    // (0: any size) or a target format it cannot write.
+    // (0: any size) or a target format it cannot write. A failure never affects later pictures.
     bool decode(const uint8_t* jpeg, size_t size, const JpegTarget& target, size_t maxPixels,
                 std::vector<uint8_t>& pixels, int& width, int& height, std::string& error);
 
@@ -36,6 +36,9 @@ public:
     static int bytesPerPixel(uint32_t pixelFormat);
 
 private:
+    bool decodeOnce(const uint8_t* jpeg, size_t size, const JpegTarget& target, size_t maxPixels,
+                    std::vector<uint8_t>& pixels, int& width, int& height, std::string& error);
+
     void* m_handle;
 };
 

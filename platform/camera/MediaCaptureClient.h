@@ -5,6 +5,8 @@
 // TAVRIN_CAMERA picks the camera: a device path, "file:" and an image, folder or video, or
 // unset for the first capture device.
 
+#include "CameraStatus.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -37,16 +39,15 @@ struct McFrameWish {
     double fps = 0;                 // the most frames per second the consumer takes; 0: any
 };
 
-// GetMCStatus values: 1 open; 0, 2 and 3 failed; 5 another program uses the camera, which is
-// no failure (we stepped aside, or it streamed first); anything else not decided yet.
+// GetMCStatus values: the channel's camera status, under the client's names.
 enum McStatus {
-    kMcStatusIdle = -1,
-    kMcStatusNoCamera = 0,
-    kMcStatusOpen = 1,
-    kMcStatusOpenFailed = 2,
-    kMcStatusLost = 3,
-    kMcStatusOpening = 4,
-    kMcStatusInUse = 5,
+    kMcStatusIdle = framepost::camera_status::kIdle,
+    kMcStatusNoCamera = framepost::camera_status::kNoCamera,
+    kMcStatusOpen = framepost::camera_status::kOpen,
+    kMcStatusOpenFailed = framepost::camera_status::kOpenFailed,
+    kMcStatusLost = framepost::camera_status::kLost,
+    kMcStatusOpening = framepost::camera_status::kOpening,
+    kMcStatusInUse = framepost::camera_status::kInUseByOtherProgram,
 };
 
 void SetLoggerCallback(McLoggerCallback callback);

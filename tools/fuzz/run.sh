@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:-60}
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
-targets=(RecordStoreFuzzer VersionResponseFuzzer PackageFuzzer OnnxNetworkFuzzer)
+targets=(${FUZZ_TARGETS:-RecordStoreFuzzer VersionResponseFuzzer PackageFuzzer OnnxNetworkFuzzer JpegDecoderFuzzer})
 sanitizers=-fsanitize=fuzzer-no-link,address,undefined
 
 launcher=()
