@@ -81,13 +81,13 @@ bool processAlive(pid_t pid)
     return stat >> pidText >> name >> state && state != 'Z';
 }
 
-// A frame of the demo clip's "leaning in" part (8 s to 16 s at 5 frames a second) as a picture:
-// a face far too close to the screen, for the file camera to show.
+// A frame from the middle of the demo clip's "leaning in" part (14 s to 26 s at 5 frames a second)
+// as a picture: a face far too close to the screen, for the file camera to show.
 bool writeCloseFace(const std::string& path)
 {
     cv::VideoCapture clip(LUMO_APP_DIR "/samples/demo-clip.avi");
     cv::Mat frame;
-    return clip.set(cv::CAP_PROP_POS_FRAMES, 70) && clip.read(frame) && cv::imwrite(path, frame);
+    return clip.set(cv::CAP_PROP_POS_FRAMES, 100) && clip.read(frame) && cv::imwrite(path, frame);
 }
 
 // Settings of a returning user in adult mode: the switches given, every pop-up allowed.
