@@ -18,6 +18,7 @@
 #include "SettingPage.h"
 #include "SettingsModel.h"
 #include "StartPageWgt.h"
+#include "TavrinLumoTray.h"
 #include "UsageTracker.h"
 #include "VersionManager.h"
 #include "WindowMessages.h"
@@ -357,16 +358,11 @@ QWidget* TavrinLumo::createHomePage()
 
 void TavrinLumo::createTrayIcon()
 {
-    m_trayMenu = new QMenu(this);
-    m_trayMenu->setStyleSheet(QStringLiteral("QMenu{font-size:14px;}"));
-    m_showAction = m_trayMenu->addAction(tr("Open Tavrin Lumo"));
-    m_exitAction = m_trayMenu->addAction(tr("Exit app"));
-    connect(m_showAction, &QAction::triggered, this, &TavrinLumo::onShowMainAction);
-    connect(m_exitAction, &QAction::triggered, this, &TavrinLumo::onExitAppAction);
-
-    m_trayIcon = new QSystemTrayIcon(appIcon(), this);
-    m_trayIcon->setToolTip(QStringLiteral("TavrinLumo"));
-    m_trayIcon->setContextMenu(m_trayMenu);
+    m_tray = new TavrinLumoTray(*m_switches, m_engine->controller().reminders(), this);
+    m_trayIcon = m_tray->icon();
+    m_trayMenu = m_tray->menu();
+    connect(m_tray->showAction(), &QAction::triggered, this, &TavrinLumo::onShowMainAction);
+    connect(m_tray->exitAction(), &QAction::triggered, this, &TavrinLumo::onExitAppAction);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &TavrinLumo::onActivatedSysTrayIcon);
     m_trayIcon->setVisible(true);
 }

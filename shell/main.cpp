@@ -14,6 +14,7 @@
 #include "UsageTracker.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QProcess>
 #include <QScreen>
 
@@ -44,6 +45,9 @@ int main(int argc, char** argv)
     state.dataDirectory = monitor::RecordStore::dataDirectory();
     state.uiLanguageChinese = true;
     resources::initResources();
+    // Every window carries the icon, and the task bar groups them under the desktop entry.
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/TavrinLumo/Resources/Img/appIcon.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("TavrinLumo"));
     resources::installTranslationAndFonts(QCoreApplication::applicationDirPath());
 
     SingleInstance instance;

@@ -270,14 +270,6 @@ collection of usage statistics.</source>
 <context>
     <name>shell::TavrinLumo</name>
     <message>
-        <source>Open Tavrin Lumo</source>
-        <translation>打开 Tavrin Lumo</translation>
-    </message>
-    <message>
-        <source>Exit app</source>
-        <translation>退出</translation>
-    </message>
-    <message>
         <source>Error</source>
         <translation>错误</translation>
     </message>
@@ -288,6 +280,70 @@ collection of usage statistics.</source>
     <message>
         <source>Turn on</source>
         <translation>开启</translation>
+    </message>
+</context>
+<context>
+    <name>shell::TavrinLumoTray</name>
+    <message>
+        <source>Rest reminder</source>
+        <translation>休息提醒</translation>
+    </message>
+    <message>
+        <source>Distance reminder</source>
+        <translation>距离提醒</translation>
+    </message>
+    <message>
+        <source>Posture reminder</source>
+        <translation>坐姿提醒</translation>
+    </message>
+    <message>
+        <source>Attention reminder</source>
+        <translation>注意力提醒</translation>
+    </message>
+    <message>
+        <source>rest</source>
+        <translation>休息</translation>
+    </message>
+    <message>
+        <source>distance</source>
+        <translation>距离</translation>
+    </message>
+    <message>
+        <source>posture</source>
+        <translation>坐姿</translation>
+    </message>
+    <message>
+        <source>attention</source>
+        <translation>注意力</translation>
+    </message>
+    <message>
+        <source>Open Tavrin Lumo</source>
+        <translation>打开 Tavrin Lumo</translation>
+    </message>
+    <message>
+        <source>Pause reminders for 1 hour</source>
+        <translation>暂停提醒 1 小时</translation>
+    </message>
+    <message>
+        <source>Exit app</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>%1: reminders paused, %2 min left</source>
+        <translation>%1：提醒已暂停，还剩 %2 分钟</translation>
+    </message>
+    <message>
+        <source>%1: all reminders are off</source>
+        <translation>%1：所有提醒均已关闭</translation>
+    </message>
+    <message>
+        <source>%1: %2 reminders on</source>
+        <translation>%1：已开启%2提醒</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <comment>list separator</comment>
+        <translation>、</translation>
     </message>
 </context>
 <context>
