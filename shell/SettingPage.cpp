@@ -4,6 +4,7 @@
 #include "AppState.h"
 #include "FeatureSwitches.h"
 #include "InfomationWgt.h"
+#include "KeyboardFocus.h"
 #include "LicenseSettingsWgt.h"
 #include "RequestAuthorityWgt.h"
 #include "SettingsModel.h"
@@ -130,7 +131,6 @@ public:
     {
         setItemDelegate(new RecommendDelegate(this));
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
         setFixedWidth(118);
     }
 
@@ -212,7 +212,6 @@ QCheckBox* makeSwitch(const QString& objectName, QWidget* parent)
     auto* box = new SwitchBox(parent);
     box->setObjectName(objectName);
     box->setCursor(Qt::PointingHandCursor);
-    box->setFocusPolicy(Qt::NoFocus);
     box->setFixedSize(box->sizeHint());
     return box;
 }
@@ -283,9 +282,38 @@ SettingPage::SettingPage(FeatureSwitches* switches, QWidget* parent)
 
     loadControls();
     connectControls();
+    setKeyboardOrder();
 }
 
 SettingPage::~SettingPage() = default;
+
+void SettingPage::setKeyboardOrder()
+{
+    views::enableKeyboard(this);
+    // In reading order: the header, card by card, the reminder row, the footer.
+    QWidget* const order[] = {findChild<QWidget*>(QStringLiteral("btnBack")),
+                              m_comboMode,
+                              m_rest,
+                              m_comboWorkTime,
+                              m_restLock,
+                              m_distance,
+                              m_comboDistance,
+                              m_posture,
+                              m_postureLevels->button(0),
+                              m_postureLevels->button(1),
+                              m_postureLevels->button(2),
+                              m_attention,
+                              m_attentionLevels->button(0),
+                              m_attentionLevels->button(1),
+                              m_attentionLevels->button(2),
+                              m_pop,
+                              m_voice,
+                              m_btnUpdate,
+                              m_btnSystemSettings,
+                              m_btnLicense};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
 
 QLayout* SettingPage::createHeader()
 {
@@ -295,7 +323,6 @@ QLayout* SettingPage::createHeader()
     back->setToolTip(QString::fromUtf8("返回"));
     back->setFixedSize(24, 24);
     back->setCursor(Qt::PointingHandCursor);
-    back->setFocusPolicy(Qt::NoFocus);
     connect(back, &QPushButton::clicked, this, &SettingPage::onBtnBackClicked);
     auto* title = label(QString::fromUtf8("设置"), this);
     title->setObjectName(QStringLiteral("labelSettingsTitle"));
@@ -303,8 +330,8 @@ QLayout* SettingPage::createHeader()
     m_comboMode->setObjectName(QStringLiteral("comboBoxMode"));
     m_comboMode->addItems({QString::fromUtf8("普通模式"), QString::fromUtf8("学生模式")});
     m_comboMode->setCursor(Qt::PointingHandCursor);
-    m_comboMode->setFocusPolicy(Qt::NoFocus);
     m_comboMode->setFixedWidth(118);
+    m_comboMode->setAccessibleName(QString::fromUtf8("模式选择"));
     header->addWidget(back);
     header->addSpacing(8);
     header->addWidget(title);
@@ -327,6 +354,7 @@ QWidget* SettingPage::card(const QString& title, QCheckBox* onOff, QLayout* cont
     top->addWidget(label(title, result, "cardTitle"));
     top->addStretch();
     onOff->setParent(result);
+    onOff->setAccessibleName(title);
     top->addWidget(onOff);
     layout->addLayout(top);
     layout->addLayout(controls);
@@ -338,10 +366,10 @@ QWidget* SettingPage::createRestCard()
     m_rest = makeSwitch(QStringLiteral("switchRest"), this);
     m_comboWorkTime = new RecommendComboBox(this);
     m_comboWorkTime->setObjectName(QStringLiteral("comboBoxWorkTime"));
+    m_comboWorkTime->setAccessibleName(QString::fromUtf8("休息间隔时间"));
     m_restLock = new QCheckBox(QString::fromUtf8("到时自动锁屏"), this);
     m_restLock->setObjectName(QStringLiteral("checkBoxRestLock"));
     m_restLock->setCursor(Qt::PointingHandCursor);
-    m_restLock->setFocusPolicy(Qt::NoFocus);
     auto* controls = new QHBoxLayout;
     controls->addWidget(label(QString::fromUtf8("休息间隔时间:"), this));
     controls->addWidget(m_comboWorkTime);
@@ -355,6 +383,7 @@ QWidget* SettingPage::createDistanceCard()
     m_distance = makeSwitch(QStringLiteral("switchDistance"), this);
     m_comboDistance = new RecommendComboBox(this);
     m_comboDistance->setObjectName(QStringLiteral("comboBoxDistance"));
+    m_comboDistance->setAccessibleName(QString::fromUtf8("距离限制"));
     fillList(m_comboDistance, kDistances, kRecommendedDistance);
     auto* controls = new QHBoxLayout;
     controls->addWidget(label(QString::fromUtf8("距离限制:"), this));
@@ -382,7 +411,9 @@ QWidget* SettingPage::createLevelCard(Kind kind)
         button->setProperty("level", true);
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setAccessibleName(
+            (posture ? QString::fromUtf8("坐姿提醒严格程度") : QString::fromUtf8("注意力提醒严格程度")) +
+            QLatin1Char(' ') + button->text());
         group->addButton(button, id);
         controls->addWidget(button);
     }
@@ -408,7 +439,6 @@ QLayout* SettingPage::createRemindRow()
     m_voice->setObjectName(QStringLiteral("checkBoxVoice"));
     for (QCheckBox* box : {m_pop, m_voice}) {
         box->setCursor(Qt::PointingHandCursor);
-        box->setFocusPolicy(Qt::NoFocus);
         row->addWidget(box);
     }
     row->addStretch();
@@ -437,7 +467,6 @@ QLayout* SettingPage::createFooter()
     m_updateStatus->setObjectName(QStringLiteral("labelUpdateStatus"));
     m_btnUpdate = new QPushButton(QString::fromUtf8("更新"), this);
     m_btnUpdate->setObjectName(QStringLiteral("btnUpdate"));
-    m_btnUpdate->setFocusPolicy(Qt::NoFocus);
     m_btnUpdate->setEnabled(false);
     connect(m_btnUpdate, &QPushButton::clicked, this, &SettingPage::onBtnUpdateClicked);
     m_btnSystemSettings = new QPushButton(QString::fromUtf8("系统设置"), this);
@@ -447,7 +476,6 @@ QLayout* SettingPage::createFooter()
     for (QPushButton* button : {m_btnSystemSettings, m_btnLicense}) {
         button->setProperty("panel", true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::NoFocus);
     }
     connect(m_btnSystemSettings, &QPushButton::clicked, this, &SettingPage::onBtnSystemSettingsToggled);
     connect(m_btnLicense, &QPushButton::clicked, this, &SettingPage::onBtnLicenseToggled);
@@ -551,6 +579,10 @@ void SettingPage::updateDependentControls()
         for (QAbstractButton* button : group->buttons()) {
             button->setEnabled(camera && on);
             button->setToolTip(tip);
+            // Like radio buttons: Tab stops at the chosen strictness, the arrow keys change it.
+            const bool stop =
+                button->isChecked() || (!group->checkedButton() && button == group->buttons().first());
+            button->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
         }
     }
 }
@@ -653,12 +685,14 @@ void SettingPage::onComboBoxDistanceIndexChanged(int index)
 
 void SettingPage::onPostureLevelBtnsToggled(int id, bool checked)
 {
+    updateDependentControls();
     if (checked && id >= 0 && id < static_cast<int>(kPostureLevels.size()))
         m_switches->setNumber(FeatureSwitches::Number::PostureLevel, kPostureLevels[id]);
 }
 
 void SettingPage::onAttentionLevelBtnsToggled(int id, bool checked)
 {
+    updateDependentControls();
     if (checked && id >= 0 && id < static_cast<int>(kAttentionLevels.size()))
         m_switches->setNumber(FeatureSwitches::Number::AttentionLevel, kAttentionLevels[id]);
 }

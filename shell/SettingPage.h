@@ -111,6 +111,7 @@ private:
     QLayout* createFooter();
     QWidget* card(const QString& title, QCheckBox* onOff, QLayout* controls);
     void connectControls();
+    void setKeyboardOrder();
     void loadControls();
 
     void fillWorkTimeList(bool adult);

@@ -5,18 +5,24 @@
 
 #include "AnalysisContext.h"
 #include "AutoStart.h"
+#include "DistanceWgt.h"
 #include "FakePowerSource.h"
 #include "FeatureSwitches.h"
+#include "KeyboardFocus.h"
 #include "LicenseSettingsWgt.h"
+#include "PostureWgt.h"
 #include "PowerProcessor.h"
 #include "SettingsModel.h"
 #include "SnoozeTestSupport.h"
+#include "SoftwareLicenseWgt.h"
 #include "SystemSettingsWgt.h"
 #include "TestSupport.h"
 #include "UsageEventsTestSupport.h"
 #include "UsageTracker.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -27,7 +33,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace shell::test {
 namespace {
@@ -307,6 +316,146 @@ TEST_F(SettingPageTest, KeysThatWouldCloseADialogLeaveThePageAlone)
         QTest::keyClick(page.get(), key);
         EXPECT_TRUE(page->isVisible()) << key;
     }
+}
+
+// Every control a user can press or open, in no particular order; of a group of exclusive
+// buttons only the checked one, as the others are reached with the arrow keys.
+QList<QWidget*> controlsOf(QWidget* root)
+{
+    QList<QWidget*> controls;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        if (button && button->group() && button->group()->exclusive() && !button->isChecked())
+            continue;
+        if ((button || qobject_cast<QComboBox*>(widget)) && widget->isVisible() && widget->isEnabled())
+            controls << widget;
+    }
+    return controls;
+}
+
+QString spokenName(QWidget* widget)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+TEST_F(SettingPageTest, TabVisitsEveryControlOnceWithTheRingAndANameForScreenReaders)
+{
+    // Everything on, so nothing is disabled and skipped.
+    child<QCheckBox>("switchAttention")->click();
+    child<QCheckBox>("switchRest")->setChecked(true);
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    child<QWidget>("btnLicense")->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* first = child<QWidget>("btnBack");
+    ASSERT_EQ(QApplication::focusWidget(), first) << "after the last control comes the first";
+
+    QList<QWidget*> visited;
+    for (int step = 0; step < 100; ++step) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(nullptr, focused);
+        if (!visited.isEmpty() && focused == first)
+            break;
+        EXPECT_FALSE(visited.contains(focused)) << focused->objectName().toStdString();
+        visited << focused;
+        EXPECT_FALSE(spokenName(focused).isEmpty()) << focused->objectName().toStdString();
+        const views::FocusRing* ring = views::FocusRing::install();
+        EXPECT_EQ(ring->target(), focused);
+        ASSERT_NE(nullptr, ring->ringWidget());
+        EXPECT_TRUE(ring->ringWidget()->isVisible());
+        EXPECT_TRUE(ring->ringWidget()->geometry().contains(
+            focused->mapTo(ring->ringWidget()->parentWidget(), focused->rect().center())));
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), first) << "Tab comes round to the start";
+    QList<QWidget*> expected = controlsOf(page.get());
+    const auto names = [](QList<QWidget*> widgets) {
+        QStringList result;
+        for (QWidget* widget : widgets)
+            result << widget->objectName();
+        result.sort();
+        return result.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(names(visited), names(expected));
+}
+
+TEST_F(SettingPageTest, ArrowKeysChangeTheStrictnessWhereTabStops)
+{
+    model().active.postureLevel = 20;
+    page->refresh();
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    auto* middle = child<QPushButton>("btnPostureMiddle");
+    ASSERT_TRUE(middle->isChecked());
+    middle->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(middle, Qt::Key_Right);
+    auto* strong = child<QPushButton>("btnPostureStrong");
+    EXPECT_TRUE(strong->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), strong);
+    EXPECT_EQ(10, model().active.postureLevel);
+    EXPECT_EQ(Qt::StrongFocus, strong->focusPolicy());
+    EXPECT_EQ(Qt::ClickFocus, middle->focusPolicy());
+}
+
+TEST_F(SettingPageTest, ReturnAndSpacePressTheFocusedControlAndAClickShowsNoRing)
+{
+    auto* voice = child<QCheckBox>("checkBoxVoice");
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    const bool before = voice->isChecked();
+    voice->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(voice, Qt::Key_Return);
+    EXPECT_NE(before, voice->isChecked());
+    QTest::keyClick(voice, Qt::Key_Space);
+    EXPECT_EQ(before, voice->isChecked());
+    EXPECT_TRUE(page->isVisible());
+
+    child<QWidget>("checkBoxPop")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(nullptr, views::FocusRing::install()->target());
+}
+
+TEST_F(SettingPageTest, EscapeClosesEachPanelViewerAndDetailWindow)
+{
+    page->show();
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> open;
+    };
+    std::vector<std::unique_ptr<QWidget>> owned;
+    const auto own = [&owned](QWidget* window) {
+        owned.emplace_back(window);
+        return window;
+    };
+    const Case cases[] = {
+        {"system settings panel",
+         [&] {
+             page->onBtnSystemSettingsToggled();
+             return static_cast<QWidget*>(page->systemSettings());
+         }},
+        {"agreements panel",
+         [&] {
+             page->onBtnLicenseToggled();
+             return static_cast<QWidget*>(page->licenseSettings());
+         }},
+        {"software licence",
+         [&] { return own(new SoftwareLicenseWgt(SoftwareLicenseWgt::SoftwareLicense)); }},
+        {"other agreements",
+         [&] { return own(new SoftwareLicenseWgt(SoftwareLicenseWgt::OtherAgreements)); }},
+        {"privacy policy", [&] { return own(new SoftwareLicenseWgt(SoftwareLicenseWgt::PrivacyPolicy)); }},
+        {"distance details", [&] { return own(new views::DistanceWgt); }},
+        {"posture details", [&] { return own(new views::PostureWgt); }},
+    };
+    for (const Case& c : cases) {
+        QWidget* window = c.open();
+        window->show();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(window->isVisible()) << c.name;
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible()) << c.name;
+    }
+    EXPECT_TRUE(page->isVisible()) << "Escape never closes the page itself";
 }
 
 TEST_F(SettingPageTest, TheAutostartEntryFollowsTheSettingOnceItIsRead)

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "AppState.h"
+#include "KeyboardFocus.h"
 #include "MainView.h"
 #include "PrivacyPolicy.h"
 #include "SettingsModel.h"
@@ -107,7 +108,7 @@ StartPageWgt::StartPageWgt(const QDate& today, QWidget* parent) : QWidget(parent
     close->setObjectName(QStringLiteral("btnClose"));
     close->setFixedSize(24, 24);
     close->setCursor(Qt::PointingHandCursor);
-    close->setFocusPolicy(Qt::NoFocus);
+    close->setToolTip(tr("Close", "window button"));
     connect(close, &QPushButton::clicked, this, &StartPageWgt::onBtnClose);
     top->addWidget(close);
     layout->addWidget(m_dragArea);
@@ -165,6 +166,7 @@ StartPageWgt::StartPageWgt(const QDate& today, QWidget* parent) : QWidget(parent
     m_progress->setGeometry(kShadowMargin + 120, kPageSize.height() - kShadowMargin - 40 - kProgressHeight,
                             kPageSize.width() - 2 * (kShadowMargin + 120), kProgressHeight);
 
+    views::enableKeyboard(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

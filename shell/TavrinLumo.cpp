@@ -8,6 +8,7 @@
 #include "DayStatisticWgt.h"
 #include "EngineHost.h"
 #include "FeatureSwitches.h"
+#include "KeyboardFocus.h"
 #include "MainView.h"
 #include "MoreDaysWgt.h"
 #include "NewGuideWgt.h"
@@ -104,7 +105,6 @@ QPushButton* titleButton(const QString& objectName, const QString& tip, QWidget*
     button->setObjectName(objectName);
     button->setToolTip(tip);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -250,6 +250,7 @@ void TavrinLumo::setupUi()
     m_stackedWidgetMain->setCurrentWidget(m_pageHome);
     layout->addWidget(m_stackedWidgetMain, 1);
     setCentralWidget(inner);
+    views::enableKeyboard(this);
     // The face is drawn for this size.
     resize(kWindowSize);
 }
@@ -318,7 +319,6 @@ QWidget* TavrinLumo::createHomePage()
         button->setObjectName(QLatin1String(name));
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::NoFocus);
         m_dayButtons->addButton(button, id++);
         leftLayout->addWidget(button);
     }

@@ -259,12 +259,26 @@ collection of usage statistics.</source>
         <source>Software License Agreement</source>
         <translation>软件许可协议</translation>
     </message>
+    <message>
+        <source>Agreement text</source>
+        <translation>协议正文</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <comment>window button</comment>
+        <translation>关闭</translation>
+    </message>
 </context>
 <context>
     <name>shell::StartPageWgt</name>
     <message>
         <source>Day %1 taking care of you</source>
         <translation>守护您的第%1天</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <comment>window button</comment>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
@@ -512,6 +526,18 @@ collection of usage statistics.</source>
     </message>
 </context>
 <context>
+    <name>views::DetailWindow</name>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <comment>window button</comment>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
     <name>views::DistanceBar</name>
     <message>
         <source>Good distance</source>
@@ -599,6 +625,14 @@ collection of usage statistics.</source>
     <message>
         <source>vs. the previous 7 days</source>
         <translation>较前7天</translation>
+    </message>
+</context>
+<context>
+    <name>views::PopupWindow</name>
+    <message>
+        <source>Close</source>
+        <comment>window button</comment>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
