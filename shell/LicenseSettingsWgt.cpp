@@ -49,7 +49,9 @@ void LicenseSettingsWgt::onBtnElseAgreementClicked()
 
 void LicenseSettingsWgt::onBtnPrivacyPolicyClicked()
 {
-    openPrivacyPolicy();
+    // A viewer of our own, where it comes to that, goes beside the page as the agreements do.
+    if (openPrivacyPolicy(parentWidget()))
+        hide();
 }
 
 void LicenseSettingsWgt::openAgreement(int mode)

@@ -733,6 +733,8 @@ void SettingPage::sigNewVersionDownloded()
 {
     m_btnUpdate->setStyleSheet(kUpdateReadyStyle);
     m_btnUpdate->setToolTip(tr("New version detected"));
+    // The label says what the lit button offers.
+    m_updateStatus->setText(tr("New version ready to install"));
     m_btnUpdate->setEnabled(true);
     m_btnUpdate->setCursor(Qt::PointingHandCursor);
 }

@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -307,6 +308,17 @@ TEST_F(SettingPageTest, AFailedCameraDisablesItsFeaturesWithAReason)
     page->setCameraAvailable(true);
     EXPECT_TRUE(child<QComboBox>("comboBoxDistance")->isEnabled());
     EXPECT_TRUE(child<QWidget>("switchPosture")->toolTip().isEmpty());
+}
+
+TEST_F(SettingPageTest, TheUpdateLabelAndButtonTellTheSameStory)
+{
+    auto* status = child<QLabel>("labelUpdateStatus");
+    auto* update = child<QPushButton>("btnUpdate");
+    EXPECT_EQ(status->text(), QStringLiteral("Currently the latest version"));
+    EXPECT_FALSE(update->isEnabled());
+    page->sigNewVersionDownloded();
+    EXPECT_TRUE(update->isEnabled());
+    EXPECT_EQ(status->text(), QStringLiteral("New version ready to install"));
 }
 
 TEST_F(SettingPageTest, KeysThatWouldCloseADialogLeaveThePageAlone)

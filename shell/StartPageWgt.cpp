@@ -34,8 +34,8 @@ const char* const kStyleSheet = R"(
 QWidget#widgetInner { border-image: url(:/TavrinLumo/Resources/Img/backgroud.png); }
 QLabel { color: rgb(48, 49, 51); font-size: 15px; }
 QLabel#labelDay { color: rgb(116, 116, 116); font-size: 16px; }
-QLabel[tip="true"] { border-image: url(:/TavrinLumo/Resources/Img/tip.png); color: rgb(0, 145, 173);
-    font-size: 13px; padding-bottom: 6px; }
+QLabel[tip="true"] { border-image: url(:/TavrinLumo/Resources/Img/tip.png) 0 26 0 26 stretch stretch;
+    border-width: 0 26px; color: rgb(0, 145, 173); font-size: 13px; padding: 0 0 2px 0; }
 QPushButton#btnAdult, QPushButton#btnStudent { background: rgb(75, 209, 235); color: white; border: none;
     border-radius: 22px; font-size: 17px; min-width: 150px; min-height: 44px; }
 QPushButton#btnAdult:hover, QPushButton#btnAdult:focus { background: rgb(0, 145, 173); }
@@ -241,8 +241,10 @@ QLabel* StartPageWgt::createTip(const QString& text, QWidget* parent)
 {
     auto* tip = new QLabel(text, parent);
     tip->setProperty("tip", true);
-    tip->setAlignment(Qt::AlignCenter);
-    tip->setFixedSize(150, 34);
+    // The text starts after the ground's dot.
+    tip->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The ground's ends keep their shape; its middle grows with the text.
+    tip->setFixedSize(tip->sizeHint().width() + 2, 34);
     tip->setAttribute(Qt::WA_TransparentForMouseEvents);
     tip->hide();
     return tip;
@@ -347,7 +349,8 @@ void StartPageWgt::onBtnElseLicense()
 
 void StartPageWgt::onBtnPrivacy()
 {
-    openPrivacyPolicy();
+    if (SoftwareLicenseWgt* viewer = openPrivacyPolicy(this))
+        viewer->move(geometry().center() - viewer->rect().center());
 }
 
 void StartPageWgt::onSoftwareLicenceWgtHide()

@@ -402,7 +402,8 @@ void TavrinLumo::connectPages()
         }
     });
     for (views::DayStatisticWgt* day : {m_todayPage, m_yesterdayPage}) {
-        connect(day, &views::DayStatisticWgt::sigCloseDetailPage, this, &TavrinLumo::onBtnCloseClicked);
+        // The cross of a detail window closes that window, not the program: the home page is back.
+        connect(day, &views::DayStatisticWgt::sigCloseDetailPage, this, [this] { onSigShowMainWin(true); });
         connect(day, &views::DayStatisticWgt::sigShowMainWin, this, &TavrinLumo::onSigShowMainWin);
         connectFeatureRequests(day);
     }
@@ -912,12 +913,18 @@ std::unique_ptr<NewGuideWgt> TavrinLumo::createNewGuide()
 
     m_stackedWidgetMain->setCurrentWidget(m_pageHome);
     m_stackedWidget->setCurrentWidget(m_todayPage);
+    // The sample shows every card as a user who allowed the camera sees it, also after a refusal
+    // left them off: the picture is of the program, not of today.
+    settings::ModeProfile& active = settings::settingsModel().active;
+    const settings::ModeProfile live = active;
+    active.restCalculateEnabled = active.distanceCalculateEnabled = active.postureCalculateEnabled = true;
     m_todayPage->setRecords(sample, dayBefore);
     m_todayPage->refresh();
     // Laid out as on screen even while the window is not shown yet.
     ensurePolished();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QPixmap picture = grab();
+    active = live;
 
     NewGuideWgt::Targets targets;
     auto place = [this](const QWidget* widget) {
@@ -928,6 +935,13 @@ std::unique_ptr<NewGuideWgt> TavrinLumo::createNewGuide()
     if (auto* guide = findChild<QPushButton*>(QStringLiteral("btnPostureGuide")))
         targets.guideButton = place(guide);
     targets.settingsButton = place(m_btnSettings);
+    // The tab column under its last tab is free.
+    if (auto* tabs = findChild<QWidget*>(QStringLiteral("leftWidget"))) {
+        const QRect column = place(tabs);
+        const QRect lastTab = place(m_dayButtons->button(3));
+        targets.buttonArea = QRect(QPoint(lastTab.left(), lastTab.bottom() + 40),
+                                   QPoint(lastTab.right(), column.bottom() - 24));
+    }
     refreshTodayPage();
     return std::make_unique<NewGuideWgt>(picture, targets);
 }

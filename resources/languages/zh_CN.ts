@@ -225,6 +225,10 @@ collection of usage statistics.</source>
         <source>New version detected</source>
         <translation>检测到新版本</translation>
     </message>
+    <message>
+        <source>New version ready to install</source>
+        <translation>新版本可供安装</translation>
+    </message>
 </context>
 <context>
     <name>shell::SnoozeNotice</name>
