@@ -38,10 +38,10 @@ struct Choice {
     int value;
 };
 
-const std::array<Choice, 4> kAdultWorkTimes{{{"30min", 30}, {"1hr", 60}, {"2hr", 120}, {"3hr", 180}}};
-const std::array<Choice, 4> kChildWorkTimes{{{"20min", 20}, {"40min", 40}, {"1hr", 60}, {"2hr", 120}}};
+const std::array<Choice, 4> kAdultWorkTimes{{{"30分钟", 30}, {"1小时", 60}, {"2小时", 120}, {"3小时", 180}}};
+const std::array<Choice, 4> kChildWorkTimes{{{"20分钟", 20}, {"40分钟", 40}, {"1小时", 60}, {"2小时", 120}}};
 const std::array<Choice, 5> kDistances{
-    {{"30cm", 30}, {"35cm", 35}, {"40cm", 40}, {"45cm", 45}, {"50cm", 50}}};
+    {{"30厘米", 30}, {"35厘米", 35}, {"40厘米", 40}, {"45厘米", 45}, {"50厘米", 50}}};
 constexpr int kAdultRecommendedWorkTime = 1;
 constexpr int kChildRecommendedWorkTime = 0;
 constexpr int kRecommendedDistance = 1;
@@ -158,7 +158,7 @@ void fillList(QComboBox* combo, const std::array<Choice, N>& choices, int recomm
 {
     combo->clear();
     for (std::size_t i = 0; i < N; ++i) {
-        combo->addItem(QLatin1String(choices[i].text), choices[i].value);
+        combo->addItem(QString::fromUtf8(choices[i].text), choices[i].value);
         combo->setItemData(static_cast<int>(i), static_cast<int>(i) == recommended,
                            SettingPage::kRecommendedRole);
     }
@@ -225,6 +225,16 @@ QLabel* label(const QString& text, QWidget* parent, const char* property = nullp
 }
 
 } // namespace
+
+QString SettingPage::levelTip(Kind kind, int id)
+{
+    if (id < 0 || id > 2)
+        return QString();
+    // The seconds a bad posture or a look away may last before the reminder comes.
+    if (kind == kPosture)
+        return QString::fromUtf8("坐姿不正持续%1秒后提醒").arg(kPostureLevels[id]);
+    return QString::fromUtf8("视线离开屏幕持续%1秒后提醒").arg(kAttentionLevels[id]);
+}
 
 SettingPage::SettingPage(QWidget* parent) : SettingPage(nullptr, parent) {}
 
@@ -336,7 +346,7 @@ QLayout* SettingPage::createHeader()
     header->addSpacing(8);
     header->addWidget(title);
     header->addStretch();
-    header->addWidget(label(QString::fromUtf8("模式选择:"), this));
+    header->addWidget(label(QString::fromUtf8("模式选择："), this));
     header->addWidget(m_comboMode);
     return header;
 }
@@ -371,7 +381,7 @@ QWidget* SettingPage::createRestCard()
     m_restLock->setObjectName(QStringLiteral("checkBoxRestLock"));
     m_restLock->setCursor(Qt::PointingHandCursor);
     auto* controls = new QHBoxLayout;
-    controls->addWidget(label(QString::fromUtf8("休息间隔时间:"), this));
+    controls->addWidget(label(QString::fromUtf8("休息间隔时间："), this));
     controls->addWidget(m_comboWorkTime);
     controls->addStretch();
     controls->addWidget(m_restLock);
@@ -386,7 +396,7 @@ QWidget* SettingPage::createDistanceCard()
     m_comboDistance->setAccessibleName(QString::fromUtf8("距离限制"));
     fillList(m_comboDistance, kDistances, kRecommendedDistance);
     auto* controls = new QHBoxLayout;
-    controls->addWidget(label(QString::fromUtf8("距离限制:"), this));
+    controls->addWidget(label(QString::fromUtf8("距离限制："), this));
     controls->addWidget(m_comboDistance);
     controls->addStretch();
     return card(QString::fromUtf8("距离提醒"), m_distance, controls);
@@ -425,7 +435,7 @@ QWidget* SettingPage::createLevelCard(Kind kind)
         m_attention = onOff;
         m_attentionLevels = group;
     }
-    return card(posture ? QString::fromUtf8("坐姿提醒") : QString::fromUtf8("注意力"), onOff, controls);
+    return card(posture ? QString::fromUtf8("坐姿提醒") : QString::fromUtf8("注意力提醒"), onOff, controls);
 }
 
 QLayout* SettingPage::createRemindRow()
@@ -578,7 +588,9 @@ void SettingPage::updateDependentControls()
     for (const auto& [group, on] : levels) {
         for (QAbstractButton* button : group->buttons()) {
             button->setEnabled(camera && on);
-            button->setToolTip(tip);
+            // What the strictness means, unless the camera failed and nothing can be chosen.
+            button->setToolTip(
+                camera ? levelTip(group == m_postureLevels ? kPosture : kAttention, group->id(button)) : tip);
             // Like radio buttons: Tab stops at the chosen strictness, the arrow keys change it.
             const bool stop =
                 button->isChecked() || (!group->checkedButton() && button == group->buttons().first());

@@ -212,8 +212,8 @@ TEST_F(SettingPageTest, EachModeLoadsItsProfileAndItsWorkTimeList)
         QStringList items;
         int recommended;
         int selected;
-    } cases[] = {{0, true, {"30min", "1hr", "2hr", "3hr"}, 1, 1},
-                 {1, false, {"20min", "40min", "1hr", "2hr"}, 0, 0}};
+    } cases[] = {{0, true, {"30分钟", "1小时", "2小时", "3小时"}, 1, 1},
+                 {1, false, {"20分钟", "40分钟", "1小时", "2小时"}, 0, 0}};
     auto* mode = child<QComboBox>("comboBoxMode");
     auto* workTime = child<QComboBox>("comboBoxWorkTime");
     for (const auto& c : cases) {
@@ -292,6 +292,21 @@ TEST_F(SettingPageTest, ARefusedCameraSnapsTheSwitchBackAndSaysWhy)
     EXPECT_EQ(0, reopened.count());
     EXPECT_FALSE(store().value(QStringLiteral("cameraEnabled"), true).toBool());
     EXPECT_FALSE(store().contains(QStringLiteral("attentionCalculateEnabled_Child")));
+}
+
+TEST_F(SettingPageTest, EachStrictnessSaysHowLongItWaits)
+{
+    child<QCheckBox>("switchAttention")->click();
+    const std::pair<const char*, const char*> cases[] = {
+        {"btnPostureWeak", "坐姿不正持续30秒后提醒"},
+        {"btnPostureMiddle", "坐姿不正持续20秒后提醒"},
+        {"btnPostureStrong", "坐姿不正持续10秒后提醒"},
+        {"btnAttentionWeak", "视线离开屏幕持续15秒后提醒"},
+        {"btnAttentionMiddle", "视线离开屏幕持续10秒后提醒"},
+        {"btnAttentionStrong", "视线离开屏幕持续8秒后提醒"},
+    };
+    for (const auto& [name, tip] : cases)
+        EXPECT_EQ(QString::fromUtf8(tip), child<QWidget>(name)->toolTip()) << name;
 }
 
 TEST_F(SettingPageTest, AFailedCameraDisablesItsFeaturesWithAReason)
@@ -424,6 +439,10 @@ TEST_F(SettingPageTest, ReturnAndSpacePressTheFocusedControlAndAClickShowsNoRing
     EXPECT_TRUE(page->isVisible());
 
     child<QWidget>("checkBoxPop")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(nullptr, views::FocusRing::install()->target());
+    // The page itself may hold the focus on its way to a control: no ring around it all.
+    page->setFocusPolicy(Qt::StrongFocus);
+    page->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(nullptr, views::FocusRing::install()->target());
 }
 

@@ -208,7 +208,7 @@ QWidget* StartPageWgt::createFirstRunArea(QWidget* parent)
     m_agreement->setChecked(false);
     connect(m_agreement, &QCheckBox::toggled, this, &StartPageWgt::onRadioButtonToggled);
     QPushButton* software = linkButton("btnSoftwareLicense", "软件许可协议", area);
-    QPushButton* other = linkButton("btnElseLicense", "其它软件协议", area);
+    QPushButton* other = linkButton("btnElseLicense", "其他软件协议", area);
     QPushButton* privacy = linkButton("btnPrivacy", "隐私保护政策", area);
     connect(software, &QPushButton::clicked, this, &StartPageWgt::onBtnSoftwareLicense);
     connect(other, &QPushButton::clicked, this, &StartPageWgt::onBtnElseLicense);

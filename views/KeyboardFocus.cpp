@@ -52,6 +52,15 @@ protected:
     }
 };
 
+// A page or panel that holds the focus for a moment on its way to a control gets no ring.
+bool holdsControls(const QWidget* widget)
+{
+    for (const QWidget* child : widget->findChildren<QWidget*>())
+        if (child->isVisibleTo(widget) && (child->focusPolicy() & Qt::TabFocus))
+            return true;
+    return false;
+}
+
 bool keyboardReason(Qt::FocusReason reason)
 {
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
@@ -94,7 +103,7 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusIn: {
         auto* widget = qobject_cast<QWidget*>(watched);
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (widget && keyboardReason(reason))
+        if (widget && keyboardReason(reason) && !holdsControls(widget))
             showAround(widget);
         else if (widget && widget != m_target && reason != Qt::ActiveWindowFocusReason &&
                  reason != Qt::PopupFocusReason)

@@ -54,7 +54,7 @@
     </message>
     <message>
         <source>Smart care </source>
-        <translation>智能守护</translation>
+        <translation>智能呵护</translation>
     </message>
     <message>
         <source>disabled</source>
@@ -233,16 +233,26 @@ collection of usage statistics.</source>
 <context>
     <name>shell::SnoozeNotice</name>
     <message>
-        <source>, distance reminder</source>
-        <translation>，距离提醒</translation>
+        <source>distance reminder</source>
+        <translation>距离提醒</translation>
     </message>
     <message>
-        <source>, posture reminder</source>
-        <translation>，坐姿提醒</translation>
+        <source>posture reminder</source>
+        <translation>坐姿提醒</translation>
     </message>
     <message>
-        <source>, attention reminder</source>
-        <translation>，注意力提醒</translation>
+        <source>attention reminder</source>
+        <translation>注意力提醒</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <comment>before the list</comment>
+        <translation>，</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <comment>between list items</comment>
+        <translation>、</translation>
     </message>
 </context>
 <context>
@@ -253,11 +263,11 @@ collection of usage statistics.</source>
     </message>
     <message>
         <source>Other Agreements</source>
-        <translation>其他协议</translation>
+        <translation>其他软件协议</translation>
     </message>
     <message>
         <source>Privacy Policy</source>
-        <translation>隐私政策</translation>
+        <translation>隐私保护政策</translation>
     </message>
     <message>
         <source>Software License Agreement</source>
