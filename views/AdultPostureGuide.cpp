@@ -2,6 +2,7 @@
 
 #include "CircleView.h"
 #include "FrameResult.h"
+#include "KeyboardFocus.h"
 #include "MainView.h"
 #include "PopupWindow.h"
 #include "SettingsModel.h"
@@ -154,7 +155,6 @@ QPushButton* textButton(const char* objectName, const char* text, QWidget* paren
     auto* button = new QPushButton(QString::fromUtf8(text), parent);
     button->setObjectName(QLatin1String(objectName));
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -247,7 +247,7 @@ AdultPostureGuide::AdultPostureGuide(bool firstRunUse, QWidget* parent) : QDialo
     m_btnBack = new QPushButton(header);
     m_btnBack->setObjectName(QStringLiteral("btnBack"));
     m_btnBack->setCursor(Qt::PointingHandCursor);
-    m_btnBack->setFocusPolicy(Qt::NoFocus);
+    m_btnBack->setAccessibleName(tr("Back"));
     headerLayout->addWidget(m_btnBack);
     headerLayout->addWidget(pictureLabel("labelIcon", "appIcon.png", QSize(24, 24), header));
     headerLayout->addWidget(pictureLabel("labelEnglishName", "englishName.png", QSize(132, 28), header));
@@ -339,6 +339,7 @@ AdultPostureGuide::AdultPostureGuide(bool firstRunUse, QWidget* parent) : QDialo
     connect(m_btnBack2, &QPushButton::clicked, this, &AdultPostureGuide::onBtnBackClicked);
     connect(distance.open, &QPushButton::clicked, this, &AdultPostureGuide::onBtnOpenDistance);
     connect(posture.open, &QPushButton::clicked, this, &AdultPostureGuide::onBtnOpenPosture);
+    enableKeyboard(this);
     move(views::mainView().popupAnchor);
     showNoFace(monitor::FrameResult());
     raise();

@@ -462,6 +462,10 @@ collection of usage statistics.</source>
         <source>No face detected</source>
         <translation>未检测到人脸</translation>
     </message>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
 </context>
 <context>
     <name>views::AttentionRemindWgt</name>
