@@ -27,6 +27,15 @@ protected:
         static char* argv[] = {name, nullptr};
         if (!QApplication::instance())
             new QApplication(argc, argv);
+        // Qt finds the settings folder once per process, so the whole suite shares one.
+        s_config = new platform::test::TempDir("lumo-tray-test");
+        s_configHome = new platform::test::ScopedEnv("XDG_CONFIG_HOME", s_config->path());
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_configHome;
+        delete s_config;
     }
 
     void SetUp() override
@@ -38,8 +47,8 @@ protected:
         switches.resync();
     }
 
-    platform::test::TempDir config{"lumo-tray-test"};
-    platform::test::ScopedEnv configHome{"XDG_CONFIG_HOME", config.path()};
+    static platform::test::TempDir* s_config;
+    static platform::test::ScopedEnv* s_configHome;
     monitor::SimulatedClock clock;
     settings::SettingsModel model;
     monitor::test::RecordingPopups popups;
@@ -49,6 +58,9 @@ protected:
     QWidget window;
     TavrinLumoTray tray{switches, reminders, &window};
 };
+
+platform::test::TempDir* TavrinLumoTrayTest::s_config = nullptr;
+platform::test::ScopedEnv* TavrinLumoTrayTest::s_configHome = nullptr;
 
 TEST_F(TavrinLumoTrayTest, CheckItemsSwitchTheFeaturesAndFollowThem)
 {
@@ -74,32 +86,24 @@ TEST_F(TavrinLumoTrayTest, ARefusedCameraLeavesTheItemUnchecked)
     EXPECT_FALSE(tray.featureAction(Feature::Posture)->isChecked());
 }
 
-struct TipCase {
-    const char* name;
-    bool rest, distance, posture, attention;
-    const char* tip;
-};
-
-class TavrinLumoTrayTips : public TavrinLumoTrayTest, public testing::WithParamInterface<TipCase> {};
-
-TEST_P(TavrinLumoTrayTips, TheTooltipNamesTheProgramAndWhatIsOn)
+TEST_F(TavrinLumoTrayTest, TheTooltipNamesTheProgramAndWhatIsOn)
 {
-    const TipCase& c = GetParam();
-    switches.setFeature(Feature::Rest, c.rest);
-    switches.setFeature(Feature::Distance, c.distance);
-    switches.setFeature(Feature::Posture, c.posture);
-    switches.setFeature(Feature::Attention, c.attention);
-    EXPECT_EQ(tray.icon()->toolTip().toStdString(), c.tip);
+    const struct {
+        bool rest, distance, posture, attention;
+        const char* tip;
+    } cases[] = {
+        {false, false, false, false, "Tavrin Lumo: all reminders are off"},
+        {true, false, true, false, "Tavrin Lumo: rest, posture reminders on"},
+        {true, true, true, true, "Tavrin Lumo: rest, distance, posture, attention reminders on"},
+    };
+    for (const auto& c : cases) {
+        switches.setFeature(Feature::Rest, c.rest);
+        switches.setFeature(Feature::Distance, c.distance);
+        switches.setFeature(Feature::Posture, c.posture);
+        switches.setFeature(Feature::Attention, c.attention);
+        EXPECT_EQ(tray.icon()->toolTip().toStdString(), c.tip);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TavrinLumoTrayTips,
-    testing::Values(TipCase{"AllOff", false, false, false, false, "Tavrin Lumo: all reminders are off"},
-                    TipCase{"RestAndPosture", true, false, true, false,
-                            "Tavrin Lumo: rest, posture reminders on"},
-                    TipCase{"All", true, true, true, true,
-                            "Tavrin Lumo: rest, distance, posture, attention reminders on"}),
-    [](const testing::TestParamInfo<TipCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TavrinLumoTrayTest, PausingForAnHourShowsTheTimeLeftAndEndsByItself)
 {
