@@ -709,6 +709,7 @@ void TavrinLumo::onSigModelInitDone(bool ok)
 void TavrinLumo::onCameraOpened()
 {
     m_settingPage->setCameraAvailable(true);
+    m_tray->setCameraFailed(false);
     m_todayPage->onCameraOpened();
     // Once per start: the camera service may restart and open the camera again.
     if (m_hintOnCameraOpen && m_runningMessageBox) {
@@ -721,6 +722,7 @@ void TavrinLumo::onCameraOpenFailed()
 {
     showCameraOpenFailedNotice();
     m_settingPage->setCameraAvailable(false);
+    m_tray->setCameraFailed(true);
     m_todayPage->refresh(); // its tooltips name the camera failure
 }
 

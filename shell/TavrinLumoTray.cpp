@@ -86,6 +86,10 @@ QString TavrinLumoTray::toolTipText() const
         const qint64 minutes = (m_reminders.pausedMsLeft() + 59999) / 60000;
         return tr("%1: reminders paused, %2 min left").arg(program).arg(minutes);
     }
+    if (m_cameraFailed && m_switches.cameraNeeded())
+        return tr("%1: the camera cannot be opened, distance, posture and attention reminders are "
+                  "unavailable")
+            .arg(program);
     QStringList on;
     for (Feature feature : kFeatures)
         if (m_switches.isOn(feature))
@@ -93,6 +97,12 @@ QString TavrinLumoTray::toolTipText() const
     if (on.isEmpty())
         return tr("%1: all reminders are off").arg(program);
     return tr("%1: %2 reminders on").arg(program, on.join(tr(", ", "list separator")));
+}
+
+void TavrinLumoTray::setCameraFailed(bool failed)
+{
+    m_cameraFailed = failed;
+    refresh();
 }
 
 void TavrinLumoTray::refresh()

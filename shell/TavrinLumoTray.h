@@ -40,6 +40,8 @@ public:
 
     // What the tooltip says now.
     QString toolTipText() const;
+    // The camera could not be opened (true) or opened (false); the tooltip says so.
+    void setCameraFailed(bool failed);
 
 public slots:
     // The menu follows the switches and the pause, and the tooltip with them.
@@ -54,6 +56,7 @@ private:
     QAction* m_pauseAction = nullptr;
     QAction* m_exitAction = nullptr;
     std::array<QAction*, 4> m_featureActions{};
+    bool m_cameraFailed = false;
 };
 
 } // namespace shell

@@ -105,6 +105,17 @@ TEST_F(TavrinLumoTrayTest, TheTooltipNamesTheProgramAndWhatIsOn)
     }
 }
 
+TEST_F(TavrinLumoTrayTest, TheTooltipSaysWhenTheCameraCannotBeOpened)
+{
+    switches.setFeature(Feature::Posture, true);
+    tray.setCameraFailed(true);
+    EXPECT_EQ(tray.icon()->toolTip().toStdString(),
+              "Tavrin Lumo: the camera cannot be opened, distance, posture and attention reminders are "
+              "unavailable");
+    tray.setCameraFailed(false);
+    EXPECT_EQ(tray.icon()->toolTip().toStdString(), "Tavrin Lumo: posture reminders on");
+}
+
 TEST_F(TavrinLumoTrayTest, PausingForAnHourShowsTheTimeLeftAndEndsByItself)
 {
     switches.setFeature(Feature::Distance, true);

@@ -373,6 +373,10 @@ collection of usage statistics.</source>
         <comment>list separator</comment>
         <translation>、</translation>
     </message>
+    <message>
+        <source>%1: the camera cannot be opened, distance, posture and attention reminders are unavailable</source>
+        <translation>%1：摄像头无法开启，距离、坐姿和注意力提醒暂不可用</translation>
+    </message>
 </context>
 <context>
     <name>update_client::ConfirmUpdateWgt</name>
