@@ -4,6 +4,8 @@
 #include "SettingsModel.h"
 #include "VoicePlayer.h"
 
+#include <algorithm>
+
 namespace monitor {
 
 namespace {
@@ -34,7 +36,7 @@ KindSwitches switchesFor(const settings::SettingsModel& settings, ReminderKind k
 
 ReminderEngine::ReminderEngine(Clock& clock, settings::SettingsModel& settings, ReminderPopups& popups,
                                VoicePlayer& voice, SoundPlayingProbe soundPlaying, QObject* parent)
-    : QObject(parent), m_settings(settings), m_popups(popups), m_voice(voice),
+    : QObject(parent), m_clock(clock), m_settings(settings), m_popups(popups), m_voice(voice),
       m_soundPlaying(std::move(soundPlaying))
 {
     for (KindState& kind : m_kinds) {
@@ -46,6 +48,36 @@ ReminderEngine::ReminderEngine(Clock& clock, settings::SettingsModel& settings, 
             &ReminderEngine::onPostureRemindTimeout);
     connect(state(ReminderKind::Attention)->rearmTimer, &Ticker::timeout, this,
             &ReminderEngine::onAttentionRemindTimeout);
+    m_pauseTicker = clock.createTimer(kPauseTickMs, this);
+    connect(m_pauseTicker, &Ticker::timeout, this, &ReminderEngine::onPauseTick);
+}
+
+void ReminderEngine::pauseReminders(qint64 ms)
+{
+    m_pausedUntilMs = m_clock.nowMs() + std::max<qint64>(ms, 0);
+    m_pauseTicker->start();
+    emit sigPauseChanged();
+}
+
+void ReminderEngine::resumeReminders()
+{
+    m_pausedUntilMs = 0;
+    m_pauseTicker->stop();
+    emit sigPauseChanged();
+}
+
+qint64 ReminderEngine::pausedMsLeft() const
+{
+    return std::max<qint64>(m_pausedUntilMs - m_clock.nowMs(), 0);
+}
+
+void ReminderEngine::onPauseTick()
+{
+    if (!remindersPaused()) {
+        resumeReminders();
+        return;
+    }
+    emit sigPauseChanged();
 }
 
 ReminderEngine::KindState* ReminderEngine::state(ReminderKind kind)
@@ -69,8 +101,8 @@ void ReminderEngine::raiseReminder(ReminderKind kind)
 {
     KindState* s = state(kind);
     const KindSwitches switches = switchesFor(m_settings, kind);
-    // A kind silenced for today stays armed, so the judgement may try again after a full duration.
-    if (!s || !switches.allowedToday || !s->armed) {
+    // A kind silenced for today or paused stays armed, so the judgement may try again after a full duration.
+    if (!s || !switches.allowedToday || !s->armed || remindersPaused()) {
         return;
     }
     if (switches.voice && !otherSoundCheck()) {

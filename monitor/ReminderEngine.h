@@ -44,6 +44,19 @@ public:
     bool attentionReminderArmed() const { return isArmed(ReminderKind::Attention); }
     const std::deque<int>& voiceQueue() const { return m_voiceQueue; }
 
+    // The user pauses every camera reminder for a while (the tray's "pause for an hour"); judging
+    // and counting go on, and a kind whose verdict holds pops up once the pause is over.
+    static constexpr qint64 kPauseTickMs = 60000;
+    void pauseReminders(qint64 ms);
+    void resumeReminders();
+    bool remindersPaused() const { return pausedMsLeft() > 0; }
+    // 0 when not paused.
+    qint64 pausedMsLeft() const;
+
+signals:
+    // The pause began, ended, or another minute of it passed.
+    void sigPauseChanged();
+
 public slots:
     void playNextVoice();
     void onPlayingChanged() { playNextVoice(); }
@@ -62,7 +75,9 @@ private:
     KindState* state(ReminderKind kind);
     const KindState* state(ReminderKind kind) const;
     void rearm(ReminderKind kind);
+    void onPauseTick();
 
+    Clock& m_clock;
     settings::SettingsModel& m_settings;
     ReminderPopups& m_popups;
     VoicePlayer& m_voice;
@@ -70,6 +85,8 @@ private:
 
     std::array<KindState, kArmedKinds> m_kinds;
     std::deque<int> m_voiceQueue;
+    qint64 m_pausedUntilMs = 0;
+    Ticker* m_pauseTicker = nullptr;
 };
 
 } // namespace monitor

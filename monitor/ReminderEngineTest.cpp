@@ -129,6 +129,51 @@ TEST_F(ReminderEngineTest, AFailedSoundCheckCountsAsSoundPlaying)
     EXPECT_EQ(popups.count("show distance"), 1);
 }
 
+TEST_F(ReminderEngineTest, APauseHoldsEveryCameraReminderForItsHourAndEndsByItself)
+{
+    settings.active.posturePopEnabled = true;
+    settings.active.distancePopEnabled = true;
+    settings.active.postureVoiceEnabled = true;
+    int changes = 0;
+    QObject::connect(&engine, &ReminderEngine::sigPauseChanged, [&] { ++changes; });
+
+    engine.pauseReminders(3600 * 1000);
+    engine.raiseReminder(ReminderKind::Posture);
+    engine.raiseReminder(ReminderKind::Distance);
+    EXPECT_EQ(popups.count("show posture") + popups.count("show distance"), 0);
+    EXPECT_TRUE(engine.voiceQueue().empty());
+    // Still armed: the verdict pops up once the pause is over.
+    EXPECT_TRUE(engine.postureReminderArmed());
+
+    clock.advanceSeconds(59 * 60 + 30);
+    EXPECT_TRUE(engine.remindersPaused());
+    EXPECT_EQ(engine.pausedMsLeft(), 30 * 1000);
+    engine.raiseReminder(ReminderKind::Posture);
+    EXPECT_EQ(popups.count("show posture"), 0);
+
+    clock.advanceSeconds(30);
+    EXPECT_FALSE(engine.remindersPaused());
+    EXPECT_EQ(engine.pausedMsLeft(), 0);
+    // The start, one per minute of it, and the end.
+    EXPECT_EQ(changes, 61);
+    engine.raiseReminder(ReminderKind::Posture);
+    EXPECT_EQ(popups.count("show posture"), 1);
+
+    clock.advanceSeconds(300);
+    EXPECT_EQ(changes, 61); // nothing ticks once it is over
+}
+
+TEST_F(ReminderEngineTest, ResumingEndsThePauseAtOnce)
+{
+    settings.active.attentionPopEnabled = true;
+    engine.pauseReminders(3600 * 1000);
+    clock.advanceSeconds(600);
+    engine.resumeReminders();
+    EXPECT_FALSE(engine.remindersPaused());
+    engine.raiseReminder(ReminderKind::Attention);
+    EXPECT_EQ(popups.count("show attention"), 1);
+}
+
 } // namespace
 
 } // namespace monitor::test

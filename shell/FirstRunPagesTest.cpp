@@ -4,6 +4,7 @@
 
 #include "AppSettings.h"
 #include "AppState.h"
+#include "FakeProcessRunner.h"
 #include "NewGuideWgt.h"
 #include "PrivacyPolicy.h"
 #include "SettingsModel.h"
@@ -93,6 +94,28 @@ TEST_F(FirstRunPagesTest, TheDayCounterCountsFromTheStoredFirstDay)
         EXPECT_EQ(QStringLiteral("Day %1 taking care of you").arg(c.shown), dayText(page))
             << c.firstDayOffset;
         EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("widgetFirstRun"))->isVisibleTo(&page));
+    }
+}
+
+TEST_F(FirstRunPagesTest, TheModeTipsShowTheirWholeTextAfterTheDot)
+{
+    StartPageWgt page(QDate(2024, 3, 7));
+    page.showFirstRunView();
+    for (const char* name : {"btnAdult", "btnStudent"}) {
+        auto* button = page.findChild<QPushButton*>(QLatin1String(name));
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(button, &enter);
+        QLabel* tip = nullptr;
+        for (QLabel* label : page.findChildren<QLabel*>())
+            if (label->property("tip").toBool() && label->isVisible())
+                tip = label;
+        ASSERT_NE(nullptr, tip) << name;
+        // The ground's dot ends 23 px from its left edge.
+        EXPECT_GE(tip->contentsRect().left(), 23) << name;
+        EXPECT_LE(tip->fontMetrics().horizontalAdvance(tip->text()), tip->contentsRect().width()) << name;
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button, &leave);
+        EXPECT_FALSE(tip->isVisible()) << name;
     }
 }
 
@@ -260,6 +283,44 @@ TEST_F(FirstRunPagesTest, ThePrivacyPolicyOpensTheInstalledDocumentUnlessAWebAdd
         EXPECT_EQ(c.expected,
                   privacyPolicyUrl(QStringLiteral("/opt/lumo"), c.chinese, QLatin1String(c.configured)))
             << c.configured;
+}
+
+TEST_F(FirstRunPagesTest, WithoutABrowserForItThePrivacyPolicyShowsInTheProgramsOwnViewer)
+{
+    const struct {
+        const char* name;
+        const char* handler; // what xdg-mime names for HTML
+        bool opens;          // the desktop's answer
+        bool viewerShown;
+    } cases[] = {
+        {"a browser", "firefox-esr.desktop\n", true, false},
+        {"no browser set up", "", true, true},
+        {"the desktop fails", "firefox-esr.desktop\n", false, true},
+    };
+    for (const auto& c : cases) {
+        platform::FakeProcessRunner runner;
+        platform::ProcessResult answer;
+        answer.started = true;
+        answer.exitCode = 0;
+        answer.output = c.handler;
+        runner.answers["xdg-mime query default text/html"] = {answer};
+        QList<QUrl> opened;
+        PolicyOpener opener;
+        opener.runner = &runner;
+        opener.openUrl = [&](const QUrl& url) {
+            opened << url;
+            return c.opens;
+        };
+        QWidget parent;
+        SoftwareLicenseWgt* viewer = openPrivacyPolicy(&parent, opener);
+        EXPECT_EQ(c.viewerShown, viewer != nullptr) << c.name;
+        if (viewer) {
+            EXPECT_EQ(SoftwareLicenseWgt::PrivacyPolicy, viewer->mode());
+            EXPECT_TRUE(viewer->isVisible());
+            EXPECT_FALSE(viewer->findChild<QTextBrowser*>()->toPlainText().isEmpty()) << c.name;
+        }
+        EXPECT_EQ(opened.size(), QString::fromLatin1(c.handler).isEmpty() ? 0 : 1) << c.name;
+    }
 }
 
 TEST_F(FirstRunPagesTest, TheNewUserGuideGoesThroughTwoStepsOrIsSkipped)

@@ -22,7 +22,7 @@ LicenseSettingsWgt::LicenseSettingsWgt(QWidget* parent)
     connect(experience, &QCheckBox::toggled, this, &LicenseSettingsWgt::onExperienceImproveToggled);
     connect(addLink(QStringLiteral("btnSoftwareLicense"), QString::fromUtf8("软件许可协议")),
             &QPushButton::clicked, this, &LicenseSettingsWgt::onBtnSoftwareLicenseClicked);
-    connect(addLink(QStringLiteral("btnElseAgreement"), QString::fromUtf8("其它软件协议")),
+    connect(addLink(QStringLiteral("btnElseAgreement"), QString::fromUtf8("其他软件协议")),
             &QPushButton::clicked, this, &LicenseSettingsWgt::onBtnElseAgreementClicked);
     connect(addLink(QStringLiteral("btnPrivacyPolicy"), QString::fromUtf8("隐私保护政策")),
             &QPushButton::clicked, this, &LicenseSettingsWgt::onBtnPrivacyPolicyClicked);
@@ -49,7 +49,9 @@ void LicenseSettingsWgt::onBtnElseAgreementClicked()
 
 void LicenseSettingsWgt::onBtnPrivacyPolicyClicked()
 {
-    openPrivacyPolicy();
+    // A viewer of our own, where it comes to that, goes beside the page as the agreements do.
+    if (openPrivacyPolicy(parentWidget()))
+        hide();
 }
 
 void LicenseSettingsWgt::openAgreement(int mode)

@@ -23,13 +23,13 @@ const QColor kRing(75, 209, 235);
 constexpr int kGap = 10;
 
 const char* const kStyleSheet = R"(
-QWidget[callOut="true"] { background: white; border-radius: 16px; }
+QWidget[callOut="true"] { background: @highlight; border: 1px solid @brandLight; border-radius: 16px; }
 QWidget[callOut="true"] QLabel { color: @brand; font-size: 14px; background: transparent; }
 QPushButton#btnNext { background: @brandLight; color: white; border: none; border-radius: 16px;
-    font-size: 14px; min-width: 96px; min-height: 32px; padding: 0 16px; }
+    font-size: 14px; min-width: 64px; min-height: 32px; padding: 0 12px; }
 QPushButton#btnNext:hover { background: @brand; }
 QPushButton#btnSkip { background: transparent; color: white; border: 1px solid white; border-radius: 16px;
-    font-size: 14px; min-width: 80px; min-height: 30px; padding: 0 16px; }
+    font-size: 14px; min-width: 64px; min-height: 30px; padding: 0 12px; }
 QPushButton#btnSkip:hover { background: @whiteWash; }
 )";
 
@@ -55,8 +55,9 @@ NewGuideWgt::NewGuideWgt(const QPixmap& homePage, const Targets& targets, QWidge
 
     QWidget* distance = createCallOut(QString::fromUtf8("点击卡片进入距离分析"), QString());
     QWidget* posture = createCallOut(QString::fromUtf8("点击卡片进入坐姿分析"), QString());
-    placeBeside(distance, m_targets.distanceCard);
-    placeBeside(posture, m_targets.postureCard);
+    // On the card each one names, where nobody can take it for the card beside.
+    placeOn(distance, m_targets.distanceCard);
+    placeOn(posture, m_targets.postureCard);
     m_cardCallOuts = {distance, posture};
     QWidget* guide = createCallOut(QString::fromUtf8("开启实时坐姿引导"),
                                    QStringLiteral(":/TavrinLumo/Resources/Img/guideIcon.png"));
@@ -124,17 +125,33 @@ void NewGuideWgt::placeBeside(QWidget* callOut, const QRect& target)
     }
 }
 
-void NewGuideWgt::showStep()
+void NewGuideWgt::placeOn(QWidget* callOut, const QRect& card)
 {
-    for (QWidget* callOut : m_cardCallOuts)
-        callOut->setVisible(m_step == 0);
-    for (QWidget* callOut : m_titleCallOuts)
-        callOut->setVisible(m_step == 1);
-    if (m_step == 1)
-        m_btnNext->setText(tr("Got it"));
-    m_btnSkip->setVisible(m_step == 0);
+    // In the card's empty right half, level with its score; a card too small for it gets the
+    // call-out beside it.
+    if (card.width() < 2 * callOut->width() || card.height() < 2 * callOut->height()) {
+        placeBeside(callOut, card);
+        return;
+    }
+    callOut->move(card.right() - 20 - callOut->width(), card.center().y() - callOut->height() / 2);
+}
+
+void NewGuideWgt::placeButtons()
+{
     m_btnNext->adjustSize();
     m_btnSkip->adjustSize();
+    const QRect area = m_targets.buttonArea;
+    const int textWidth = std::max(m_btnNext->fontMetrics().horizontalAdvance(m_btnNext->text()),
+                                   m_btnSkip->fontMetrics().horizontalAdvance(m_btnSkip->text()));
+    if (area.isValid() && area.width() >= textWidth + 16 &&
+        area.height() >= m_btnNext->height() + m_btnSkip->height() + kGap) {
+        // Stacked at the foot of the free column as wide as its tabs, clear of every card's border.
+        const int width = area.width();
+        const int x = area.left();
+        m_btnNext->setGeometry(x, area.bottom() - m_btnNext->height(), width, m_btnNext->height());
+        m_btnSkip->setGeometry(x, m_btnNext->y() - kGap - m_btnSkip->height(), width, m_btnSkip->height());
+        return;
+    }
     const QRect inside = rect().adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
     const int bottom = inside.bottom() - 28;
     // Bottom right, unless a lit card reaches down there: then just left of the cards.
@@ -145,6 +162,18 @@ void NewGuideWgt::showStep()
     m_btnNext->move(right - m_btnNext->width(), bottom - m_btnNext->height());
     m_btnSkip->move(m_btnNext->x() - 16 - m_btnSkip->width(),
                     m_btnNext->y() + (m_btnNext->height() - m_btnSkip->height()) / 2);
+}
+
+void NewGuideWgt::showStep()
+{
+    for (QWidget* callOut : m_cardCallOuts)
+        callOut->setVisible(m_step == 0);
+    for (QWidget* callOut : m_titleCallOuts)
+        callOut->setVisible(m_step == 1);
+    if (m_step == 1)
+        m_btnNext->setText(tr("Got it"));
+    m_btnSkip->setVisible(m_step == 0);
+    placeButtons();
     update();
 }
 

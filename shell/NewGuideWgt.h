@@ -22,11 +22,14 @@ public:
         QRect postureCard;
         QRect guideButton;
         QRect settingsButton;
+        // Free room for the guide's buttons (the tab column under its tabs); none: bottom right.
+        QRect buttonArea;
     };
 
     NewGuideWgt(const QPixmap& homePage, const Targets& targets, QWidget* parent = nullptr);
 
     int step() const { return m_step; }
+    const Targets& targets() const { return m_targets; }
 
 signals:
     void sigNewGuidePageFinished();
@@ -47,6 +50,8 @@ private:
     QWidget* createCallOut(const QString& text, const QString& icon);
     void placeBelow(QWidget* callOut, const QRect& target, bool alignRight);
     void placeBeside(QWidget* callOut, const QRect& target);
+    void placeOn(QWidget* callOut, const QRect& card);
+    void placeButtons();
 
     QPixmap m_homePage;
     Targets m_targets;

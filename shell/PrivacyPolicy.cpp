@@ -2,6 +2,8 @@
 
 #include "AppSettings.h"
 #include "AppState.h"
+#include "ProcessRunner.h"
+#include "SoftwareLicenseWgt.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -23,11 +25,34 @@ QUrl privacyPolicyUrl(const QString& appDir, bool chinese, const QString& config
     return local;
 }
 
-bool openPrivacyPolicy()
+bool desktopHasHandler(const QUrl& url, platform::ProcessRunner& runner)
+{
+    const std::string type =
+        url.isLocalFile() ? std::string("text/html") : "x-scheme-handler/" + url.scheme().toStdString();
+    platform::StartOptions options;
+    options.output = platform::StartOptions::Output::Capture;
+    const platform::ProcessResult result = runner.run({"xdg-mime", "query", "default", type}, options);
+    return result.started && result.exitCode == 0 &&
+           !QString::fromStdString(result.output).trimmed().isEmpty();
+}
+
+SoftwareLicenseWgt* openPrivacyPolicy(QWidget* parent, const PolicyOpener& opener)
 {
     const QString configured = settings::SettingsStore().readString(settings::Key::PrivacyPolicyUrl);
-    return QDesktopServices::openUrl(
-        privacyPolicyUrl(QCoreApplication::applicationDirPath(), appState().uiLanguageChinese, configured));
+    const QUrl url =
+        privacyPolicyUrl(QCoreApplication::applicationDirPath(), appState().uiLanguageChinese, configured);
+    platform::PosixProcessRunner systemRunner;
+    platform::ProcessRunner& runner = opener.runner ? *opener.runner : systemRunner;
+    const auto open =
+        opener.openUrl ? opener.openUrl : [](const QUrl& u) { return QDesktopServices::openUrl(u); };
+    if (desktopHasHandler(url, runner) && open(url))
+        return nullptr;
+    // The document travels with the program: show it ourselves.
+    auto* viewer = new SoftwareLicenseWgt(SoftwareLicenseWgt::PrivacyPolicy, parent);
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(viewer, &SoftwareLicenseWgt::sigHide, viewer, &QObject::deleteLater);
+    viewer->show();
+    return viewer;
 }
 
 } // namespace shell

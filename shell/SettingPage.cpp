@@ -4,6 +4,7 @@
 #include "AppState.h"
 #include "FeatureSwitches.h"
 #include "InfomationWgt.h"
+#include "KeyboardFocus.h"
 #include "LicenseSettingsWgt.h"
 #include "Palette.h"
 #include "RequestAuthorityWgt.h"
@@ -38,10 +39,10 @@ struct Choice {
     int value;
 };
 
-const std::array<Choice, 4> kAdultWorkTimes{{{"30min", 30}, {"1hr", 60}, {"2hr", 120}, {"3hr", 180}}};
-const std::array<Choice, 4> kChildWorkTimes{{{"20min", 20}, {"40min", 40}, {"1hr", 60}, {"2hr", 120}}};
+const std::array<Choice, 4> kAdultWorkTimes{{{"30分钟", 30}, {"1小时", 60}, {"2小时", 120}, {"3小时", 180}}};
+const std::array<Choice, 4> kChildWorkTimes{{{"20分钟", 20}, {"40分钟", 40}, {"1小时", 60}, {"2小时", 120}}};
 const std::array<Choice, 5> kDistances{
-    {{"30cm", 30}, {"35cm", 35}, {"40cm", 40}, {"45cm", 45}, {"50cm", 50}}};
+    {{"30厘米", 30}, {"35厘米", 35}, {"40厘米", 40}, {"45厘米", 45}, {"50厘米", 50}}};
 constexpr int kAdultRecommendedWorkTime = 1;
 constexpr int kChildRecommendedWorkTime = 0;
 constexpr int kRecommendedDistance = 1;
@@ -130,7 +131,6 @@ public:
     {
         setItemDelegate(new RecommendDelegate(this));
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
         setFixedWidth(118);
     }
 
@@ -158,7 +158,7 @@ void fillList(QComboBox* combo, const std::array<Choice, N>& choices, int recomm
 {
     combo->clear();
     for (std::size_t i = 0; i < N; ++i) {
-        combo->addItem(QLatin1String(choices[i].text), choices[i].value);
+        combo->addItem(QString::fromUtf8(choices[i].text), choices[i].value);
         combo->setItemData(static_cast<int>(i), static_cast<int>(i) == recommended,
                            SettingPage::kRecommendedRole);
     }
@@ -213,7 +213,6 @@ QCheckBox* makeSwitch(const QString& objectName, QWidget* parent)
     auto* box = new SwitchBox(parent);
     box->setObjectName(objectName);
     box->setCursor(Qt::PointingHandCursor);
-    box->setFocusPolicy(Qt::NoFocus);
     box->setFixedSize(box->sizeHint());
     return box;
 }
@@ -227,6 +226,16 @@ QLabel* label(const QString& text, QWidget* parent, const char* property = nullp
 }
 
 } // namespace
+
+QString SettingPage::levelTip(Kind kind, int id)
+{
+    if (id < 0 || id > 2)
+        return QString();
+    // The seconds a bad posture or a look away may last before the reminder comes.
+    if (kind == kPosture)
+        return QString::fromUtf8("坐姿不正持续%1秒后提醒").arg(kPostureLevels[id]);
+    return QString::fromUtf8("视线离开屏幕持续%1秒后提醒").arg(kAttentionLevels[id]);
+}
 
 SettingPage::SettingPage(QWidget* parent) : SettingPage(nullptr, parent) {}
 
@@ -284,9 +293,38 @@ SettingPage::SettingPage(FeatureSwitches* switches, QWidget* parent)
 
     loadControls();
     connectControls();
+    setKeyboardOrder();
 }
 
 SettingPage::~SettingPage() = default;
+
+void SettingPage::setKeyboardOrder()
+{
+    views::enableKeyboard(this);
+    // In reading order: the header, card by card, the reminder row, the footer.
+    QWidget* const order[] = {findChild<QWidget*>(QStringLiteral("btnBack")),
+                              m_comboMode,
+                              m_rest,
+                              m_comboWorkTime,
+                              m_restLock,
+                              m_distance,
+                              m_comboDistance,
+                              m_posture,
+                              m_postureLevels->button(0),
+                              m_postureLevels->button(1),
+                              m_postureLevels->button(2),
+                              m_attention,
+                              m_attentionLevels->button(0),
+                              m_attentionLevels->button(1),
+                              m_attentionLevels->button(2),
+                              m_pop,
+                              m_voice,
+                              m_btnUpdate,
+                              m_btnSystemSettings,
+                              m_btnLicense};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
 
 QLayout* SettingPage::createHeader()
 {
@@ -296,7 +334,6 @@ QLayout* SettingPage::createHeader()
     back->setToolTip(QString::fromUtf8("返回"));
     back->setFixedSize(24, 24);
     back->setCursor(Qt::PointingHandCursor);
-    back->setFocusPolicy(Qt::NoFocus);
     connect(back, &QPushButton::clicked, this, &SettingPage::onBtnBackClicked);
     auto* title = label(QString::fromUtf8("设置"), this);
     title->setObjectName(QStringLiteral("labelSettingsTitle"));
@@ -304,13 +341,13 @@ QLayout* SettingPage::createHeader()
     m_comboMode->setObjectName(QStringLiteral("comboBoxMode"));
     m_comboMode->addItems({QString::fromUtf8("普通模式"), QString::fromUtf8("学生模式")});
     m_comboMode->setCursor(Qt::PointingHandCursor);
-    m_comboMode->setFocusPolicy(Qt::NoFocus);
     m_comboMode->setFixedWidth(118);
+    m_comboMode->setAccessibleName(QString::fromUtf8("模式选择"));
     header->addWidget(back);
     header->addSpacing(8);
     header->addWidget(title);
     header->addStretch();
-    header->addWidget(label(QString::fromUtf8("模式选择:"), this));
+    header->addWidget(label(QString::fromUtf8("模式选择："), this));
     header->addWidget(m_comboMode);
     return header;
 }
@@ -328,6 +365,7 @@ QWidget* SettingPage::card(const QString& title, QCheckBox* onOff, QLayout* cont
     top->addWidget(label(title, result, "cardTitle"));
     top->addStretch();
     onOff->setParent(result);
+    onOff->setAccessibleName(title);
     top->addWidget(onOff);
     layout->addLayout(top);
     layout->addLayout(controls);
@@ -339,12 +377,12 @@ QWidget* SettingPage::createRestCard()
     m_rest = makeSwitch(QStringLiteral("switchRest"), this);
     m_comboWorkTime = new RecommendComboBox(this);
     m_comboWorkTime->setObjectName(QStringLiteral("comboBoxWorkTime"));
+    m_comboWorkTime->setAccessibleName(QString::fromUtf8("休息间隔时间"));
     m_restLock = new QCheckBox(QString::fromUtf8("到时自动锁屏"), this);
     m_restLock->setObjectName(QStringLiteral("checkBoxRestLock"));
     m_restLock->setCursor(Qt::PointingHandCursor);
-    m_restLock->setFocusPolicy(Qt::NoFocus);
     auto* controls = new QHBoxLayout;
-    controls->addWidget(label(QString::fromUtf8("休息间隔时间:"), this));
+    controls->addWidget(label(QString::fromUtf8("休息间隔时间："), this));
     controls->addWidget(m_comboWorkTime);
     controls->addStretch();
     controls->addWidget(m_restLock);
@@ -356,9 +394,10 @@ QWidget* SettingPage::createDistanceCard()
     m_distance = makeSwitch(QStringLiteral("switchDistance"), this);
     m_comboDistance = new RecommendComboBox(this);
     m_comboDistance->setObjectName(QStringLiteral("comboBoxDistance"));
+    m_comboDistance->setAccessibleName(QString::fromUtf8("距离限制"));
     fillList(m_comboDistance, kDistances, kRecommendedDistance);
     auto* controls = new QHBoxLayout;
-    controls->addWidget(label(QString::fromUtf8("距离限制:"), this));
+    controls->addWidget(label(QString::fromUtf8("距离限制："), this));
     controls->addWidget(m_comboDistance);
     controls->addStretch();
     QWidget* result = card(QString::fromUtf8("距离提醒"), m_distance, controls);
@@ -388,7 +427,9 @@ QWidget* SettingPage::createLevelCard(Kind kind)
         button->setProperty("level", true);
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setAccessibleName(
+            (posture ? QString::fromUtf8("坐姿提醒严格程度") : QString::fromUtf8("注意力提醒严格程度")) +
+            QLatin1Char(' ') + button->text());
         group->addButton(button, id);
         controls->addWidget(button);
     }
@@ -400,7 +441,7 @@ QWidget* SettingPage::createLevelCard(Kind kind)
         m_attention = onOff;
         m_attentionLevels = group;
     }
-    return card(posture ? QString::fromUtf8("坐姿提醒") : QString::fromUtf8("注意力"), onOff, controls);
+    return card(posture ? QString::fromUtf8("坐姿提醒") : QString::fromUtf8("注意力提醒"), onOff, controls);
 }
 
 QLayout* SettingPage::createRemindRow()
@@ -414,7 +455,6 @@ QLayout* SettingPage::createRemindRow()
     m_voice->setObjectName(QStringLiteral("checkBoxVoice"));
     for (QCheckBox* box : {m_pop, m_voice}) {
         box->setCursor(Qt::PointingHandCursor);
-        box->setFocusPolicy(Qt::NoFocus);
         row->addWidget(box);
     }
     row->addStretch();
@@ -443,7 +483,6 @@ QLayout* SettingPage::createFooter()
     m_updateStatus->setObjectName(QStringLiteral("labelUpdateStatus"));
     m_btnUpdate = new QPushButton(QString::fromUtf8("更新"), this);
     m_btnUpdate->setObjectName(QStringLiteral("btnUpdate"));
-    m_btnUpdate->setFocusPolicy(Qt::NoFocus);
     m_btnUpdate->setEnabled(false);
     connect(m_btnUpdate, &QPushButton::clicked, this, &SettingPage::onBtnUpdateClicked);
     m_btnSystemSettings = new QPushButton(QString::fromUtf8("系统设置"), this);
@@ -453,7 +492,6 @@ QLayout* SettingPage::createFooter()
     for (QPushButton* button : {m_btnSystemSettings, m_btnLicense}) {
         button->setProperty("panel", true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::NoFocus);
     }
     connect(m_btnSystemSettings, &QPushButton::clicked, this, &SettingPage::onBtnSystemSettingsToggled);
     connect(m_btnLicense, &QPushButton::clicked, this, &SettingPage::onBtnLicenseToggled);
@@ -558,7 +596,13 @@ void SettingPage::updateDependentControls()
     for (const auto& [group, on] : levels) {
         for (QAbstractButton* button : group->buttons()) {
             button->setEnabled(camera && on);
-            button->setToolTip(tip);
+            // What the strictness means, unless the camera failed and nothing can be chosen.
+            button->setToolTip(
+                camera ? levelTip(group == m_postureLevels ? kPosture : kAttention, group->id(button)) : tip);
+            // Like radio buttons: Tab stops at the chosen strictness, the arrow keys change it.
+            const bool stop =
+                button->isChecked() || (!group->checkedButton() && button == group->buttons().first());
+            button->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
         }
     }
 }
@@ -661,12 +705,14 @@ void SettingPage::onComboBoxDistanceIndexChanged(int index)
 
 void SettingPage::onPostureLevelBtnsToggled(int id, bool checked)
 {
+    updateDependentControls();
     if (checked && id >= 0 && id < static_cast<int>(kPostureLevels.size()))
         m_switches->setNumber(FeatureSwitches::Number::PostureLevel, kPostureLevels[id]);
 }
 
 void SettingPage::onAttentionLevelBtnsToggled(int id, bool checked)
 {
+    updateDependentControls();
     if (checked && id >= 0 && id < static_cast<int>(kAttentionLevels.size()))
         m_switches->setNumber(FeatureSwitches::Number::AttentionLevel, kAttentionLevels[id]);
 }
@@ -707,6 +753,8 @@ void SettingPage::sigNewVersionDownloded()
 {
     m_btnUpdate->setStyleSheet(views::palette::styled(kUpdateReadyStyle));
     m_btnUpdate->setToolTip(tr("New version detected"));
+    // The label says what the lit button offers.
+    m_updateStatus->setText(tr("New version ready to install"));
     m_btnUpdate->setEnabled(true);
     m_btnUpdate->setCursor(Qt::PointingHandCursor);
 }

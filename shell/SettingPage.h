@@ -101,6 +101,8 @@ protected:
 
 private:
     enum Kind { kPosture, kAttention };
+    // The tooltip of strictness button `id` (0 weak, 1 middle, 2 strong) of a kind.
+    static QString levelTip(Kind kind, int id);
 
     SettingPage(FeatureSwitches* switches, QWidget* parent);
     QLayout* createHeader();
@@ -111,6 +113,7 @@ private:
     QLayout* createFooter();
     QWidget* card(const QString& title, QCheckBox* onOff, QLayout* controls);
     void connectControls();
+    void setKeyboardOrder();
     void loadControls();
 
     void fillWorkTimeList(bool adult);

@@ -6,18 +6,24 @@
 #include "AnalysisContext.h"
 #include "AppState.h"
 #include "AutoStart.h"
+#include "DistanceWgt.h"
 #include "FakePowerSource.h"
 #include "FeatureSwitches.h"
+#include "KeyboardFocus.h"
 #include "LicenseSettingsWgt.h"
+#include "PostureWgt.h"
 #include "PowerProcessor.h"
 #include "SettingsModel.h"
 #include "SnoozeTestSupport.h"
+#include "SoftwareLicenseWgt.h"
 #include "SystemSettingsWgt.h"
 #include "TestSupport.h"
 #include "UsageEventsTestSupport.h"
 #include "UsageTracker.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -29,7 +35,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace shell::test {
 namespace {
@@ -204,8 +213,8 @@ TEST_F(SettingPageTest, EachModeLoadsItsProfileAndItsWorkTimeList)
         QStringList items;
         int recommended;
         int selected;
-    } cases[] = {{0, true, {"30min", "1hr", "2hr", "3hr"}, 1, 1},
-                 {1, false, {"20min", "40min", "1hr", "2hr"}, 0, 0}};
+    } cases[] = {{0, true, {"30分钟", "1小时", "2小时", "3小时"}, 1, 1},
+                 {1, false, {"20分钟", "40分钟", "1小时", "2小时"}, 0, 0}};
     auto* mode = child<QComboBox>("comboBoxMode");
     auto* workTime = child<QComboBox>("comboBoxWorkTime");
     for (const auto& c : cases) {
@@ -286,6 +295,21 @@ TEST_F(SettingPageTest, ARefusedCameraSnapsTheSwitchBackAndSaysWhy)
     EXPECT_FALSE(store().contains(QStringLiteral("attentionCalculateEnabled_Child")));
 }
 
+TEST_F(SettingPageTest, EachStrictnessSaysHowLongItWaits)
+{
+    child<QCheckBox>("switchAttention")->click();
+    const std::pair<const char*, const char*> cases[] = {
+        {"btnPostureWeak", "坐姿不正持续30秒后提醒"},
+        {"btnPostureMiddle", "坐姿不正持续20秒后提醒"},
+        {"btnPostureStrong", "坐姿不正持续10秒后提醒"},
+        {"btnAttentionWeak", "视线离开屏幕持续15秒后提醒"},
+        {"btnAttentionMiddle", "视线离开屏幕持续10秒后提醒"},
+        {"btnAttentionStrong", "视线离开屏幕持续8秒后提醒"},
+    };
+    for (const auto& [name, tip] : cases)
+        EXPECT_EQ(QString::fromUtf8(tip), child<QWidget>(name)->toolTip()) << name;
+}
+
 TEST_F(SettingPageTest, AFailedCameraDisablesItsFeaturesWithAReason)
 {
     page->setCameraAvailable(false);
@@ -302,6 +326,17 @@ TEST_F(SettingPageTest, AFailedCameraDisablesItsFeaturesWithAReason)
     EXPECT_TRUE(child<QWidget>("switchPosture")->toolTip().isEmpty());
 }
 
+TEST_F(SettingPageTest, TheUpdateLabelAndButtonTellTheSameStory)
+{
+    auto* status = child<QLabel>("labelUpdateStatus");
+    auto* update = child<QPushButton>("btnUpdate");
+    EXPECT_EQ(status->text(), QStringLiteral("Currently the latest version"));
+    EXPECT_FALSE(update->isEnabled());
+    page->sigNewVersionDownloded();
+    EXPECT_TRUE(update->isEnabled());
+    EXPECT_EQ(status->text(), QStringLiteral("New version ready to install"));
+}
+
 TEST_F(SettingPageTest, KeysThatWouldCloseADialogLeaveThePageAlone)
 {
     page->show();
@@ -309,6 +344,150 @@ TEST_F(SettingPageTest, KeysThatWouldCloseADialogLeaveThePageAlone)
         QTest::keyClick(page.get(), key);
         EXPECT_TRUE(page->isVisible()) << key;
     }
+}
+
+// Every control a user can press or open, in no particular order; of a group of exclusive
+// buttons only the checked one, as the others are reached with the arrow keys.
+QList<QWidget*> controlsOf(QWidget* root)
+{
+    QList<QWidget*> controls;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        if (button && button->group() && button->group()->exclusive() && !button->isChecked())
+            continue;
+        if ((button || qobject_cast<QComboBox*>(widget)) && widget->isVisible() && widget->isEnabled())
+            controls << widget;
+    }
+    return controls;
+}
+
+QString spokenName(QWidget* widget)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+TEST_F(SettingPageTest, TabVisitsEveryControlOnceWithTheRingAndANameForScreenReaders)
+{
+    // Everything on, so nothing is disabled and skipped.
+    child<QCheckBox>("switchAttention")->click();
+    child<QCheckBox>("switchRest")->setChecked(true);
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    child<QWidget>("btnLicense")->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* first = child<QWidget>("btnBack");
+    ASSERT_EQ(QApplication::focusWidget(), first) << "after the last control comes the first";
+
+    QList<QWidget*> visited;
+    for (int step = 0; step < 100; ++step) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(nullptr, focused);
+        if (!visited.isEmpty() && focused == first)
+            break;
+        EXPECT_FALSE(visited.contains(focused)) << focused->objectName().toStdString();
+        visited << focused;
+        EXPECT_FALSE(spokenName(focused).isEmpty()) << focused->objectName().toStdString();
+        const views::FocusRing* ring = views::FocusRing::install();
+        EXPECT_EQ(ring->target(), focused);
+        ASSERT_NE(nullptr, ring->ringWidget());
+        EXPECT_TRUE(ring->ringWidget()->isVisible());
+        EXPECT_TRUE(ring->ringWidget()->geometry().contains(
+            focused->mapTo(ring->ringWidget()->parentWidget(), focused->rect().center())));
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), first) << "Tab comes round to the start";
+    QList<QWidget*> expected = controlsOf(page.get());
+    const auto names = [](QList<QWidget*> widgets) {
+        QStringList result;
+        for (QWidget* widget : widgets)
+            result << widget->objectName();
+        result.sort();
+        return result.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(names(visited), names(expected));
+}
+
+TEST_F(SettingPageTest, ArrowKeysChangeTheStrictnessWhereTabStops)
+{
+    model().active.postureLevel = 20;
+    page->refresh();
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    auto* middle = child<QPushButton>("btnPostureMiddle");
+    ASSERT_TRUE(middle->isChecked());
+    middle->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(middle, Qt::Key_Right);
+    auto* strong = child<QPushButton>("btnPostureStrong");
+    EXPECT_TRUE(strong->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), strong);
+    EXPECT_EQ(10, model().active.postureLevel);
+    EXPECT_EQ(Qt::StrongFocus, strong->focusPolicy());
+    EXPECT_EQ(Qt::ClickFocus, middle->focusPolicy());
+}
+
+TEST_F(SettingPageTest, ReturnAndSpacePressTheFocusedControlAndAClickShowsNoRing)
+{
+    auto* voice = child<QCheckBox>("checkBoxVoice");
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    const bool before = voice->isChecked();
+    voice->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(voice, Qt::Key_Return);
+    EXPECT_NE(before, voice->isChecked());
+    QTest::keyClick(voice, Qt::Key_Space);
+    EXPECT_EQ(before, voice->isChecked());
+    EXPECT_TRUE(page->isVisible());
+
+    child<QWidget>("checkBoxPop")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(nullptr, views::FocusRing::install()->target());
+    // The page itself may hold the focus on its way to a control: no ring around it all.
+    page->setFocusPolicy(Qt::StrongFocus);
+    page->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(nullptr, views::FocusRing::install()->target());
+}
+
+TEST_F(SettingPageTest, EscapeClosesEachPanelViewerAndDetailWindow)
+{
+    page->show();
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> open;
+    };
+    std::vector<std::unique_ptr<QWidget>> owned;
+    const auto own = [&owned](QWidget* window) {
+        owned.emplace_back(window);
+        return window;
+    };
+    const Case cases[] = {
+        {"system settings panel",
+         [&] {
+             page->onBtnSystemSettingsToggled();
+             return static_cast<QWidget*>(page->systemSettings());
+         }},
+        {"agreements panel",
+         [&] {
+             page->onBtnLicenseToggled();
+             return static_cast<QWidget*>(page->licenseSettings());
+         }},
+        {"software licence",
+         [&] { return own(new SoftwareLicenseWgt(SoftwareLicenseWgt::SoftwareLicense)); }},
+        {"other agreements",
+         [&] { return own(new SoftwareLicenseWgt(SoftwareLicenseWgt::OtherAgreements)); }},
+        {"privacy policy", [&] { return own(new SoftwareLicenseWgt(SoftwareLicenseWgt::PrivacyPolicy)); }},
+        {"distance details", [&] { return own(new views::DistanceWgt); }},
+        {"posture details", [&] { return own(new views::PostureWgt); }},
+    };
+    for (const Case& c : cases) {
+        QWidget* window = c.open();
+        window->show();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(window->isVisible()) << c.name;
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible()) << c.name;
+    }
+    EXPECT_TRUE(page->isVisible()) << "Escape never closes the page itself";
 }
 
 TEST_F(SettingPageTest, TheAutostartEntryFollowsTheSettingOnceItIsRead)

@@ -1,9 +1,11 @@
 #include "SettingsPanel.h"
 
+#include "KeyboardFocus.h"
 #include "Palette.h"
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariant>
@@ -59,9 +61,27 @@ QPushButton* SettingsPanel::addLink(const QString& objectName, const QString& te
     link->setObjectName(objectName);
     link->setProperty("link", true);
     link->setCursor(Qt::PointingHandCursor);
-    link->setFocusPolicy(Qt::NoFocus);
     m_body->addWidget(link);
     return link;
+}
+
+void SettingsPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    views::enableKeyboard(this);
+    // The keyboard goes on inside the panel at its first control.
+    if (QWidget* first = nextInFocusChain(); first && first != this && isAncestorOf(first))
+        first->setFocus(Qt::OtherFocusReason);
+}
+
+void SettingsPanel::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes the panel; the page behind keeps the focus on the panel's button.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        hide();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SettingsPanel::changeEvent(QEvent* event)

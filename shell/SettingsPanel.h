@@ -19,6 +19,8 @@ protected:
     QCheckBox* addCheckBox(const QString& objectName, const QString& text, bool checked);
     QPushButton* addLink(const QString& objectName, const QString& text);
 
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

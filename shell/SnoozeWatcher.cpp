@@ -5,6 +5,7 @@
 #include "SettingsModel.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 namespace shell {
 
@@ -23,14 +24,18 @@ settings::ModeProfile snoozeProfileOf(const settings::ModeProfile& stored)
 // The phrases are shared by all four notices; literal contexts let lupdate find them.
 QString featurePhrases(const SnoozeFeatures& features)
 {
-    QString text;
+    // The list after the sentence's first part, its items joined as the language joins lists.
+    QStringList items;
     if (features.distance)
-        text += QCoreApplication::translate("shell::SnoozeNotice", ", distance reminder");
+        items << QCoreApplication::translate("shell::SnoozeNotice", "distance reminder");
     if (features.posture)
-        text += QCoreApplication::translate("shell::SnoozeNotice", ", posture reminder");
+        items << QCoreApplication::translate("shell::SnoozeNotice", "posture reminder");
     if (features.attention)
-        text += QCoreApplication::translate("shell::SnoozeNotice", ", attention reminder");
-    return text;
+        items << QCoreApplication::translate("shell::SnoozeNotice", "attention reminder");
+    if (items.isEmpty())
+        return QString();
+    return QCoreApplication::translate("shell::SnoozeNotice", ", ", "before the list") +
+           items.join(QCoreApplication::translate("shell::SnoozeNotice", ", ", "between list items"));
 }
 
 settings::Key hintKey(SnoozeCause cause)
@@ -66,7 +71,7 @@ QString snoozeNoticeText(SnoozeNoticeKind kind, const SnoozeFeatures& features)
                featurePhrases(features) + QCoreApplication::translate("PowerPluginRemindWgt", " reopened.");
     case SnoozeNoticeKind::MonitorAttached:
         return QStringLiteral(
-            "当前连接了外接显示器，看向外接显示器时，距离/坐姿/注意力提醒功能会出现异常，将暂时关闭。");
+            "当前连接了外接显示器，看向外接显示器时，距离、坐姿和注意力提醒功能会出现异常，将暂时关闭。");
     case SnoozeNoticeKind::MonitorRemoved:
         return QCoreApplication::translate("ExScreenRemoveRemindWgt", "External monitor is removed") +
                featurePhrases(features) +

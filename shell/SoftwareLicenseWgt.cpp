@@ -1,12 +1,14 @@
 #include "SoftwareLicenseWgt.h"
 
 #include "AppState.h"
+#include "KeyboardFocus.h"
 #include "MainView.h"
 #include "Palette.h"
 #include "PopupWindow.h"
 
 #include <QFile>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -74,6 +76,11 @@ SoftwareLicenseWgt::SoftwareLicenseWgt(int mode, QWidget* parent)
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &SoftwareLicenseWgt::onBtnOK);
     connect(close, &QPushButton::clicked, this, &SoftwareLicenseWgt::onBtnOK);
+    close->setAccessibleName(tr("Close", "window button"));
+    m_view->setAccessibleName(tr("Agreement text"));
+    m_view->setFocusPolicy(Qt::StrongFocus);
+    views::enableKeyboard(this);
+    m_ok = ok;
 
     if (mode == OtherAgreements) {
         m_title->setText(tr("Other Agreements"));
@@ -94,6 +101,17 @@ void SoftwareLicenseWgt::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     raise();
     activateWindow();
+    // Return reads it, Escape closes it, Tab reaches the text to scroll it.
+    m_ok->setFocus(Qt::OtherFocusReason);
+}
+
+void SoftwareLicenseWgt::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        onBtnOK();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QString SoftwareLicenseWgt::documentPath(int mode, bool chinese)

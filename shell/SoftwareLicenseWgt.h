@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 class QTextBrowser;
 
 namespace shell {
@@ -30,11 +31,13 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int m_mode;
     QLabel* m_title = nullptr;
     QTextBrowser* m_view = nullptr;
+    QPushButton* m_ok = nullptr;
 };
 
 } // namespace shell

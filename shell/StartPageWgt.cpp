@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "AppState.h"
+#include "KeyboardFocus.h"
 #include "MainView.h"
 #include "Palette.h"
 #include "PopupWindow.h"
@@ -35,8 +36,8 @@ const char* const kStyleSheet = R"(
 QWidget#widgetInner { border-image: url(:/TavrinLumo/Resources/Img/backgroud.png); }
 QLabel { color: @text; font-size: 15px; }
 QLabel#labelDay { color: @muted; font-size: 16px; }
-QLabel[tip="true"] { border-image: url(:/TavrinLumo/Resources/Img/tip.png); color: @brand;
-    font-size: 13px; padding-bottom: 6px; }
+QLabel[tip="true"] { border-image: url(:/TavrinLumo/Resources/Img/tip.png) 0 26 0 26 stretch stretch;
+    border-width: 0 26px; color: @brand; font-size: 13px; padding: 0 0 2px 0; }
 QPushButton#btnAdult, QPushButton#btnStudent { background: @brandLight; color: white; border: none;
     border-radius: 22px; font-size: 17px; min-width: 150px; min-height: 44px; }
 QPushButton#btnAdult:hover, QPushButton#btnAdult:focus { background: @brand; }
@@ -110,7 +111,7 @@ StartPageWgt::StartPageWgt(const QDate& today, QWidget* parent) : QWidget(parent
     close->setObjectName(QStringLiteral("btnClose"));
     close->setFixedSize(24, 24);
     close->setCursor(Qt::PointingHandCursor);
-    close->setFocusPolicy(Qt::NoFocus);
+    close->setToolTip(tr("Close", "window button"));
     connect(close, &QPushButton::clicked, this, &StartPageWgt::onBtnClose);
     top->addWidget(close);
     layout->addWidget(m_dragArea);
@@ -168,6 +169,7 @@ StartPageWgt::StartPageWgt(const QDate& today, QWidget* parent) : QWidget(parent
     m_progress->setGeometry(kShadowMargin + 120, kPageSize.height() - kShadowMargin - 40 - kProgressHeight,
                             kPageSize.width() - 2 * (kShadowMargin + 120), kProgressHeight);
 
+    views::enableKeyboard(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -209,7 +211,7 @@ QWidget* StartPageWgt::createFirstRunArea(QWidget* parent)
     m_agreement->setChecked(false);
     connect(m_agreement, &QCheckBox::toggled, this, &StartPageWgt::onRadioButtonToggled);
     QPushButton* software = linkButton("btnSoftwareLicense", "软件许可协议", area);
-    QPushButton* other = linkButton("btnElseLicense", "其它软件协议", area);
+    QPushButton* other = linkButton("btnElseLicense", "其他软件协议", area);
     QPushButton* privacy = linkButton("btnPrivacy", "隐私保护政策", area);
     connect(software, &QPushButton::clicked, this, &StartPageWgt::onBtnSoftwareLicense);
     connect(other, &QPushButton::clicked, this, &StartPageWgt::onBtnElseLicense);
@@ -242,8 +244,10 @@ QLabel* StartPageWgt::createTip(const QString& text, QWidget* parent)
 {
     auto* tip = new QLabel(text, parent);
     tip->setProperty("tip", true);
-    tip->setAlignment(Qt::AlignCenter);
-    tip->setFixedSize(150, 34);
+    // The text starts after the ground's dot.
+    tip->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The ground's ends keep their shape; its middle grows with the text.
+    tip->setFixedSize(tip->sizeHint().width() + 2, 34);
     tip->setAttribute(Qt::WA_TransparentForMouseEvents);
     tip->hide();
     return tip;
@@ -348,7 +352,8 @@ void StartPageWgt::onBtnElseLicense()
 
 void StartPageWgt::onBtnPrivacy()
 {
-    openPrivacyPolicy();
+    if (SoftwareLicenseWgt* viewer = openPrivacyPolicy(this))
+        viewer->move(geometry().center() - viewer->rect().center());
 }
 
 void StartPageWgt::onSoftwareLicenceWgtHide()

@@ -37,12 +37,15 @@ SystemSettingsWgt::SystemSettingsWgt(QWidget* parent)
     const settings::SettingsModel& model = settings::settingsModel();
     auto* autoStart = addCheckBox(QStringLiteral("checkBoxAutoStart"), QString::fromUtf8("开机启动"),
                                   model.autoStartEnabled);
-    auto* unplugin = addCheckBox(QStringLiteral("checkBoxSnoozeUnplugin"),
-                                 QString::fromUtf8("未插电源时应用睡眠"), model.snoozeUnplugin);
-    auto* exMonitor = addCheckBox(QStringLiteral("checkBoxSnoozeExMonitor"),
-                                  QString::fromUtf8("连接外显时应用睡眠"), model.snoozeExMonitor);
-    auto* camera = addCheckBox(QStringLiteral("checkBoxPauseForOtherCameraUse"),
-                               QString::fromUtf8("其他程序使用摄像头时暂停"), model.pauseForOtherCameraUse);
+    auto* unplugin =
+        addCheckBox(QStringLiteral("checkBoxSnoozeUnplugin"),
+                    QString::fromUtf8("使用电池时暂停距离、坐姿和注意力提醒"), model.snoozeUnplugin);
+    auto* exMonitor =
+        addCheckBox(QStringLiteral("checkBoxSnoozeExMonitor"),
+                    QString::fromUtf8("连接外接显示器时暂停距离、坐姿和注意力提醒"), model.snoozeExMonitor);
+    auto* camera =
+        addCheckBox(QStringLiteral("checkBoxPauseForOtherCameraUse"),
+                    QString::fromUtf8("其他程序使用摄像头时让出摄像头"), model.pauseForOtherCameraUse);
     connect(autoStart, &QCheckBox::toggled, this, &SystemSettingsWgt::onCheckBoxAutoStartToggled);
     connect(unplugin, &QCheckBox::toggled, this, &SystemSettingsWgt::onCheckBoxSnoozeUnpluginToggled);
     connect(exMonitor, &QCheckBox::toggled, this, &SystemSettingsWgt::onCheckBoxSnoozeExMonitorToggled);

@@ -9,6 +9,7 @@
 #include "DayStatisticWgt.h"
 #include "EngineHost.h"
 #include "FeatureSwitches.h"
+#include "KeyboardFocus.h"
 #include "MainView.h"
 #include "MoreDaysWgt.h"
 #include "NewGuideWgt.h"
@@ -20,6 +21,7 @@
 #include "SettingPage.h"
 #include "SettingsModel.h"
 #include "StartPageWgt.h"
+#include "TavrinLumoTray.h"
 #include "UsageTracker.h"
 #include "VersionManager.h"
 #include "WindowMessages.h"
@@ -105,7 +107,6 @@ QPushButton* titleButton(const QString& objectName, const QString& tip, QWidget*
     button->setObjectName(objectName);
     button->setToolTip(tip);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -253,6 +254,7 @@ void TavrinLumo::setupUi()
     m_stackedWidgetMain->setCurrentWidget(m_pageHome);
     layout->addWidget(m_stackedWidgetMain, 1);
     setCentralWidget(inner);
+    views::enableKeyboard(this);
     // The face is drawn for this size.
     resize(kWindowSize);
 }
@@ -321,7 +323,6 @@ QWidget* TavrinLumo::createHomePage()
         button->setObjectName(QLatin1String(name));
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::NoFocus);
         m_dayButtons->addButton(button, id++);
         leftLayout->addWidget(button);
     }
@@ -361,16 +362,11 @@ QWidget* TavrinLumo::createHomePage()
 
 void TavrinLumo::createTrayIcon()
 {
-    m_trayMenu = new QMenu(this);
-    m_trayMenu->setStyleSheet(QStringLiteral("QMenu{font-size:14px;}"));
-    m_showAction = m_trayMenu->addAction(tr("Open Tavrin Lumo"));
-    m_exitAction = m_trayMenu->addAction(tr("Exit app"));
-    connect(m_showAction, &QAction::triggered, this, &TavrinLumo::onShowMainAction);
-    connect(m_exitAction, &QAction::triggered, this, &TavrinLumo::onExitAppAction);
-
-    m_trayIcon = new QSystemTrayIcon(appIcon(), this);
-    m_trayIcon->setToolTip(QStringLiteral("TavrinLumo"));
-    m_trayIcon->setContextMenu(m_trayMenu);
+    m_tray = new TavrinLumoTray(*m_switches, m_engine->controller().reminders(), this);
+    m_trayIcon = m_tray->icon();
+    m_trayMenu = m_tray->menu();
+    connect(m_tray->showAction(), &QAction::triggered, this, &TavrinLumo::onShowMainAction);
+    connect(m_tray->exitAction(), &QAction::triggered, this, &TavrinLumo::onExitAppAction);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &TavrinLumo::onActivatedSysTrayIcon);
     m_trayIcon->setVisible(true);
 }
@@ -410,7 +406,8 @@ void TavrinLumo::connectPages()
         }
     });
     for (views::DayStatisticWgt* day : {m_todayPage, m_yesterdayPage}) {
-        connect(day, &views::DayStatisticWgt::sigCloseDetailPage, this, &TavrinLumo::onBtnCloseClicked);
+        // The cross of a detail window closes that window, not the program: the home page is back.
+        connect(day, &views::DayStatisticWgt::sigCloseDetailPage, this, [this] { onSigShowMainWin(true); });
         connect(day, &views::DayStatisticWgt::sigShowMainWin, this, &TavrinLumo::onSigShowMainWin);
         connectFeatureRequests(day);
     }
@@ -718,6 +715,7 @@ void TavrinLumo::onCameraOpened()
     if (m_cameraOpenFailed)
         m_cameraOpenFailed->onCameraOpened();
     m_settingPage->setCameraAvailable(true);
+    m_tray->setCameraFailed(false);
     m_todayPage->onCameraOpened();
     // Once per start: the camera service may restart and open the camera again.
     if (m_hintOnCameraOpen && m_runningMessageBox) {
@@ -730,6 +728,7 @@ void TavrinLumo::onCameraOpenFailed()
 {
     showCameraOpenFailedNotice();
     m_settingPage->setCameraAvailable(false);
+    m_tray->setCameraFailed(true);
     m_todayPage->refresh(); // its tooltips name the camera failure
 }
 
@@ -922,12 +921,18 @@ std::unique_ptr<NewGuideWgt> TavrinLumo::createNewGuide()
 
     m_stackedWidgetMain->setCurrentWidget(m_pageHome);
     m_stackedWidget->setCurrentWidget(m_todayPage);
+    // The sample shows every card as a user who allowed the camera sees it, also after a refusal
+    // left them off: the picture is of the program, not of today.
+    settings::ModeProfile& active = settings::settingsModel().active;
+    const settings::ModeProfile live = active;
+    active.restCalculateEnabled = active.distanceCalculateEnabled = active.postureCalculateEnabled = true;
     m_todayPage->setRecords(sample, dayBefore);
     m_todayPage->refresh();
     // Laid out as on screen even while the window is not shown yet.
     ensurePolished();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QPixmap picture = grab();
+    active = live;
 
     NewGuideWgt::Targets targets;
     auto place = [this](const QWidget* widget) {
@@ -938,6 +943,13 @@ std::unique_ptr<NewGuideWgt> TavrinLumo::createNewGuide()
     if (auto* guide = findChild<QPushButton*>(QStringLiteral("btnPostureGuide")))
         targets.guideButton = place(guide);
     targets.settingsButton = place(m_btnSettings);
+    // The tab column under its last tab is free.
+    if (auto* tabs = findChild<QWidget*>(QStringLiteral("leftWidget"))) {
+        const QRect column = place(tabs);
+        const QRect lastTab = place(m_dayButtons->button(3));
+        targets.buttonArea = QRect(QPoint(lastTab.left(), lastTab.bottom() + 40),
+                                   QPoint(lastTab.right(), column.bottom() - 24));
+    }
     refreshTodayPage();
     return std::make_unique<NewGuideWgt>(picture, targets);
 }

@@ -50,6 +50,7 @@ class ScreenManager;
 class SettingPage;
 class SingleInstance;
 class StartPageWgt;
+class TavrinLumoTray;
 class WindowPort;
 
 // The main window: the home page with the statistics pages, the settings page, the tray icon,
@@ -68,6 +69,7 @@ public:
 
     EngineHost& engine() { return *m_engine; }
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
+    TavrinLumoTray* tray() const { return m_tray; }
     RunningMessageBox* runningMessageBox() const { return m_runningMessageBox; }
     SettingPage* settingPage() const { return m_settingPage; }
     FeatureSwitches& featureSwitches() const { return *m_switches; }
@@ -178,10 +180,9 @@ private:
     // Set when the user passed the posture guide of the first run.
     bool m_postureGuideFinished = false;
 
+    TavrinLumoTray* m_tray = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
     QMenu* m_trayMenu = nullptr;
-    QAction* m_showAction = nullptr;
-    QAction* m_exitAction = nullptr;
     RunningMessageBox* m_runningMessageBox = nullptr;
     QMessageBox* m_modelInitFailedBox = nullptr;
     QTimer* m_hideWinTimer = nullptr;

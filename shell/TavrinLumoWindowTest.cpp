@@ -4,8 +4,12 @@
 #include "AnalysisContext.h"
 #include "AppState.h"
 #include "CaptureServiceFixture.h"
+#include "DayStatisticWgt.h"
+#include "DistanceWgt.h"
 #include "EngineHost.h"
 #include "FeatureSwitches.h"
+#include "MainView.h"
+#include "NewGuideWgt.h"
 #include "RunningMessageBox.h"
 #include "SettingPage.h"
 #include "SettingsModel.h"
@@ -16,6 +20,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -137,6 +142,63 @@ TEST_F(TavrinLumoWindowTest, AHiddenStartHintsOnceEvenWhenTheCameraOpensAgain)
     // The camera service restarted and the camera opened once more.
     window.onCameraOpened();
     EXPECT_FALSE(hint->isVisible());
+}
+
+TEST_F(TavrinLumoWindowTest, TheCrossOfADetailWindowClosesOnlyThatWindow)
+{
+    TestWindow window(true);
+    window.show();
+    auto* today = window.findChild<views::DayStatisticWgt*>(QStringLiteral("pageToday"));
+    ASSERT_NE(nullptr, today);
+    for (const char* detail : {"distance", "posture"}) {
+        if (QLatin1String(detail) == QLatin1String("distance"))
+            today->onBtnDistanceDetailClicked();
+        else
+            today->onBtnPostureDetailClicked();
+        EXPECT_FALSE(window.isVisible()) << detail << ": the detail window stands in for the main window";
+        QWidget* open = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<views::DetailWindow*>(top) && top->isVisible())
+                open = top;
+        ASSERT_NE(nullptr, open) << detail;
+        open->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
+        EXPECT_FALSE(open->isVisible()) << detail;
+        EXPECT_TRUE(window.isVisible()) << detail;
+        EXPECT_TRUE(views::mainView().active) << detail;
+        EXPECT_TRUE(window.runningMessageBox() == nullptr || !window.runningMessageBox()->isVisible())
+            << detail;
+    }
+}
+
+TEST_F(TavrinLumoWindowTest, TheNewUserGuideNamesEachCardOnItAndKeepsItsButtonsOffTheCards)
+{
+    // As after a camera refusal: the live cards would say "off".
+    settings::ModeProfile& active = settings::settingsModel().active;
+    TestWindow window(true, false);
+    active.distanceCalculateEnabled = active.postureCalculateEnabled = false;
+    const settings::ModeProfile before = active;
+    std::unique_ptr<NewGuideWgt> guide = window.createNewGuide();
+    EXPECT_EQ(before, active) << "the sample leaves the user's switches alone";
+    guide->show();
+    const NewGuideWgt::Targets& targets = guide->targets();
+    ASSERT_TRUE(targets.buttonArea.isValid());
+    for (const QRect& card : {targets.distanceCard, targets.postureCard})
+        EXPECT_FALSE(card.intersects(targets.buttonArea));
+    for (QLabel* label : guide->findChildren<QLabel*>()) {
+        const QRect callOut = label->parentWidget()->geometry();
+        if (label->text() == QString::fromUtf8("点击卡片进入距离分析"))
+            EXPECT_TRUE(targets.distanceCard.contains(callOut));
+        if (label->text() == QString::fromUtf8("点击卡片进入坐姿分析"))
+            EXPECT_TRUE(targets.postureCard.contains(callOut));
+    }
+    for (int step = 0; step < 2; ++step) {
+        for (const char* name : {"btnNext", "btnSkip"}) {
+            const auto* button = guide->findChild<QPushButton*>(QLatin1String(name));
+            if (button->isVisible())
+                EXPECT_TRUE(targets.buttonArea.contains(button->geometry())) << name << " at step " << step;
+        }
+        guide->findChild<QPushButton*>(QStringLiteral("btnNext"))->click();
+    }
 }
 
 TEST_F(TavrinLumoWindowTest, WithoutATrayClosingMinimisesInsteadOfHiding)

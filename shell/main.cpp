@@ -15,6 +15,7 @@
 #include "UsageTracker.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QProcess>
 #include <QScreen>
 
@@ -52,6 +53,9 @@ int main(int argc, char** argv)
         desktopLanguages(),
         languageChoiceFromStored(settings::SettingsStore().readInt(settings::Key::InterfaceLanguage, 0)));
     resources::initResources();
+    // Every window carries the icon, and the task bar groups them under the desktop entry.
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/TavrinLumo/Resources/Img/appIcon.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("TavrinLumo"));
     resources::installTranslationAndFonts(QCoreApplication::applicationDirPath(), state.uiLanguageChinese);
 
     SingleInstance instance;

@@ -4,6 +4,7 @@
 #include "CameraFieldOfView.h"
 #include "CircleView.h"
 #include "FrameResult.h"
+#include "KeyboardFocus.h"
 #include "MainView.h"
 #include "Palette.h"
 #include "PopupWindow.h"
@@ -171,7 +172,6 @@ QPushButton* textButton(const char* objectName, const char* text, QWidget* paren
     auto* button = new QPushButton(QString::fromUtf8(text), parent);
     button->setObjectName(QLatin1String(objectName));
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -264,7 +264,7 @@ AdultPostureGuide::AdultPostureGuide(bool firstRunUse, QWidget* parent) : QDialo
     m_btnBack = new QPushButton(header);
     m_btnBack->setObjectName(QStringLiteral("btnBack"));
     m_btnBack->setCursor(Qt::PointingHandCursor);
-    m_btnBack->setFocusPolicy(Qt::NoFocus);
+    m_btnBack->setAccessibleName(tr("Back"));
     headerLayout->addWidget(m_btnBack);
     headerLayout->addWidget(pictureLabel("labelIcon", "appIcon.png", QSize(24, 24), header));
     headerLayout->addWidget(pictureLabel("labelEnglishName", "englishName.png", QSize(132, 28), header));
@@ -357,6 +357,7 @@ AdultPostureGuide::AdultPostureGuide(bool firstRunUse, QWidget* parent) : QDialo
     connect(m_btnBack2, &QPushButton::clicked, this, &AdultPostureGuide::onBtnBackClicked);
     connect(distance.open, &QPushButton::clicked, this, &AdultPostureGuide::onBtnOpenDistance);
     connect(posture.open, &QPushButton::clicked, this, &AdultPostureGuide::onBtnOpenPosture);
+    enableKeyboard(this);
     move(views::mainView().popupAnchor);
     showNoFace(monitor::FrameResult());
     showCalibrationState();

@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -162,6 +163,10 @@ QWidget* DayStatisticWgt::makeScoreArea(ScoreArea& area, const QString& objectNa
     area.card->setAttribute(Qt::WA_Hover);
     area.card->setCursor(Qt::PointingHandCursor);
     area.card->installEventFilter(this);
+    // The keyboard opens the details as a click does.
+    area.card->setFocusPolicy(Qt::StrongFocus);
+    area.card->setAccessibleName(title);
+    area.card->setAccessibleDescription(tr("Details >"));
     auto* layout = new QVBoxLayout(area.card);
     layout->setContentsMargins(22, 12, 22, 12);
     layout->setSpacing(2);
@@ -327,7 +332,10 @@ void DayStatisticWgt::refresh()
 
 bool DayStatisticWgt::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
+    const auto* key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+    const bool pressed =
+        key && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+    if (event->type() == QEvent::MouseButtonRelease || pressed) {
         if (watched == m_distance.card)
             onBtnDistanceDetailClicked();
         else if (watched == m_posture.card)

@@ -1,11 +1,13 @@
 #include "DistanceWgt.h"
 
 #include "DistanceBar.h"
+#include "KeyboardFocus.h"
 #include "MainView.h"
 #include "Palette.h"
 #include "StatisticsMath.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -72,13 +74,13 @@ DetailWindow::DetailWindow(const QString& title, const QString& goodCaption, con
     auto* back = new QPushButton(inner);
     back->setObjectName(QStringLiteral("btnBack"));
     back->setCursor(Qt::PointingHandCursor);
-    back->setFocusPolicy(Qt::NoFocus);
+    back->setAccessibleName(tr("Back"));
     auto* titleLabel = new QLabel(title, inner);
     titleLabel->setObjectName(QStringLiteral("labelTitle"));
     auto* close = new QPushButton(inner);
     close->setObjectName(QStringLiteral("btnClose"));
     close->setCursor(Qt::PointingHandCursor);
-    close->setFocusPolicy(Qt::NoFocus);
+    close->setAccessibleName(tr("Close", "window button"));
     bar->addWidget(back);
     bar->addSpacing(8);
     bar->addWidget(titleLabel);
@@ -114,6 +116,16 @@ DetailWindow::DetailWindow(const QString& title, const QString& goodCaption, con
 
     connect(back, &QPushButton::clicked, this, &DetailWindow::onBtnBackClicked);
     connect(close, &QPushButton::clicked, this, &DetailWindow::onBtnClose);
+    enableKeyboard(this);
+}
+
+void DetailWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        onBtnClose();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QString DetailWindow::goodPercentText() const

@@ -33,6 +33,8 @@ protected:
     // percent of good time, -1 for no data
     void showPercent(int percent, const QString& verdict);
     void moveToAnchorAndShow();
+    // Escape closes the window as its cross does.
+    void keyPressEvent(QKeyEvent* event) override;
     virtual void emitBack() = 0;
     virtual void emitClosed() = 0;
 

@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "Palette.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QFile>
 #include <QGuiApplication>
@@ -71,7 +72,7 @@ QPushButton* makeButton(const QString& objectName, const QString& text, QWidget*
     button->setObjectName(objectName);
     button->setStyleSheet(buttonStyle());
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::StrongFocus);
     return button;
 }
 
@@ -124,7 +125,8 @@ QPushButton* makeCloseButton(QWidget* parent)
     button->setObjectName(QStringLiteral("btnClose"));
     button->setFixedSize(24, 24);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setAccessibleName(QCoreApplication::translate("views::PopupWindow", "Close", "window button"));
     const QString picture = imagePath(QStringLiteral("close"));
     if (QFile::exists(picture)) {
         // The same cross as the main window's title bar.

@@ -54,7 +54,7 @@
     </message>
     <message>
         <source>Smart care </source>
-        <translation>智能守护</translation>
+        <translation>智能呵护</translation>
     </message>
     <message>
         <source>disabled</source>
@@ -253,20 +253,34 @@ collection of usage statistics.</source>
         <source>New version detected</source>
         <translation>检测到新版本</translation>
     </message>
+    <message>
+        <source>New version ready to install</source>
+        <translation>新版本可供安装</translation>
+    </message>
 </context>
 <context>
     <name>shell::SnoozeNotice</name>
     <message>
-        <source>, distance reminder</source>
-        <translation>，距离提醒</translation>
+        <source>distance reminder</source>
+        <translation>距离提醒</translation>
     </message>
     <message>
-        <source>, posture reminder</source>
-        <translation>，坐姿提醒</translation>
+        <source>posture reminder</source>
+        <translation>坐姿提醒</translation>
     </message>
     <message>
-        <source>, attention reminder</source>
-        <translation>，注意力提醒</translation>
+        <source>attention reminder</source>
+        <translation>注意力提醒</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <comment>before the list</comment>
+        <translation>，</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <comment>between list items</comment>
+        <translation>、</translation>
     </message>
 </context>
 <context>
@@ -277,15 +291,24 @@ collection of usage statistics.</source>
     </message>
     <message>
         <source>Other Agreements</source>
-        <translation>其他协议</translation>
+        <translation>其他软件协议</translation>
     </message>
     <message>
         <source>Privacy Policy</source>
-        <translation>隐私政策</translation>
+        <translation>隐私保护政策</translation>
     </message>
     <message>
         <source>Software License Agreement</source>
         <translation>软件许可协议</translation>
+    </message>
+    <message>
+        <source>Agreement text</source>
+        <translation>协议正文</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <comment>window button</comment>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
@@ -293,6 +316,11 @@ collection of usage statistics.</source>
     <message>
         <source>Day %1 taking care of you</source>
         <translation>守护您的第%1天</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <comment>window button</comment>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
@@ -313,14 +341,6 @@ collection of usage statistics.</source>
 <context>
     <name>shell::TavrinLumo</name>
     <message>
-        <source>Open Tavrin Lumo</source>
-        <translation>打开 Tavrin Lumo</translation>
-    </message>
-    <message>
-        <source>Exit app</source>
-        <translation>退出</translation>
-    </message>
-    <message>
         <source>Error</source>
         <translation>错误</translation>
     </message>
@@ -331,6 +351,74 @@ collection of usage statistics.</source>
     <message>
         <source>Turn on</source>
         <translation>开启</translation>
+    </message>
+</context>
+<context>
+    <name>shell::TavrinLumoTray</name>
+    <message>
+        <source>Rest reminder</source>
+        <translation>休息提醒</translation>
+    </message>
+    <message>
+        <source>Distance reminder</source>
+        <translation>距离提醒</translation>
+    </message>
+    <message>
+        <source>Posture reminder</source>
+        <translation>坐姿提醒</translation>
+    </message>
+    <message>
+        <source>Attention reminder</source>
+        <translation>注意力提醒</translation>
+    </message>
+    <message>
+        <source>rest</source>
+        <translation>休息</translation>
+    </message>
+    <message>
+        <source>distance</source>
+        <translation>距离</translation>
+    </message>
+    <message>
+        <source>posture</source>
+        <translation>坐姿</translation>
+    </message>
+    <message>
+        <source>attention</source>
+        <translation>注意力</translation>
+    </message>
+    <message>
+        <source>Open Tavrin Lumo</source>
+        <translation>打开 Tavrin Lumo</translation>
+    </message>
+    <message>
+        <source>Pause reminders for 1 hour</source>
+        <translation>暂停提醒 1 小时</translation>
+    </message>
+    <message>
+        <source>Exit app</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>%1: reminders paused, %2 min left</source>
+        <translation>%1：提醒已暂停，还剩 %2 分钟</translation>
+    </message>
+    <message>
+        <source>%1: all reminders are off</source>
+        <translation>%1：所有提醒均已关闭</translation>
+    </message>
+    <message>
+        <source>%1: %2 reminders on</source>
+        <translation>%1：已开启%2提醒</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <comment>list separator</comment>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>%1: the camera cannot be opened, distance, posture and attention reminders are unavailable</source>
+        <translation>%1：摄像头无法开启，距离、坐姿和注意力提醒暂不可用</translation>
     </message>
 </context>
 <context>
@@ -421,6 +509,10 @@ collection of usage statistics.</source>
         <source>No face detected</source>
         <translation>未检测到人脸</translation>
     </message>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
 </context>
 <context>
     <name>views::AttentionRemindWgt</name>
@@ -500,6 +592,18 @@ collection of usage statistics.</source>
     <message>
         <source>Failed to use camera, unable to calculate posture score.</source>
         <translation>无法使用摄像头，无法计算坐姿得分。</translation>
+    </message>
+</context>
+<context>
+    <name>views::DetailWindow</name>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <comment>window button</comment>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
@@ -594,6 +698,14 @@ collection of usage statistics.</source>
     <message>
         <source>vs. the previous 7 days</source>
         <translation>较前7天</translation>
+    </message>
+</context>
+<context>
+    <name>views::PopupWindow</name>
+    <message>
+        <source>Close</source>
+        <comment>window button</comment>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>

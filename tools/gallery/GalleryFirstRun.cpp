@@ -10,6 +10,7 @@
 #include "StartPageWgt.h"
 #include "TavrinLumo.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDate>
 #include <QPushButton>
@@ -90,6 +91,13 @@ std::unique_ptr<QWidget> newGuide(int step)
 
 const Registration startFirstRun{"start-page", "first-run", [] { return firstRunPage(false); }};
 const Registration startTicked{"start-page", "first-run-ticked", [] { return firstRunPage(true); }};
+const Registration startHover{"start-page", "first-run-hover", [] {
+                                  auto page = firstRunPage(true);
+                                  auto* adult = page->findChild<QPushButton*>(QStringLiteral("btnAdult"));
+                                  QEvent enter(QEvent::Enter);
+                                  QApplication::sendEvent(adult, &enter);
+                                  return page;
+                              }};
 const Registration startSplash{"start-page", "splash", splash};
 const Registration camera{"camera-permission", "",
                           [] { return std::make_unique<shell::RequestAuthorityWgt>(); }};

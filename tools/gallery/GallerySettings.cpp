@@ -9,6 +9,8 @@
 #include "SystemSettingsWgt.h"
 #include "TavrinLumo.h"
 
+#include <QApplication>
+
 #include <functional>
 
 namespace tools::gallery {
@@ -58,6 +60,35 @@ const Registration snoozing{"settings-page", "snooze", [] { return settingsWindo
 const Registration updateReady{
     "settings-page", "new-version",
     [] { return settingsWindow(true, [](shell::SettingPage& page) { page.sigNewVersionDownloded(); }); }};
+// As the keyboard leaves it: the window in front, `name` reached with Tab.
+void keyboardFocus(QWidget& window, const char* name)
+{
+    window.show();
+    QApplication::setActiveWindow(&window);
+    if (auto* control = window.findChild<QWidget*>(QLatin1String(name)))
+        control->setFocus(Qt::TabFocusReason);
+}
+
+const Registration keyboard{"settings-page", "keyboard-focus", [] {
+                                auto window = settingsWindow(true);
+                                keyboardFocus(*window, "switchDistance");
+                                return window;
+                            }};
+const Registration keyboardLevel{"settings-page", "keyboard-focus-level", [] {
+                                     auto window = settingsWindow(true);
+                                     keyboardFocus(*window, "btnPostureMiddle");
+                                     return window;
+                                 }};
+const Registration keyboardHome{"main-window", "keyboard-focus", [] {
+                                    auto window = std::make_unique<shell::TavrinLumo>(nullptr, true);
+                                    keyboardFocus(*window, "btnYesterday");
+                                    return window;
+                                }};
+const Registration keyboardPanel{"system-settings", "keyboard-focus", [] {
+                                     auto panel = std::make_unique<shell::SystemSettingsWgt>();
+                                     keyboardFocus(*panel, "checkBoxSnoozeUnplugin");
+                                     return std::unique_ptr<QWidget>(std::move(panel));
+                                 }};
 const Registration system{"system-settings", "", [] { return std::make_unique<shell::SystemSettingsWgt>(); }};
 const Registration license{"license-settings", "",
                            [] { return std::make_unique<shell::LicenseSettingsWgt>(); }};

@@ -14,9 +14,11 @@
 #include "RunningMessageBox.h"
 #include "SettingsStore.h"
 #include "TavrinLumo.h"
+#include "TavrinLumoTray.h"
 
 #include <QDate>
 #include <QDir>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -88,6 +90,35 @@ std::unique_ptr<QWidget> mainWindow(const char* button)
     return window;
 }
 
+// The tray's menu as it opens: the same items, while the window they belong to lives on.
+class TrayMenuShot : public QMenu {
+public:
+    TrayMenuShot()
+    {
+        prepareSampleUser();
+        m_window = std::make_unique<shell::TavrinLumo>(nullptr, false);
+        QMenu* menu = m_window->tray()->menu();
+        setStyleSheet(menu->styleSheet());
+        addActions(menu->actions());
+        // Drawn as a plain window: a popup would take the mouse and keyboard of the whole run.
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+        adjustSize();
+    }
+    ~TrayMenuShot() override
+    {
+        for (QAction* action : actions())
+            removeAction(action);
+    }
+
+private:
+    std::unique_ptr<shell::TavrinLumo> m_window;
+};
+
+std::unique_ptr<QWidget> trayMenu()
+{
+    return std::make_unique<TrayMenuShot>();
+}
+
 std::unique_ptr<QWidget> settingsPage()
 {
     auto window = mainWindow(nullptr);
@@ -115,6 +146,7 @@ template <class Notice> std::unique_ptr<QWidget> notice(bool distance, bool post
     return window;
 }
 
+const Registration tray{"tray-menu", "", trayMenu};
 const Registration today{"main-window", "today", [] { return mainWindow(nullptr); }};
 const Registration yesterday{"main-window", "yesterday", [] { return mainWindow("btnYesterday"); }};
 const Registration past7{"main-window", "past-7-days", [] { return mainWindow("btnPast7Days"); }};
