@@ -375,7 +375,7 @@ QWidget* AdultPostureGuide::createCalibrationCard(QWidget* parent)
     layout->setSpacing(4);
     auto* hint = textLabel(
         "labelCalibrationHint",
-        "距离校准：量好眼睛到屏幕的距离（用尺子，或A4纸长边29.7cm加一个前臂），坐好后点“校准”。", card);
+        "距离校准：量好眼睛到屏幕的距离（用尺子，或A4纸长边29.7厘米加一个前臂），坐好后点“校准”。", card);
     hint->setWordWrap(true);
     layout->addWidget(hint);
 
@@ -385,7 +385,7 @@ QWidget* AdultPostureGuide::createCalibrationCard(QWidget* parent)
     m_spinCalibrationCm->setObjectName(QStringLiteral("spinCalibrationCm"));
     m_spinCalibrationCm->setRange(kMinCalibrationCm, kMaxCalibrationCm);
     m_spinCalibrationCm->setValue(kDefaultCalibrationCm);
-    m_spinCalibrationCm->setSuffix(QStringLiteral("cm"));
+    m_spinCalibrationCm->setSuffix(QString::fromUtf8(" 厘米"));
     m_spinCalibrationCm->setFocusPolicy(Qt::ClickFocus);
     row->addWidget(m_spinCalibrationCm);
     m_btnCalibrate = textButton("btnCalibrate", "校准", card);
