@@ -2,6 +2,7 @@
 // playing the demo clip or a picture, in private configuration and runtime directories, driven
 // by lumoctl as the hot-key utility would.
 
+#include "DemoClipScenes.h"
 #include "ServiceProcess.h"
 #include "TestSupport.h"
 #include "UsageEventsTestSupport.h"
@@ -81,13 +82,23 @@ bool processAlive(pid_t pid)
     return stat >> pidText >> name >> state && state != 'Z';
 }
 
-// A frame of the demo clip's "leaning in" part (8 s to 16 s at 5 frames a second) as a picture:
-// a face far too close to the screen, for the file camera to show.
+// A frame from the middle of the demo clip's first "leaning in" scene, long after the move into
+// the pose, as a picture: a face far too close to the screen, for the file camera to show.
 bool writeCloseFace(const std::string& path)
 {
+    using tools::democlip::Scene;
+    double seconds = 0.0;
+    for (const tools::democlip::SceneSpan& span : tools::democlip::kScenes) {
+        if (span.scene == Scene::LeaningIn) {
+            seconds += span.seconds / 2.0;
+            break;
+        }
+        seconds += span.seconds;
+    }
     cv::VideoCapture clip(LUMO_APP_DIR "/samples/demo-clip.avi");
     cv::Mat frame;
-    return clip.set(cv::CAP_PROP_POS_FRAMES, 70) && clip.read(frame) && cv::imwrite(path, frame);
+    return clip.set(cv::CAP_PROP_POS_FRAMES, seconds * tools::democlip::kFps) && clip.read(frame) &&
+           cv::imwrite(path, frame);
 }
 
 // Settings of a returning user in adult mode: the switches given, every pop-up allowed.
