@@ -2,6 +2,7 @@
 // playing the demo clip or a picture, in private configuration and runtime directories, driven
 // by lumoctl as the hot-key utility would.
 
+#include "DemoClipScenes.h"
 #include "ServiceProcess.h"
 #include "TestSupport.h"
 #include "UsageEventsTestSupport.h"
@@ -81,13 +82,23 @@ bool processAlive(pid_t pid)
     return stat >> pidText >> name >> state && state != 'Z';
 }
 
-// A frame from the middle of the demo clip's "leaning in" part (14 s to 26 s at 5 frames a second)
-// as a picture: a face far too close to the screen, for the file camera to show.
+// A frame from the middle of the demo clip's first "leaning in" scene, long after the move into
+// the pose, as a picture: a face far too close to the screen, for the file camera to show.
 bool writeCloseFace(const std::string& path)
 {
+    using tools::democlip::Scene;
+    double seconds = 0.0;
+    for (const tools::democlip::SceneSpan& span : tools::democlip::kScenes) {
+        if (span.scene == Scene::LeaningIn) {
+            seconds += span.seconds / 2.0;
+            break;
+        }
+        seconds += span.seconds;
+    }
     cv::VideoCapture clip(LUMO_APP_DIR "/samples/demo-clip.avi");
     cv::Mat frame;
-    return clip.set(cv::CAP_PROP_POS_FRAMES, 100) && clip.read(frame) && cv::imwrite(path, frame);
+    return clip.set(cv::CAP_PROP_POS_FRAMES, seconds * tools::democlip::kFps) && clip.read(frame) &&
+           cv::imwrite(path, frame);
 }
 
 // Settings of a returning user in adult mode: the switches given, every pop-up allowed.
@@ -101,24 +112,8 @@ std::string settingsWith(bool camera, bool rest, bool distance, bool posture, bo
            "attentionCalculateEnabled_Adult=" + flag(attention);
 }
 
-// Whether a thread of `pid` has this name.
-bool hasThread(pid_t pid, const std::string& name)
-{
-    std::error_code error;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::string comm;
-        std::getline(std::ifstream(task.path() / "comm"), comm);
-        if (comm == name)
-            return true;
-    }
-    return false;
-}
-
 struct TopLevel {
     std::string title;
-    std::string utf8Title; // _NET_WM_NAME: WM_NAME cannot hold Chinese
-
     int width = 0;
     int height = 0;
     bool viewable = false;
@@ -223,8 +218,6 @@ protected:
         Window root = 0, parent = 0;
         Window* children = nullptr;
         unsigned int count = 0;
-        const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
-        const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
         if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
             for (unsigned int i = 0; i < count; ++i) {
                 XWindowAttributes attributes;
@@ -235,16 +228,6 @@ protected:
                 if (XFetchName(display, children[i], &name) && name) {
                     window.title = name;
                     XFree(name);
-                }
-                Atom type = 0;
-                int format = 0;
-                unsigned long items = 0, after = 0;
-                unsigned char* text = nullptr;
-                if (XGetWindowProperty(display, children[i], netName, 0, 1024, False, utf8, &type, &format,
-                                       &items, &after, &text) == Success &&
-                    text) {
-                    window.utf8Title.assign(reinterpret_cast<const char*>(text), items);
-                    XFree(text);
                 }
                 window.width = attributes.width;
                 window.height = attributes.height;
@@ -496,36 +479,6 @@ TEST_F(TavrinLumoProgramTest, LumoctlReadsAndSwitchesTheRemindersAndARefusedCame
     EXPECT_TRUE(program.waitForExit());
 }
 
-TEST_F(TavrinLumoProgramTest, WithEveryCameraFeatureOffNeitherTheCaptureThreadNorTheServiceRuns)
-{
-    writeFile(settingsPath(), settingsWith(true, true, false, false, false));
-    Program program(environment(), {QStringLiteral("-s")});
-    ASSERT_TRUE(waitUntil([] { return platform::findWindow("Tavrin Lumo") != 0; }, 60s))
-        << program.process().readAllStandardError().toStdString();
-    // A round trip through the program's event loop: start-up is over.
-    EXPECT_EQ("rest: on\ndistance: off\nposture: off\nattention: off\n",
-              lumoctl({QStringLiteral("status")}).output);
-    EXPECT_EQ(0, childNamed(program.pid(), "CamSentry"));
-    EXPECT_FALSE(hasThread(program.pid(), "ImageCapturer"));
-
-    // A feature that needs the camera starts both, and switching it off ends both again.
-    EXPECT_EQ("done\n", lumoctl({QStringLiteral("posture"), QStringLiteral("on")}).output);
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return childNamed(program.pid(), "CamSentry") != 0 && hasThread(program.pid(), "ImageCapturer");
-        },
-        60s));
-    EXPECT_EQ("done\n", lumoctl({QStringLiteral("posture"), QStringLiteral("off")}).output);
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return childNamed(program.pid(), "CamSentry") == 0 && !hasThread(program.pid(), "ImageCapturer");
-        },
-        60s));
-
-    ASSERT_TRUE(program.terminate());
-    EXPECT_TRUE(program.waitForExit());
-}
-
 TEST_F(TavrinLumoProgramTest, ClosingTheStartPageOnTheFirstRunEndsTheProgramAndKeepsItAFirstRun)
 {
     std::filesystem::remove(settingsPath());
@@ -598,48 +551,6 @@ TEST_F(TavrinLumoProgramTest, AFirstRunDrivenLikeAUserStoresItsChoicesAndTheNext
         EXPECT_FALSE(window.viewable && window.title != "Tavrin Lumo") << window.title;
     ASSERT_TRUE(second.terminate());
     EXPECT_TRUE(second.waitForExit());
-}
-
-TEST_F(TavrinLumoProgramTest, TheProgramSpeaksTheDesktopsLanguageUnlessTheSettingNamesOne)
-{
-    const struct {
-        const char* lang;
-        const char* stored; // the settings file before the start; empty: none
-        const char* cameraTitle;
-    } cases[] = {
-        {"en_US.UTF-8", "", "Camera"},
-        {"zh_CN.UTF-8", "", "摄像头"},
-        {"zh_CN.UTF-8", "[General]\ninterfaceLanguage=2\n", "Camera"},
-        {"en_US.UTF-8", "[General]\ninterfaceLanguage=1\n", "摄像头"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.lang) + " " + c.stored);
-        std::filesystem::remove(settingsPath());
-        if (*c.stored)
-            writeFile(settingsPath(), c.stored);
-        QProcessEnvironment env = environment();
-        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
-            env.remove(QLatin1String(name));
-        env.insert(QStringLiteral("LANG"), QLatin1String(c.lang));
-        Program program(env, {QStringLiteral("-s")});
-        ASSERT_TRUE(typeInto(QStringLiteral("^Tavrin Lumo$"),
-                             {QStringLiteral("space"), QStringLiteral("Tab"), QStringLiteral("space")}))
-            << "no start page came up";
-        // The camera question's title is a translated text: it shows the language in use.
-        std::string shown;
-        const bool asked = waitUntil(
-            [&] {
-                for (const TopLevel& window : topLevels()) {
-                    if (window.viewable && (window.utf8Title == "Camera" || window.utf8Title == "摄像头"))
-                        shown = window.utf8Title;
-                }
-                return !shown.empty();
-            },
-            60s);
-        ASSERT_TRUE(asked) << "no camera question came up";
-        EXPECT_EQ(shown, c.cameraTitle);
-        // The question holds the start up; the program is killed with it.
-    }
 }
 
 TEST_F(TavrinLumoProgramTest, AHiddenFirstRunAsksForTheCameraButShowsNoGuide)

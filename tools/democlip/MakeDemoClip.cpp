@@ -90,10 +90,12 @@ cv::Mat tiltHead(const Studio& s, double degrees)
 }
 
 // Turns the head about the vertical axis: the head as a cylinder seen from the front, so the
-// nose moves towards one cheek and the far side of the face narrows out of sight.
+// nose moves towards one cheek and the far side of the face narrows out of sight. The cylinder is
+// the face within the hair, whose outline stays, as a real head's does: turning the outline too
+// moved the shoulder points onto the collar, where they read as tilted.
 cv::Mat turnHead(const Studio& s, double degrees)
 {
-    const float radius = s.headRadius * 1.15f;
+    const float radius = s.headRadius * 0.85f;
     const float theta = static_cast<float>(degrees * CV_PI / 180.0);
     cv::Mat mapX(s.portrait.size(), CV_32F);
     cv::Mat mapY(s.portrait.size(), CV_32F);
@@ -103,8 +105,8 @@ cv::Mat turnHead(const Studio& s, double degrees)
             mapX.at<float>(y, x) = static_cast<float>(x);
             mapY.at<float>(y, x) = static_cast<float>(y);
             const float dx = (x - s.headCentre.x) / radius;
-            // Round enough to leave the collar and the shoulders as they are.
-            const float dy = (y - s.headCentre.y) / (radius * 0.9f);
+            // Down to the chin, leaving the collar and the shoulders as they are.
+            const float dy = (y - s.headCentre.y) / (radius * 1.15f);
             if (std::fabs(dx) >= 1.0f || dx * dx + dy * dy >= 1.0f)
                 continue;
             // Where this column of the turned head came from on the upright one.
@@ -186,9 +188,9 @@ int main(int argc, char** argv)
                                static_cast<float>((levelled.row(1) * head)(0)));
     s.headRadius = 62 * k;
     const cv::Rect2f seated(0, 10 * k, 512 * k, 384 * k);
-    // Nearer than the smallest distance limit; the shoulders leave the picture rather than being cut
-    // at its edge, where they would read as tilted.
-    const cv::Rect2f close(s.headCentre.x - 130 * k, s.headCentre.y - 70 * k, 260 * k, 195 * k);
+    // Nearer than the smallest distance limit, and near enough that only the collar's top, which
+    // reads level, is left below the chin: shoulders cut by the picture's corners read as tilted.
+    const cv::Rect2f close(s.headCentre.x - 100 * k, s.headCentre.y - 75 * k, 200 * k, 150 * k);
     const cv::Rect2f gone(0, 0, 120 * k, 90 * k); // the flag beside the chair
 
     cv::VideoWriter writer(argv[2], cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), kFps,
