@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 #include <xnnpack.h>
@@ -79,8 +80,9 @@ struct XnnpackNetwork::Impl {
     std::vector<Value> values;
     std::vector<Step> steps;
     // Planned slots and dedicated buffers, on cache lines: the kernels' wide loads are slower
-    // across them.
-    std::vector<std::unique_ptr<float[], decltype(&std::free)>> storage;
+    // across them. Slots hold only what lives within one run, so the networks of the process
+    // share them (runs take turns, see run()); inputs and outputs are the network's own.
+    std::vector<std::shared_ptr<float>> storage;
     std::vector<std::unique_ptr<std::vector<float>>> constants;
     int inputValue = -1;
     std::vector<int> outputValues;
@@ -119,7 +121,10 @@ Shape padShape(const Shape& in, const std::vector<int64_t>& pads);
 Shape resizeShape(const Shape& in, const std::vector<float>& scales);
 Shape transposeShape(const Shape& in, const std::vector<int64_t>& perm);
 Shape reshapeShape(const Shape& in, const std::vector<int64_t>& target);
-// Shares storage between values whose lives do not overlap and allocates it.
+// Shares storage between values whose lives do not overlap and allocates it; the slots come from
+// a pool shared by every network of the process.
 void planStorage(Impl& net);
+// Held for a whole run: networks sharing slots must not run at the same time.
+std::unique_lock<std::mutex> takeTurn();
 
 } // namespace estimators::xnnpack

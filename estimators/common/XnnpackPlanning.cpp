@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <numeric>
 
@@ -198,6 +199,73 @@ Shape reshapeShape(const Shape& in, const std::vector<int64_t>& target)
     return outShape;
 }
 
+namespace {
+
+constexpr size_t kAlignment = 64;
+
+std::shared_ptr<float> newBuffer(size_t count)
+{
+    const size_t bytes = (count * sizeof(float) + kAlignment - 1) / kAlignment * kAlignment;
+    float* data = static_cast<float*>(std::aligned_alloc(kAlignment, bytes));
+    if (data == nullptr)
+        throw std::bad_alloc();
+    std::memset(data, 0, bytes);
+    return std::shared_ptr<float>(data, &std::free);
+}
+
+// The slot buffers of every network alive, for the next network to take over where they fit.
+struct SlotPool {
+    std::mutex mutex;
+    std::vector<std::pair<size_t, std::weak_ptr<float>>> buffers;
+};
+
+SlotPool& slotPool()
+{
+    static SlotPool pool;
+    return pool;
+}
+
+// One buffer per slot, each at least the slot's size plus the slack, taken from the pool where a
+// free one is large enough: no two slots of one network share a buffer.
+std::vector<std::shared_ptr<float>> sharedSlots(const std::vector<size_t>& sizes, size_t slack)
+{
+    std::vector<size_t> order(sizes.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+    SlotPool& pool = slotPool();
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.buffers.erase(std::remove_if(pool.buffers.begin(), pool.buffers.end(),
+                                      [](const auto& b) { return b.second.expired(); }),
+                       pool.buffers.end());
+    std::vector<bool> taken(pool.buffers.size(), false);
+    std::vector<std::shared_ptr<float>> out(sizes.size());
+    for (size_t slot : order) {
+        const size_t need = sizes[slot] + slack;
+        int best = -1;
+        for (size_t k = 0; k < pool.buffers.size(); ++k)
+            if (!taken[k] && pool.buffers[k].first >= need &&
+                (best < 0 || pool.buffers[k].first < pool.buffers[best].first))
+                best = static_cast<int>(k);
+        if (best >= 0) {
+            taken[best] = true;
+            out[slot] = pool.buffers[best].second.lock();
+        } else {
+            out[slot] = newBuffer(need);
+            pool.buffers.emplace_back(need, out[slot]);
+            taken.push_back(true);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::unique_lock<std::mutex> takeTurn()
+{
+    static std::mutex turn;
+    return std::unique_lock<std::mutex>(turn);
+}
+
 // Storage is shared between values whose lives do not overlap, so a network holds a few buffers
 // of its largest activations rather than one per tensor.
 void planStorage(Impl& net)
@@ -210,7 +278,6 @@ void planStorage(Impl& net)
         written.lastUse = std::max(written.lastUse, static_cast<int>(s));
     }
     constexpr size_t kSlack = XNN_EXTRA_BYTES / sizeof(float);
-    constexpr size_t kAlignment = 64;
     std::vector<size_t> slotSizes;
     std::vector<bool> slotBusy;
     std::vector<int> slotOf(values.size(), -1);
@@ -245,17 +312,14 @@ void planStorage(Impl& net)
                 slotBusy[slotOf[id]] = false;
     }
     const auto allocate = [&](size_t count) {
-        const size_t bytes = ((count + kSlack) * sizeof(float) + kAlignment - 1) / kAlignment * kAlignment;
-        float* data = static_cast<float*>(std::aligned_alloc(kAlignment, bytes));
-        if (data == nullptr)
-            throw std::bad_alloc();
-        std::memset(data, 0, bytes);
-        net.storage.emplace_back(data, &std::free);
-        return data;
+        net.storage.push_back(newBuffer(count + kSlack));
+        return net.storage.back().get();
     };
     std::vector<float*> slots;
-    for (size_t size : slotSizes)
-        slots.push_back(allocate(size));
+    for (std::shared_ptr<float>& slot : sharedSlots(slotSizes, kSlack)) {
+        slots.push_back(slot.get());
+        net.storage.push_back(std::move(slot));
+    }
     for (size_t id = 0; id < values.size(); ++id) {
         if (values[id].root != static_cast<int>(id))
             continue;
