@@ -127,4 +127,14 @@ void planStorage(Impl& net);
 // Held for a whole run: networks sharing slots must not run at the same time.
 std::unique_lock<std::mutex> takeTurn();
 
+// The slot buffers of every network alive, for the next network to take over where they fit, and
+// the turn that runs take.
+struct SlotPool {
+    std::mutex mutex;
+    std::vector<std::pair<size_t, std::weak_ptr<float>>> buffers;
+    std::mutex turn;
+};
+
 } // namespace estimators::xnnpack
+
+__attribute__((visibility("default"))) estimators::xnnpack::SlotPool& lumoXnnpackSlotPool();

@@ -213,16 +213,9 @@ std::shared_ptr<float> newBuffer(size_t count)
     return std::shared_ptr<float>(data, &std::free);
 }
 
-// The slot buffers of every network alive, for the next network to take over where they fit.
-struct SlotPool {
-    std::mutex mutex;
-    std::vector<std::pair<size_t, std::weak_ptr<float>>> buffers;
-};
-
 SlotPool& slotPool()
 {
-    static SlotPool pool;
-    return pool;
+    return lumoXnnpackSlotPool();
 }
 
 // One buffer per slot, each at least the slot's size plus the slack, taken from the pool where a
@@ -262,9 +255,20 @@ std::vector<std::shared_ptr<float>> sharedSlots(const std::vector<size_t>& sizes
 
 std::unique_lock<std::mutex> takeTurn()
 {
-    static std::mutex turn;
-    return std::unique_lock<std::mutex>(turn);
+    return std::unique_lock<std::mutex>(lumoXnnpackSlotPool().turn);
 }
+
+} // namespace estimators::xnnpack
+
+// Each estimator library has this runner compiled in; exported, the first library loaded supplies
+// the one pool that every other binds to.
+estimators::xnnpack::SlotPool& lumoXnnpackSlotPool()
+{
+    static estimators::xnnpack::SlotPool pool;
+    return pool;
+}
+
+namespace estimators::xnnpack {
 
 // Storage is shared between values whose lives do not overlap, so a network holds a few buffers
 // of its largest activations rather than one per tensor.
