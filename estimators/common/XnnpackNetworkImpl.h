@@ -82,7 +82,7 @@ struct XnnpackNetwork::Impl {
     // Planned slots and dedicated buffers, on cache lines: the kernels' wide loads are slower
     // across them. Slots hold only what lives within one run, so the networks of the process
     // share them (runs take turns, see run()); inputs and outputs are the network's own.
-    std::vector<std::shared_ptr<float>> storage;
+    std::vector<std::unique_ptr<float, decltype(&std::free)>> storage;
     std::vector<std::unique_ptr<std::vector<float>>> constants;
     int inputValue = -1;
     std::vector<int> outputValues;
@@ -121,17 +121,18 @@ Shape padShape(const Shape& in, const std::vector<int64_t>& pads);
 Shape resizeShape(const Shape& in, const std::vector<float>& scales);
 Shape transposeShape(const Shape& in, const std::vector<int64_t>& perm);
 Shape reshapeShape(const Shape& in, const std::vector<int64_t>& target);
-// Shares storage between values whose lives do not overlap and allocates it; the slots come from
-// a pool shared by every network of the process.
+// Shares storage between values whose lives do not overlap and allocates it; the slots lie in an
+// arena shared by every network of the process.
 void planStorage(Impl& net);
 // Held for a whole run: networks sharing slots must not run at the same time.
 std::unique_lock<std::mutex> takeTurn();
 
-// The slot buffers of every network alive, for the next network to take over where they fit, and
-// the turn that runs take.
+// The arena that the slots of every network share, and the turn that runs take.
 struct SlotPool {
+    static constexpr size_t kArenaBytes = size_t(64) << 20;
     std::mutex mutex;
-    std::vector<std::pair<size_t, std::weak_ptr<float>>> buffers;
+    float* arena = nullptr;
+    bool arenaFailed = false;
     std::mutex turn;
 };
 

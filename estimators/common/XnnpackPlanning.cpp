@@ -203,52 +203,28 @@ namespace {
 
 constexpr size_t kAlignment = 64;
 
-std::shared_ptr<float> newBuffer(size_t count)
+std::unique_ptr<float, decltype(&std::free)> newBuffer(size_t count)
 {
     const size_t bytes = (count * sizeof(float) + kAlignment - 1) / kAlignment * kAlignment;
     float* data = static_cast<float*>(std::aligned_alloc(kAlignment, bytes));
     if (data == nullptr)
         throw std::bad_alloc();
     std::memset(data, 0, bytes);
-    return std::shared_ptr<float>(data, &std::free);
+    return std::unique_ptr<float, decltype(&std::free)>(data, &std::free);
 }
 
-SlotPool& slotPool()
+// Where the slots of every network start: one reserve for the whole process, whose pages become
+// resident only where a network writes, so the networks together hold no more than the largest.
+float* slotArena()
 {
-    return lumoXnnpackSlotPool();
-}
-
-// One buffer per slot, each at least the slot's size plus the slack, taken from the pool where a
-// free one is large enough: no two slots of one network share a buffer.
-std::vector<std::shared_ptr<float>> sharedSlots(const std::vector<size_t>& sizes, size_t slack)
-{
-    std::vector<size_t> order(sizes.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
-    SlotPool& pool = slotPool();
+    SlotPool& pool = lumoXnnpackSlotPool();
     const std::lock_guard<std::mutex> lock(pool.mutex);
-    pool.buffers.erase(std::remove_if(pool.buffers.begin(), pool.buffers.end(),
-                                      [](const auto& b) { return b.second.expired(); }),
-                       pool.buffers.end());
-    std::vector<bool> taken(pool.buffers.size(), false);
-    std::vector<std::shared_ptr<float>> out(sizes.size());
-    for (size_t slot : order) {
-        const size_t need = sizes[slot] + slack;
-        int best = -1;
-        for (size_t k = 0; k < pool.buffers.size(); ++k)
-            if (!taken[k] && pool.buffers[k].first >= need &&
-                (best < 0 || pool.buffers[k].first < pool.buffers[best].first))
-                best = static_cast<int>(k);
-        if (best >= 0) {
-            taken[best] = true;
-            out[slot] = pool.buffers[best].second.lock();
-        } else {
-            out[slot] = newBuffer(need);
-            pool.buffers.emplace_back(need, out[slot]);
-            taken.push_back(true);
-        }
+    if (pool.arena == nullptr && !pool.arenaFailed) {
+        // Above glibc's largest mmap threshold, so the block is mapped afresh and left untouched.
+        pool.arena = static_cast<float*>(std::aligned_alloc(kAlignment, SlotPool::kArenaBytes));
+        pool.arenaFailed = pool.arena == nullptr;
     }
-    return out;
+    return pool.arena;
 }
 
 } // namespace
@@ -261,7 +237,7 @@ std::unique_lock<std::mutex> takeTurn()
 } // namespace estimators::xnnpack
 
 // Each estimator library has this runner compiled in; exported, the first library loaded supplies
-// the one pool that every other binds to.
+// the one arena that every other binds to. It lives as long as the process.
 estimators::xnnpack::SlotPool& lumoXnnpackSlotPool()
 {
     static estimators::xnnpack::SlotPool pool;
@@ -319,11 +295,18 @@ void planStorage(Impl& net)
         net.storage.push_back(newBuffer(count + kSlack));
         return net.storage.back().get();
     };
-    std::vector<float*> slots;
-    for (std::shared_ptr<float>& slot : sharedSlots(slotSizes, kSlack)) {
-        slots.push_back(slot.get());
-        net.storage.push_back(std::move(slot));
+    // The slots one after another, each on its own cache lines, in the shared arena if they fit.
+    constexpr size_t kLine = kAlignment / sizeof(float);
+    std::vector<size_t> offsets;
+    size_t total = 0;
+    for (size_t size : slotSizes) {
+        offsets.push_back(total);
+        total += (size + kSlack + kLine - 1) / kLine * kLine;
     }
+    float* arena = total * sizeof(float) <= SlotPool::kArenaBytes ? slotArena() : nullptr;
+    std::vector<float*> slots;
+    for (size_t k = 0; k < slotSizes.size(); ++k)
+        slots.push_back(arena != nullptr ? arena + offsets[k] : allocate(slotSizes[k]));
     for (size_t id = 0; id < values.size(); ++id) {
         if (values[id].root != static_cast<int>(id))
             continue;
