@@ -635,6 +635,29 @@ void Builder::lowerPad(const onnx::Node& node)
     };
 }
 
+namespace {
+// Where each output position of one axis reads, with half-pixel centres clamped to the edges.
+struct BilinearAxis {
+    size_t from;
+    size_t to;
+    std::vector<size_t> low;
+    std::vector<size_t> high;
+    std::vector<float> weight;
+
+    BilinearAxis(size_t inSide, size_t outSide) : from(inSide), to(outSide)
+    {
+        const float scale = static_cast<float>(inSide) / static_cast<float>(outSide);
+        for (size_t k = 0; k < outSide; ++k) {
+            const float at = std::max((static_cast<float>(k) + 0.5f) * scale - 0.5f, 0.0f);
+            const size_t lower = std::min(static_cast<size_t>(at), inSide - 1);
+            low.push_back(lower);
+            high.push_back(std::min(lower + 1, inSide - 1));
+            weight.push_back(at - static_cast<float>(lower));
+        }
+    }
+};
+} // namespace
+
 void Builder::lowerResize(const onnx::Node& node)
 {
     const onnx::Attribute* mode = node.attribute("mode");
@@ -659,14 +682,39 @@ void Builder::lowerResize(const onnx::Node& node)
     const int out = newValue(outShape, Layout::Nhwc);
     m_valueOf[node.outputs[0]] = out;
     Impl::Step& step = addStep({source}, out);
+    // Done here rather than by XNNPACK, whose resize keeps four pointers and two weights for every
+    // output pixel: 1.5 MB for the head-pose network's upscaled input.
     step.instantiate = [=](Impl& net, Impl::Step& s) {
+        const BilinearAxis rows(static_cast<size_t>(in[2]), static_cast<size_t>(outShape[2]));
+        const BilinearAxis cols(static_cast<size_t>(in[3]), static_cast<size_t>(outShape[3]));
+        const size_t images = static_cast<size_t>(in[0]);
         const size_t channels = static_cast<size_t>(in[1]);
-        check(xnn_create_resize_bilinear2d_nhwc_f32(channels, channels, channels, 0, &s.op), "a resize");
-        check(xnn_setup_resize_bilinear2d_nhwc_f32(
-                  s.op, static_cast<size_t>(in[0]), static_cast<size_t>(in[2]), static_cast<size_t>(in[3]),
-                  static_cast<size_t>(outShape[2]), static_cast<size_t>(outShape[3]), net.data(source),
-                  net.data(out), nullptr),
-              "a resize's buffers");
+        const float* x = net.data(source);
+        float* y = net.data(out);
+        s.own = [rows, cols, images, channels, x, y] {
+            const size_t inRow = cols.from * channels;
+            float* target = y;
+            for (size_t n = 0; n < images; ++n) {
+                const float* image = x + n * rows.from * inRow;
+                for (size_t r = 0; r < rows.to; ++r) {
+                    const float* top = image + rows.low[r] * inRow;
+                    const float* bottom = image + rows.high[r] * inRow;
+                    const float wy = rows.weight[r];
+                    for (size_t c = 0; c < cols.to; ++c) {
+                        const size_t left = cols.low[c] * channels;
+                        const size_t right = cols.high[c] * channels;
+                        const float wx = cols.weight[c];
+                        for (size_t k = 0; k < channels; ++k) {
+                            const float upper = top[left + k] + wx * (top[right + k] - top[left + k]);
+                            const float lower =
+                                bottom[left + k] + wx * (bottom[right + k] - bottom[left + k]);
+                            target[k] = upper + wy * (lower - upper);
+                        }
+                        target += channels;
+                    }
+                }
+            }
+        };
     };
 }
 
