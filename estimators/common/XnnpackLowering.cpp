@@ -416,6 +416,9 @@ void Builder::lowerBinary(const onnx::Node& node)
         if (sources[k] >= 0)
             reads.push_back(sources[k]);
     Impl::Step& step = addStep(reads, out);
+    for (int k = 0; k < 2; ++k)
+        if (sources[k] >= 0 && memory[k] == memoryShape(outShape, layout))
+            step.inPlace.push_back(sources[k]);
     step.instantiate = [=](Impl& net, Impl::Step& s) {
         if (op == "Add")
             check(xnn_create_add_nd_f32(low, high, 0, &s.op), "an addition");
@@ -457,6 +460,7 @@ void Builder::lowerUnary(const onnx::Node& node)
     if (op == "Clip" && !clipBounds(node, low, high))
         refuse("Clip with computed bounds");
     Impl::Step& step = addStep({source}, out);
+    step.inPlace.push_back(source);
     step.instantiate = [=](Impl& net, Impl::Step& s) {
         const float* x = net.data(source);
         float* y = net.data(out);
@@ -499,6 +503,7 @@ void Builder::lowerPRelu(const onnx::Node& node)
     m_valueOf[node.outputs[0]] = out;
     const size_t pixels = countOf(shape) / channels;
     Impl::Step& step = addStep({source}, out);
+    step.inPlace.push_back(source);
     step.instantiate = [=, slopes = std::move(slopes)](Impl& net, Impl::Step& s) {
         check(xnn_create_prelu_nc_f32(channels, channels, channels, slopes.data(), 0, &s.op), "a PRelu");
         check(xnn_setup_prelu_nc_f32(s.op, pixels, net.data(source), net.data(out), nullptr),

@@ -72,6 +72,9 @@ struct XnnpackNetwork::Impl {
     struct Step {
         std::vector<int> reads;
         int write = -1;
+        // Reads in the write's own layout that this element-wise step may overwrite where their
+        // life ends.
+        std::vector<int> inPlace;
         std::function<void(Impl&, Step&)> instantiate;
         xnn_operator_t op = nullptr;
         std::function<void()> own;
