@@ -13,6 +13,11 @@
 namespace estimators::xnnpack {
 
 namespace {
+// Images of at most this many channels take a wide strided kernel as blocks folded into channels.
+constexpr int64_t kFoldedChannelsMax = 4;
+} // namespace
+
+namespace {
 
 class Builder {
 public:
@@ -108,6 +113,7 @@ private:
     void lowerConcat(const onnx::Node& node);
     void lowerSlice(const onnx::Node& node);
     void addCopy(int from, int to);
+    void addSpaceToDepth(int from, int to, int64_t top, int64_t left);
 
     const onnx::Graph& m_graph;
     Impl& m_net;
@@ -128,6 +134,38 @@ int Builder::ensureLayout(int id, Layout want)
     const int out = newValue(v.shape, want);
     addCopy(id, out);
     return out;
+}
+
+// Folds each 2 x 2 block of a channels-last image, shifted down and right by the pads (zero
+// outside), into the channels of the target: target channel (dy * 2 + dx) * C + c of pixel (y, x)
+// is channel c of source pixel (2y + dy - top, 2x + dx - left).
+void Builder::addSpaceToDepth(int from, int to, int64_t top, int64_t left)
+{
+    Impl::Step& step = addStep({from}, to);
+    step.instantiate = [from, to, top, left](Impl& net, Impl::Step& s) {
+        const Shape in = net.values[from].shape;
+        const Shape outShape = net.values[to].shape;
+        const float* x = net.data(from);
+        float* y = net.data(to);
+        s.own = [in, outShape, top, left, x, y] {
+            const int64_t channels = in[1];
+            float* target = y;
+            for (int64_t n = 0; n < in[0]; ++n)
+                for (int64_t r = 0; r < outShape[2]; ++r)
+                    for (int64_t c = 0; c < outShape[3]; ++c)
+                        for (int64_t dy = 0; dy < 2; ++dy)
+                            for (int64_t dx = 0; dx < 2; ++dx) {
+                                const int64_t sr = 2 * r + dy - top;
+                                const int64_t sc = 2 * c + dx - left;
+                                if (sr < 0 || sr >= in[2] || sc < 0 || sc >= in[3])
+                                    std::fill(target, target + channels, 0.0f);
+                                else
+                                    std::memcpy(target, x + ((n * in[2] + sr) * in[3] + sc) * channels,
+                                                static_cast<size_t>(channels) * sizeof(float));
+                                target += channels;
+                            }
+        };
+    };
 }
 
 // Copies a value into another of the same logical shape, rearranging the layout on the way.
@@ -304,11 +342,11 @@ void Builder::lowerConv(const onnx::Node& node)
         source = valueOf(node.inputs[0]);
     }
     source = ensureLayout(source, Layout::Nhwc);
-    const Shape in = value(source).shape;
+    Shape in = value(source).shape;
     const int64_t outChannels = weights.dims[0];
-    const int64_t groupIn = weights.dims[1];
-    const int64_t kh = weights.dims[2];
-    const int64_t kw = weights.dims[3];
+    int64_t groupIn = weights.dims[1];
+    int64_t kh = weights.dims[2];
+    int64_t kw = weights.dims[3];
     if (in.size() != 4 || groups <= 0 || groups > in[1] || in[1] != groupIn * groups ||
         outChannels % groups != 0)
         refuse("a convolution whose channels do not match");
@@ -325,14 +363,49 @@ void Builder::lowerConv(const onnx::Node& node)
     const int out = newValue(outShape, Layout::Nhwc);
     m_valueOf[name] = out;
 
+    const std::vector<float>* kernel = &weights.floats;
+    std::vector<float> folded2x2;
+    if (groups == 1 && in[1] <= kFoldedChannelsMax && strides[0] == 2 && strides[1] == 2 &&
+        dilations[0] == 1 && dilations[1] == 1 && kh >= 5 && kw >= 5) {
+        // A wide kernel striding over the few channels of an image: XNNPACK keeps a pointer per
+        // output pixel and kernel tap (1.8 MB for the detector's first layer). The same sums come
+        // from each 2 x 2 block of the padded image folded into channels and a kernel of half the
+        // side, at stride 1, with a quarter of the taps.
+        const Shape foldedShape{in[0], 4 * in[1], outShape[2] + (kh + 1) / 2 - 1,
+                                outShape[3] + (kw + 1) / 2 - 1};
+        const int foldedValue = newValue(foldedShape, Layout::Nhwc);
+        addSpaceToDepth(source, foldedValue, pads[0], pads[1]);
+        const int64_t channels = in[1];
+        const int64_t foldedH = (kh + 1) / 2;
+        const int64_t foldedW = (kw + 1) / 2;
+        folded2x2.assign(static_cast<size_t>(outChannels * 4 * channels * foldedH * foldedW), 0.0f);
+        for (int64_t o = 0; o < outChannels; ++o)
+            for (int64_t c = 0; c < channels; ++c)
+                for (int64_t y = 0; y < kh; ++y)
+                    for (int64_t x = 0; x < kw; ++x) {
+                        const int64_t i = ((y % 2) * 2 + x % 2) * channels + c;
+                        folded2x2[static_cast<size_t>(((o * 4 * channels + i) * foldedH + y / 2) * foldedW +
+                                                      x / 2)] =
+                            weights.floats[static_cast<size_t>(((o * channels + c) * kh + y) * kw + x)];
+                    }
+        kernel = &folded2x2;
+        source = foldedValue;
+        in = foldedShape;
+        groupIn = 4 * channels;
+        kh = foldedH;
+        kw = foldedW;
+        strides = {1, 1};
+        pads = {0, 0, 0, 0};
+    }
+
     // XNNPACK wants each output channel's kernel as height x width x input channels.
-    std::vector<float> packed(weights.floats.size());
+    std::vector<float> packed(kernel->size());
     for (int64_t o = 0; o < outChannels; ++o)
         for (int64_t i = 0; i < groupIn; ++i)
             for (int64_t y = 0; y < kh; ++y)
                 for (int64_t x = 0; x < kw; ++x)
                     packed[((o * kh + y) * kw + x) * groupIn + i] =
-                        weights.floats[((o * groupIn + i) * kh + y) * kw + x];
+                        (*kernel)[((o * groupIn + i) * kh + y) * kw + x];
     std::vector<float> biasValues = bias != nullptr ? bias->floats : std::vector<float>{};
 
     Impl::Step& step = addStep({source}, out);

@@ -56,7 +56,8 @@ TEST_P(EngineCase, GivesWhatOpenCvGives)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Graphs, EngineCase, ::testing::Values("conv_chain", "channel_ops"));
+INSTANTIATE_TEST_SUITE_P(Graphs, EngineCase,
+                         ::testing::Values("conv_chain", "channel_ops", "wide_first_conv"));
 
 std::unique_ptr<XnnpackNetwork> buildCase(const char* name)
 {
