@@ -137,6 +137,9 @@ struct SlotPool {
     float* arena = nullptr;
     bool arenaFailed = false;
     std::mutex turn;
+
+    // A library opened on its own (dlopen) has a pool of its own, given back when it is closed.
+    ~SlotPool() { std::free(arena); }
 };
 
 } // namespace estimators::xnnpack
