@@ -148,22 +148,31 @@ void Builder::addSpaceToDepth(int from, int to, int64_t top, int64_t left)
         const float* x = net.data(from);
         float* y = net.data(to);
         s.own = [in, outShape, top, left, x, y] {
+            // Few channels: plain loops, which beat a call per pixel.
             const int64_t channels = in[1];
-            float* target = y;
+            const int64_t pixelStride = 4 * channels;
             for (int64_t n = 0; n < in[0]; ++n)
                 for (int64_t r = 0; r < outShape[2]; ++r)
-                    for (int64_t c = 0; c < outShape[3]; ++c)
-                        for (int64_t dy = 0; dy < 2; ++dy)
+                    for (int64_t dy = 0; dy < 2; ++dy) {
+                        const int64_t sr = 2 * r + dy - top;
+                        const bool inside = sr >= 0 && sr < in[2];
+                        const float* row = x + (n * in[2] + (inside ? sr : 0)) * in[3] * channels;
+                        float* target =
+                            y + ((n * outShape[2] + r) * outShape[3]) * pixelStride + dy * 2 * channels;
+                        for (int64_t c = 0; c < outShape[3]; ++c, target += pixelStride)
                             for (int64_t dx = 0; dx < 2; ++dx) {
-                                const int64_t sr = 2 * r + dy - top;
                                 const int64_t sc = 2 * c + dx - left;
-                                if (sr < 0 || sr >= in[2] || sc < 0 || sc >= in[3])
-                                    std::fill(target, target + channels, 0.0f);
-                                else
-                                    std::memcpy(target, x + ((n * in[2] + sr) * in[3] + sc) * channels,
-                                                static_cast<size_t>(channels) * sizeof(float));
-                                target += channels;
+                                float* to = target + dx * channels;
+                                if (!inside || sc < 0 || sc >= in[3]) {
+                                    for (int64_t k = 0; k < channels; ++k)
+                                        to[k] = 0.0f;
+                                } else {
+                                    const float* from = row + sc * channels;
+                                    for (int64_t k = 0; k < channels; ++k)
+                                        to[k] = from[k];
+                                }
                             }
+                    }
         };
     };
 }
