@@ -41,6 +41,7 @@ EstimatorApi EstimatorApi::libraries()
     EstimatorApi api;
     api.detect = &taFaceHeadShoulderDetection;
     api.estimatePose = &taFaceUpperBodyPoseEstimationWithFace;
+    api.estimatePoseOnBgr = &taFaceUpperBodyPoseEstimationOnBgr;
     api.headPose = &taGetHeadPoseAndFace;
     api.distance = &taGetDistance;
     api.reuseUnchangedDetections = true;
@@ -153,20 +154,13 @@ void FrameAnalyzer::estimatePosture(const cv::Mat& frameBgr, const DetectionBox*
     if (!useBody && head == nullptr)
         return;
 
-    // Only the pose network reads the swapped copy, so it is made only when the pose is due, into
-    // a buffer kept between frames.
-    cv::cvtColor(frameBgr, m_frameRgb, cv::COLOR_BGR2RGB);
-    const cv::Mat& frameRgb = m_frameRgb;
-
     PostureCodes codes;
     PostureAngles angles;
     UpperBodyPose pose{};
     if (useBody) {
         if (body->height < body->width)
             body->height = std::min(frameBgr.rows - body->y, body->width);
-        const int32_t isHeadShoulder = 1;
-        if (m_api.estimatePose(m_context.poseHandle, frameRgb, body, &codes, &angles, &pose, &isHeadShoulder,
-                               face) != estimators::code::kOk)
+        if (estimatePose(frameBgr, body, codes, angles, pose, 1, face) != estimators::code::kOk)
             return;
         dismissImplausibleHeadTilt(pose, head->height, codes, angles);
         if (std::fabs(pose[UpperBodyPose::LeftShoulder].y - pose[UpperBodyPose::RightShoulder].y) >
@@ -177,9 +171,7 @@ void FrameAnalyzer::estimatePosture(const cv::Mat& frameBgr, const DetectionBox*
         result.leftShoulderPoint = pose[UpperBodyPose::LeftShoulder];
         result.rightShoulderPoint = pose[UpperBodyPose::RightShoulder];
     } else {
-        const int32_t isHeadShoulder = 0;
-        if (m_api.estimatePose(m_context.poseHandle, frameRgb, head, &codes, &angles, &pose, &isHeadShoulder,
-                               face) != estimators::code::kOk)
+        if (estimatePose(frameBgr, head, codes, angles, pose, 0, face) != estimators::code::kOk)
             return;
         dismissImplausibleHeadTilt(pose, head->height, codes, angles);
     }
@@ -188,6 +180,20 @@ void FrameAnalyzer::estimatePosture(const cv::Mat& frameBgr, const DetectionBox*
     result.shoulderTiltCode = codes[1];
     result.shoulderAngle = angles[1];
     result.keypoints = pose;
+}
+
+int32_t FrameAnalyzer::estimatePose(const cv::Mat& frameBgr, const DetectionBox* box, PostureCodes& codes,
+                                    PostureAngles& angles, UpperBodyPose& pose, int32_t isHeadShoulder,
+                                    const FacePoints* face)
+{
+    if (m_api.estimatePoseOnBgr)
+        return m_api.estimatePoseOnBgr(m_context.poseHandle, frameBgr, box, &codes, &angles, &pose,
+                                       &isHeadShoulder, face);
+    // Only the pose network reads the swapped copy, so it is made only when the pose is due, into
+    // a buffer kept between frames.
+    cv::cvtColor(frameBgr, m_frameRgb, cv::COLOR_BGR2RGB);
+    return m_api.estimatePose(m_context.poseHandle, m_frameRgb, box, &codes, &angles, &pose, &isHeadShoulder,
+                              face);
 }
 
 void FrameAnalyzer::chooseTarget(const std::vector<DetectionBox>& headBoxes, int32_t& selectedHead,

@@ -22,6 +22,11 @@ struct EstimatorApi {
     std::function<int32_t(EstimatorHandle, const cv::Mat&, const DetectionBox*, PostureCodes*, PostureAngles*,
                           UpperBodyPose*, const int32_t*, const FacePoints*)>
         estimatePose;
+    // The same on the B, G, R frame itself; when set it is used instead, and no swapped copy of the
+    // whole frame is made.
+    std::function<int32_t(EstimatorHandle, const cv::Mat&, const DetectionBox*, PostureCodes*, PostureAngles*,
+                          UpperBodyPose*, const int32_t*, const FacePoints*)>
+        estimatePoseOnBgr;
     std::function<int32_t(EstimatorHandle, const cv::Mat&, const HeadRect*, HeadPoseAngles*, FacePoints*)>
         headPose;
     std::function<int32_t(const cv::Mat&, const HeadRect*, float*, const float*, const bool*)> distance;
@@ -53,6 +58,9 @@ private:
                 std::vector<DetectionBox>& bodies);
     void estimatePosture(const cv::Mat& frameBgr, const DetectionBox* head, DetectionBox* body,
                          const FacePoints* face, FrameResult& result);
+    int32_t estimatePose(const cv::Mat& frameBgr, const DetectionBox* box, PostureCodes& codes,
+                         PostureAngles& angles, UpperBodyPose& pose, int32_t isHeadShoulder,
+                         const FacePoints* face);
 
     AnalysisContext& m_context;
     const settings::SettingsModel& m_settings;

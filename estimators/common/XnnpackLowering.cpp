@@ -13,6 +13,11 @@
 namespace estimators::xnnpack {
 
 namespace {
+// Images of at most this many channels take a wide strided kernel as blocks folded into channels.
+constexpr int64_t kFoldedChannelsMax = 4;
+} // namespace
+
+namespace {
 
 class Builder {
 public:
@@ -108,6 +113,7 @@ private:
     void lowerConcat(const onnx::Node& node);
     void lowerSlice(const onnx::Node& node);
     void addCopy(int from, int to);
+    void addSpaceToDepth(int from, int to, int64_t top, int64_t left);
 
     const onnx::Graph& m_graph;
     Impl& m_net;
@@ -128,6 +134,47 @@ int Builder::ensureLayout(int id, Layout want)
     const int out = newValue(v.shape, want);
     addCopy(id, out);
     return out;
+}
+
+// Folds each 2 x 2 block of a channels-last image, shifted down and right by the pads (zero
+// outside), into the channels of the target: target channel (dy * 2 + dx) * C + c of pixel (y, x)
+// is channel c of source pixel (2y + dy - top, 2x + dx - left).
+void Builder::addSpaceToDepth(int from, int to, int64_t top, int64_t left)
+{
+    Impl::Step& step = addStep({from}, to);
+    step.instantiate = [from, to, top, left](Impl& net, Impl::Step& s) {
+        const Shape in = net.values[from].shape;
+        const Shape outShape = net.values[to].shape;
+        const float* x = net.data(from);
+        float* y = net.data(to);
+        s.own = [in, outShape, top, left, x, y] {
+            // Few channels: plain loops, which beat a call per pixel.
+            const int64_t channels = in[1];
+            const int64_t pixelStride = 4 * channels;
+            for (int64_t n = 0; n < in[0]; ++n)
+                for (int64_t r = 0; r < outShape[2]; ++r)
+                    for (int64_t dy = 0; dy < 2; ++dy) {
+                        const int64_t sr = 2 * r + dy - top;
+                        const bool inside = sr >= 0 && sr < in[2];
+                        const float* row = x + (n * in[2] + (inside ? sr : 0)) * in[3] * channels;
+                        float* target =
+                            y + ((n * outShape[2] + r) * outShape[3]) * pixelStride + dy * 2 * channels;
+                        for (int64_t c = 0; c < outShape[3]; ++c, target += pixelStride)
+                            for (int64_t dx = 0; dx < 2; ++dx) {
+                                const int64_t sc = 2 * c + dx - left;
+                                float* to = target + dx * channels;
+                                if (!inside || sc < 0 || sc >= in[3]) {
+                                    for (int64_t k = 0; k < channels; ++k)
+                                        to[k] = 0.0f;
+                                } else {
+                                    const float* from = row + sc * channels;
+                                    for (int64_t k = 0; k < channels; ++k)
+                                        to[k] = from[k];
+                                }
+                            }
+                    }
+        };
+    };
 }
 
 // Copies a value into another of the same logical shape, rearranging the layout on the way.
@@ -304,11 +351,11 @@ void Builder::lowerConv(const onnx::Node& node)
         source = valueOf(node.inputs[0]);
     }
     source = ensureLayout(source, Layout::Nhwc);
-    const Shape in = value(source).shape;
+    Shape in = value(source).shape;
     const int64_t outChannels = weights.dims[0];
-    const int64_t groupIn = weights.dims[1];
-    const int64_t kh = weights.dims[2];
-    const int64_t kw = weights.dims[3];
+    int64_t groupIn = weights.dims[1];
+    int64_t kh = weights.dims[2];
+    int64_t kw = weights.dims[3];
     if (in.size() != 4 || groups <= 0 || groups > in[1] || in[1] != groupIn * groups ||
         outChannels % groups != 0)
         refuse("a convolution whose channels do not match");
@@ -325,14 +372,49 @@ void Builder::lowerConv(const onnx::Node& node)
     const int out = newValue(outShape, Layout::Nhwc);
     m_valueOf[name] = out;
 
+    const std::vector<float>* kernel = &weights.floats;
+    std::vector<float> folded2x2;
+    if (groups == 1 && in[1] <= kFoldedChannelsMax && strides[0] == 2 && strides[1] == 2 &&
+        dilations[0] == 1 && dilations[1] == 1 && kh >= 5 && kw >= 5) {
+        // A wide kernel striding over the few channels of an image: XNNPACK keeps a pointer per
+        // output pixel and kernel tap (1.8 MB for the detector's first layer). The same sums come
+        // from each 2 x 2 block of the padded image folded into channels and a kernel of half the
+        // side, at stride 1, with a quarter of the taps.
+        const Shape foldedShape{in[0], 4 * in[1], outShape[2] + (kh + 1) / 2 - 1,
+                                outShape[3] + (kw + 1) / 2 - 1};
+        const int foldedValue = newValue(foldedShape, Layout::Nhwc);
+        addSpaceToDepth(source, foldedValue, pads[0], pads[1]);
+        const int64_t channels = in[1];
+        const int64_t foldedH = (kh + 1) / 2;
+        const int64_t foldedW = (kw + 1) / 2;
+        folded2x2.assign(static_cast<size_t>(outChannels * 4 * channels * foldedH * foldedW), 0.0f);
+        for (int64_t o = 0; o < outChannels; ++o)
+            for (int64_t c = 0; c < channels; ++c)
+                for (int64_t y = 0; y < kh; ++y)
+                    for (int64_t x = 0; x < kw; ++x) {
+                        const int64_t i = ((y % 2) * 2 + x % 2) * channels + c;
+                        folded2x2[static_cast<size_t>(((o * 4 * channels + i) * foldedH + y / 2) * foldedW +
+                                                      x / 2)] =
+                            weights.floats[static_cast<size_t>(((o * channels + c) * kh + y) * kw + x)];
+                    }
+        kernel = &folded2x2;
+        source = foldedValue;
+        in = foldedShape;
+        groupIn = 4 * channels;
+        kh = foldedH;
+        kw = foldedW;
+        strides = {1, 1};
+        pads = {0, 0, 0, 0};
+    }
+
     // XNNPACK wants each output channel's kernel as height x width x input channels.
-    std::vector<float> packed(weights.floats.size());
+    std::vector<float> packed(kernel->size());
     for (int64_t o = 0; o < outChannels; ++o)
         for (int64_t i = 0; i < groupIn; ++i)
             for (int64_t y = 0; y < kh; ++y)
                 for (int64_t x = 0; x < kw; ++x)
                     packed[((o * kh + y) * kw + x) * groupIn + i] =
-                        weights.floats[((o * groupIn + i) * kh + y) * kw + x];
+                        (*kernel)[((o * groupIn + i) * kh + y) * kw + x];
     std::vector<float> biasValues = bias != nullptr ? bias->floats : std::vector<float>{};
 
     Impl::Step& step = addStep({source}, out);
@@ -416,6 +498,9 @@ void Builder::lowerBinary(const onnx::Node& node)
         if (sources[k] >= 0)
             reads.push_back(sources[k]);
     Impl::Step& step = addStep(reads, out);
+    for (int k = 0; k < 2; ++k)
+        if (sources[k] >= 0 && memory[k] == memoryShape(outShape, layout))
+            step.inPlace.push_back(sources[k]);
     step.instantiate = [=](Impl& net, Impl::Step& s) {
         if (op == "Add")
             check(xnn_create_add_nd_f32(low, high, 0, &s.op), "an addition");
@@ -457,6 +542,7 @@ void Builder::lowerUnary(const onnx::Node& node)
     if (op == "Clip" && !clipBounds(node, low, high))
         refuse("Clip with computed bounds");
     Impl::Step& step = addStep({source}, out);
+    step.inPlace.push_back(source);
     step.instantiate = [=](Impl& net, Impl::Step& s) {
         const float* x = net.data(source);
         float* y = net.data(out);
@@ -499,6 +585,7 @@ void Builder::lowerPRelu(const onnx::Node& node)
     m_valueOf[node.outputs[0]] = out;
     const size_t pixels = countOf(shape) / channels;
     Impl::Step& step = addStep({source}, out);
+    step.inPlace.push_back(source);
     step.instantiate = [=, slopes = std::move(slopes)](Impl& net, Impl::Step& s) {
         check(xnn_create_prelu_nc_f32(channels, channels, channels, slopes.data(), 0, &s.op), "a PRelu");
         check(xnn_setup_prelu_nc_f32(s.op, pixels, net.data(source), net.data(out), nullptr),
@@ -635,6 +722,29 @@ void Builder::lowerPad(const onnx::Node& node)
     };
 }
 
+namespace {
+// Where each output position of one axis reads, with half-pixel centres clamped to the edges.
+struct BilinearAxis {
+    size_t from;
+    size_t to;
+    std::vector<size_t> low;
+    std::vector<size_t> high;
+    std::vector<float> weight;
+
+    BilinearAxis(size_t inSide, size_t outSide) : from(inSide), to(outSide)
+    {
+        const float scale = static_cast<float>(inSide) / static_cast<float>(outSide);
+        for (size_t k = 0; k < outSide; ++k) {
+            const float at = std::max((static_cast<float>(k) + 0.5f) * scale - 0.5f, 0.0f);
+            const size_t lower = std::min(static_cast<size_t>(at), inSide - 1);
+            low.push_back(lower);
+            high.push_back(std::min(lower + 1, inSide - 1));
+            weight.push_back(at - static_cast<float>(lower));
+        }
+    }
+};
+} // namespace
+
 void Builder::lowerResize(const onnx::Node& node)
 {
     const onnx::Attribute* mode = node.attribute("mode");
@@ -659,14 +769,39 @@ void Builder::lowerResize(const onnx::Node& node)
     const int out = newValue(outShape, Layout::Nhwc);
     m_valueOf[node.outputs[0]] = out;
     Impl::Step& step = addStep({source}, out);
+    // Done here rather than by XNNPACK, whose resize keeps four pointers and two weights for every
+    // output pixel: 1.5 MB for the head-pose network's upscaled input.
     step.instantiate = [=](Impl& net, Impl::Step& s) {
+        const BilinearAxis rows(static_cast<size_t>(in[2]), static_cast<size_t>(outShape[2]));
+        const BilinearAxis cols(static_cast<size_t>(in[3]), static_cast<size_t>(outShape[3]));
+        const size_t images = static_cast<size_t>(in[0]);
         const size_t channels = static_cast<size_t>(in[1]);
-        check(xnn_create_resize_bilinear2d_nhwc_f32(channels, channels, channels, 0, &s.op), "a resize");
-        check(xnn_setup_resize_bilinear2d_nhwc_f32(
-                  s.op, static_cast<size_t>(in[0]), static_cast<size_t>(in[2]), static_cast<size_t>(in[3]),
-                  static_cast<size_t>(outShape[2]), static_cast<size_t>(outShape[3]), net.data(source),
-                  net.data(out), nullptr),
-              "a resize's buffers");
+        const float* x = net.data(source);
+        float* y = net.data(out);
+        s.own = [rows, cols, images, channels, x, y] {
+            const size_t inRow = cols.from * channels;
+            float* target = y;
+            for (size_t n = 0; n < images; ++n) {
+                const float* image = x + n * rows.from * inRow;
+                for (size_t r = 0; r < rows.to; ++r) {
+                    const float* top = image + rows.low[r] * inRow;
+                    const float* bottom = image + rows.high[r] * inRow;
+                    const float wy = rows.weight[r];
+                    for (size_t c = 0; c < cols.to; ++c) {
+                        const size_t left = cols.low[c] * channels;
+                        const size_t right = cols.high[c] * channels;
+                        const float wx = cols.weight[c];
+                        for (size_t k = 0; k < channels; ++k) {
+                            const float upper = top[left + k] + wx * (top[right + k] - top[left + k]);
+                            const float lower =
+                                bottom[left + k] + wx * (bottom[right + k] - bottom[left + k]);
+                            target[k] = upper + wy * (lower - upper);
+                        }
+                        target += channels;
+                    }
+                }
+            }
+        };
     };
 }
 

@@ -132,6 +132,7 @@ const std::vector<int64_t>& XnnpackNetwork::inputShape() const
 
 void XnnpackNetwork::run()
 {
+    const std::unique_lock<std::mutex> turn = takeTurn();
     for (Impl::Step& step : m_impl->steps) {
         if (step.op != nullptr) {
             if (xnn_run_operator(step.op, nullptr) != xnn_status_success)

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 #include <xnnpack.h>
@@ -71,6 +72,9 @@ struct XnnpackNetwork::Impl {
     struct Step {
         std::vector<int> reads;
         int write = -1;
+        // Reads in the write's own layout that this element-wise step may overwrite where their
+        // life ends.
+        std::vector<int> inPlace;
         std::function<void(Impl&, Step&)> instantiate;
         xnn_operator_t op = nullptr;
         std::function<void()> own;
@@ -79,8 +83,9 @@ struct XnnpackNetwork::Impl {
     std::vector<Value> values;
     std::vector<Step> steps;
     // Planned slots and dedicated buffers, on cache lines: the kernels' wide loads are slower
-    // across them.
-    std::vector<std::unique_ptr<float[], decltype(&std::free)>> storage;
+    // across them. Slots hold only what lives within one run, so the networks of the process
+    // share them (runs take turns, see run()); inputs and outputs are the network's own.
+    std::vector<std::unique_ptr<float, decltype(&std::free)>> storage;
     std::vector<std::unique_ptr<std::vector<float>>> constants;
     int inputValue = -1;
     std::vector<int> outputValues;
@@ -119,7 +124,24 @@ Shape padShape(const Shape& in, const std::vector<int64_t>& pads);
 Shape resizeShape(const Shape& in, const std::vector<float>& scales);
 Shape transposeShape(const Shape& in, const std::vector<int64_t>& perm);
 Shape reshapeShape(const Shape& in, const std::vector<int64_t>& target);
-// Shares storage between values whose lives do not overlap and allocates it.
+// Shares storage between values whose lives do not overlap and allocates it; the slots lie in an
+// arena shared by every network of the process.
 void planStorage(Impl& net);
+// Held for a whole run: networks sharing slots must not run at the same time.
+std::unique_lock<std::mutex> takeTurn();
+
+// The arena that the slots of every network share, and the turn that runs take.
+struct SlotPool {
+    static constexpr size_t kArenaBytes = size_t(64) << 20;
+    std::mutex mutex;
+    float* arena = nullptr;
+    bool arenaFailed = false;
+    std::mutex turn;
+
+    // A library opened on its own (dlopen) has a pool of its own, given back when it is closed.
+    ~SlotPool() { std::free(arena); }
+};
 
 } // namespace estimators::xnnpack
+
+__attribute__((visibility("default"))) estimators::xnnpack::SlotPool& lumoXnnpackSlotPool();

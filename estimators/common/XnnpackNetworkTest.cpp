@@ -56,7 +56,61 @@ TEST_P(EngineCase, GivesWhatOpenCvGives)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Graphs, EngineCase, ::testing::Values("conv_chain", "channel_ops"));
+INSTANTIATE_TEST_SUITE_P(Graphs, EngineCase,
+                         ::testing::Values("conv_chain", "channel_ops", "wide_first_conv"));
+
+std::unique_ptr<XnnpackNetwork> buildCase(const char* name)
+{
+    const std::vector<uint8_t> model = readCase(name);
+    onnx::Graph graph;
+    std::string why;
+    if (!onnx::parseModel(model.data(), model.size(), graph, &why))
+        return nullptr;
+    return XnnpackNetwork::build(graph, &why);
+}
+
+std::vector<cv::Mat> runOn(XnnpackNetwork& network, uint64_t seed)
+{
+    const std::vector<int64_t>& shape = network.inputShape();
+    const std::vector<int> sizes(shape.begin(), shape.end());
+    cv::Mat input(static_cast<int>(sizes.size()), sizes.data(), CV_32F);
+    cv::RNG rng(seed);
+    rng.fill(input, cv::RNG::UNIFORM, -2.0, 2.0);
+    std::memcpy(network.input(), input.data, input.total() * sizeof(float));
+    network.run();
+    std::vector<cv::Mat> outputs;
+    for (const cv::Mat& out : network.outputs())
+        outputs.push_back(out.clone());
+    return outputs;
+}
+
+// Networks alive together share their working buffers: runs in turn, with a network built and
+// dropped in between, give what each gives on its own.
+TEST(XnnpackNetwork, NetworksInTurnGiveTheirOwnResults)
+{
+    auto first = buildCase("conv_chain");
+    ASSERT_NE(first, nullptr);
+    const std::vector<cv::Mat> firstAlone = runOn(*first, 7);
+    auto second = buildCase("channel_ops");
+    ASSERT_NE(second, nullptr);
+    const std::vector<cv::Mat> secondAlone = runOn(*second, 8);
+    buildCase("conv_chain").reset();
+    auto third = buildCase("conv_chain");
+    ASSERT_NE(third, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        const std::vector<cv::Mat> a = runOn(*first, 7);
+        const std::vector<cv::Mat> b = runOn(*second, 8);
+        const std::vector<cv::Mat> c = runOn(*third, 7);
+        ASSERT_EQ(a.size(), firstAlone.size());
+        ASSERT_EQ(b.size(), secondAlone.size());
+        for (size_t k = 0; k < a.size(); ++k) {
+            EXPECT_EQ(cv::norm(a[k], firstAlone[k], cv::NORM_INF), 0.0);
+            EXPECT_EQ(cv::norm(c[k], firstAlone[k], cv::NORM_INF), 0.0);
+        }
+        for (size_t k = 0; k < b.size(); ++k)
+            EXPECT_EQ(cv::norm(b[k], secondAlone[k], cv::NORM_INF), 0.0);
+    }
+}
 
 TEST(XnnpackNetwork, NamesWhatItCannotRun)
 {

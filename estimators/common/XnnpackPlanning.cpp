@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <numeric>
 
@@ -198,6 +199,53 @@ Shape reshapeShape(const Shape& in, const std::vector<int64_t>& target)
     return outShape;
 }
 
+namespace {
+
+constexpr size_t kAlignment = 64;
+
+std::unique_ptr<float, decltype(&std::free)> newBuffer(size_t count)
+{
+    const size_t bytes = (count * sizeof(float) + kAlignment - 1) / kAlignment * kAlignment;
+    float* data = static_cast<float*>(std::aligned_alloc(kAlignment, bytes));
+    if (data == nullptr)
+        throw std::bad_alloc();
+    std::memset(data, 0, bytes);
+    return std::unique_ptr<float, decltype(&std::free)>(data, &std::free);
+}
+
+// Where the slots of every network start: one reserve for the whole process, whose pages become
+// resident only where a network writes, so the networks together hold no more than the largest.
+float* slotArena()
+{
+    SlotPool& pool = lumoXnnpackSlotPool();
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    if (pool.arena == nullptr && !pool.arenaFailed) {
+        // Above glibc's largest mmap threshold, so the block is mapped afresh and left untouched.
+        pool.arena = static_cast<float*>(std::aligned_alloc(kAlignment, SlotPool::kArenaBytes));
+        pool.arenaFailed = pool.arena == nullptr;
+    }
+    return pool.arena;
+}
+
+} // namespace
+
+std::unique_lock<std::mutex> takeTurn()
+{
+    return std::unique_lock<std::mutex>(lumoXnnpackSlotPool().turn);
+}
+
+} // namespace estimators::xnnpack
+
+// Each estimator library has this runner compiled in; exported, the first library loaded supplies
+// the one arena that every other binds to. It lives as long as the process.
+estimators::xnnpack::SlotPool& lumoXnnpackSlotPool()
+{
+    static estimators::xnnpack::SlotPool pool;
+    return pool;
+}
+
+namespace estimators::xnnpack {
+
 // Storage is shared between values whose lives do not overlap, so a network holds a few buffers
 // of its largest activations rather than one per tensor.
 void planStorage(Impl& net)
@@ -210,59 +258,77 @@ void planStorage(Impl& net)
         written.lastUse = std::max(written.lastUse, static_cast<int>(s));
     }
     constexpr size_t kSlack = XNN_EXTRA_BYTES / sizeof(float);
-    constexpr size_t kAlignment = 64;
-    std::vector<size_t> slotSizes;
-    std::vector<bool> slotBusy;
-    std::vector<int> slotOf(values.size(), -1);
-    std::vector<std::vector<int>> endingAt(net.steps.size());
-    for (size_t id = 0; id < values.size(); ++id)
-        if (values[id].root == static_cast<int>(id) && !values[id].dedicated && values[id].lastUse >= 0)
-            endingAt[values[id].lastUse].push_back(static_cast<int>(id));
+    constexpr size_t kLine = kAlignment / sizeof(float);
+    // Each block of storage: the values that follow one another in it (an element-wise step may
+    // write over a read whose life ends there), the steps it lives through, and its size in floats
+    // on whole cache lines.
+    struct Block {
+        int first = 0;
+        int last = 0;
+        size_t size = 0;
+        size_t offset = 0;
+    };
+    std::vector<Block> blocks;
+    std::vector<int> blockOf(values.size(), -1);
     for (size_t s = 0; s < net.steps.size(); ++s) {
         const int write = net.steps[s].write;
-        if (!values[write].dedicated) {
-            const size_t need = countOf(values[write].shape);
-            int best = -1;
-            for (size_t k = 0; k < slotSizes.size(); ++k) {
-                if (slotBusy[k])
-                    continue;
-                const bool fits = slotSizes[k] >= need;
-                if (best < 0 || (fits && (slotSizes[best] < need || slotSizes[k] < slotSizes[best])) ||
-                    (!fits && slotSizes[best] < need && slotSizes[k] > slotSizes[best]))
-                    best = static_cast<int>(k);
+        if (values[write].dedicated || blockOf[write] >= 0)
+            continue;
+        const int step = static_cast<int>(s);
+        const size_t need = (countOf(values[write].shape) + kSlack + kLine - 1) / kLine * kLine;
+        for (int read : net.steps[s].inPlace) {
+            const int root = values[read].root;
+            if (blockOf[write] < 0 && blockOf[root] >= 0 && values[root].lastUse == step &&
+                blocks[blockOf[root]].last == step) {
+                blockOf[write] = blockOf[root];
+                Block& block = blocks[blockOf[write]];
+                block.last = std::max(step, values[write].lastUse);
+                block.size = std::max(block.size, need);
             }
-            if (best < 0) {
-                best = static_cast<int>(slotSizes.size());
-                slotSizes.push_back(0);
-                slotBusy.push_back(false);
-            }
-            slotSizes[best] = std::max(slotSizes[best], need);
-            slotBusy[best] = true;
-            slotOf[write] = best;
         }
-        for (int id : endingAt[s])
-            if (slotOf[id] >= 0)
-                slotBusy[slotOf[id]] = false;
+        if (blockOf[write] < 0) {
+            blockOf[write] = static_cast<int>(blocks.size());
+            blocks.push_back({step, std::max(step, values[write].lastUse), need, 0});
+        }
+    }
+    // Largest first, each at the lowest offset clear of the blocks placed so far that live at the
+    // same time: close to the most that is ever alive at once.
+    std::vector<size_t> order(blocks.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t x, size_t y) { return blocks[x].size > blocks[y].size; });
+    std::vector<size_t> placed;
+    size_t total = 0;
+    for (size_t k : order) {
+        Block& block = blocks[k];
+        std::vector<std::pair<size_t, size_t>> taken;
+        for (size_t other : placed)
+            if (blocks[other].first <= block.last && block.first <= blocks[other].last)
+                taken.emplace_back(blocks[other].offset, blocks[other].offset + blocks[other].size);
+        std::sort(taken.begin(), taken.end());
+        size_t offset = 0;
+        for (const auto& [begin, end] : taken) {
+            if (offset + block.size <= begin)
+                break;
+            offset = std::max(offset, end);
+        }
+        block.offset = offset;
+        total = std::max(total, offset + block.size);
+        placed.push_back(k);
     }
     const auto allocate = [&](size_t count) {
-        const size_t bytes = ((count + kSlack) * sizeof(float) + kAlignment - 1) / kAlignment * kAlignment;
-        float* data = static_cast<float*>(std::aligned_alloc(kAlignment, bytes));
-        if (data == nullptr)
-            throw std::bad_alloc();
-        std::memset(data, 0, bytes);
-        net.storage.emplace_back(data, &std::free);
-        return data;
+        net.storage.push_back(newBuffer(count));
+        return net.storage.back().get();
     };
-    std::vector<float*> slots;
-    for (size_t size : slotSizes)
-        slots.push_back(allocate(size));
+    float* arena = total * sizeof(float) <= SlotPool::kArenaBytes ? slotArena() : nullptr;
+    float* own = arena == nullptr && total > 0 ? allocate(total) : nullptr;
     for (size_t id = 0; id < values.size(); ++id) {
         if (values[id].root != static_cast<int>(id))
             continue;
         if (values[id].dedicated)
-            values[id].data = allocate(countOf(values[id].shape));
-        else if (slotOf[id] >= 0)
-            values[id].data = slots[slotOf[id]];
+            values[id].data = allocate(countOf(values[id].shape) + kSlack);
+        else if (blockOf[id] >= 0)
+            values[id].data = (arena != nullptr ? arena : own) + blocks[blockOf[id]].offset;
     }
     for (Impl::Value& v : values)
         v.data = values[v.root].data;

@@ -43,10 +43,11 @@ int32_t taFaceUpperBodyPoseEstimation(EstimatorHandle handle, const cv::Mat& fra
                                                  boxIsHeadShoulder, nullptr);
 }
 
-int32_t taFaceUpperBodyPoseEstimationWithFace(EstimatorHandle handle, const cv::Mat& frameRgb,
-                                              const DetectionBox* box, PostureCodes* codes,
-                                              PostureAngles* angles, UpperBodyPose* pose,
-                                              const int32_t* boxIsHeadShoulder, const FacePoints* face)
+namespace {
+
+int32_t estimateOn(EstimatorHandle handle, const cv::Mat& frame, upper_body::FrameOrder order,
+                   const DetectionBox* box, PostureCodes* codes, PostureAngles* angles, UpperBodyPose* pose,
+                   const int32_t* boxIsHeadShoulder, const FacePoints* face)
 {
     if (handle == nullptr)
         return estimators::code::kPoseGridNullHandle;
@@ -59,8 +60,8 @@ int32_t taFaceUpperBodyPoseEstimationWithFace(EstimatorHandle handle, const cv::
     UpperBodyPose newPose{};
     const int32_t code = runGuarded([&] {
         PoseHandle& h = *static_cast<PoseHandle*>(handle);
-        return upper_body::estimatePose(*h.session, h.scratch, frameRgb, *box, *boxIsHeadShoulder != 0, true,
-                                        face, newCodes, newAngles, newPose);
+        return upper_body::estimatePose(*h.session, h.scratch, frame, *box, *boxIsHeadShoulder != 0, true,
+                                        face, newCodes, newAngles, newPose, order);
     });
     if (code == estimators::code::kOk) {
         *codes = newCodes;
@@ -68,6 +69,26 @@ int32_t taFaceUpperBodyPoseEstimationWithFace(EstimatorHandle handle, const cv::
         *pose = newPose;
     }
     return code;
+}
+
+} // namespace
+
+int32_t taFaceUpperBodyPoseEstimationWithFace(EstimatorHandle handle, const cv::Mat& frameRgb,
+                                              const DetectionBox* box, PostureCodes* codes,
+                                              PostureAngles* angles, UpperBodyPose* pose,
+                                              const int32_t* boxIsHeadShoulder, const FacePoints* face)
+{
+    return estimateOn(handle, frameRgb, upper_body::FrameOrder::Rgb, box, codes, angles, pose,
+                      boxIsHeadShoulder, face);
+}
+
+int32_t taFaceUpperBodyPoseEstimationOnBgr(EstimatorHandle handle, const cv::Mat& frameBgr,
+                                           const DetectionBox* box, PostureCodes* codes,
+                                           PostureAngles* angles, UpperBodyPose* pose,
+                                           const int32_t* boxIsHeadShoulder, const FacePoints* face)
+{
+    return estimateOn(handle, frameBgr, upper_body::FrameOrder::Bgr, box, codes, angles, pose,
+                      boxIsHeadShoulder, face);
 }
 
 void taReleaseUpperBodyPoseEstimationHandle(EstimatorHandle handle)

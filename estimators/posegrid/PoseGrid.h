@@ -21,5 +21,11 @@ LUMO_EXPORT int32_t taFaceUpperBodyPoseEstimationWithFace(EstimatorHandle handle
                                                           PostureAngles* angles, UpperBodyPose* pose,
                                                           const int32_t* boxIsHeadShoulder,
                                                           const FacePoints* face);
+// The same on a B, G, R frame, which spares the caller converting the whole frame.
+LUMO_EXPORT int32_t taFaceUpperBodyPoseEstimationOnBgr(EstimatorHandle handle, const cv::Mat& frameBgr,
+                                                       const DetectionBox* box, PostureCodes* codes,
+                                                       PostureAngles* angles, UpperBodyPose* pose,
+                                                       const int32_t* boxIsHeadShoulder,
+                                                       const FacePoints* face);
 LUMO_EXPORT void taReleaseUpperBodyPoseEstimationHandle(EstimatorHandle handle);
 }

@@ -80,24 +80,31 @@ Peak findPeak(const cv::Mat& map, int rowBegin, int rowEnd, int colBegin, int co
     return peak;
 }
 
+// Same size and type as the blob view, so the conversion writes into the blob itself.
+void toNetworkInput(cv::Mat& image, cv::Mat& input, FrameOrder order)
+{
+    if (order == FrameOrder::Bgr)
+        cv::cvtColor(image, image, cv::COLOR_BGR2RGB);
+    image.convertTo(input, CV_32F);
+}
+
 } // namespace
 
-int32_t writePoseInput(const cv::Mat& frameRgb, cv::Mat& input, cv::Mat& resized, cv::Mat& padded,
-                       float& scale)
+int32_t writePoseInput(const cv::Mat& frame, cv::Mat& input, cv::Mat& resized, cv::Mat& padded, float& scale,
+                       FrameOrder order)
 {
-    if (frameRgb.empty() || frameRgb.type() != CV_8UC3)
+    if (frame.empty() || frame.type() != CV_8UC3)
         return reject("input image error", estimators::code::kInputError);
-    if (static_cast<float>(frameRgb.rows) / static_cast<float>(frameRgb.cols) != 0.75f)
+    if (static_cast<float>(frame.rows) / static_cast<float>(frame.cols) != 0.75f)
         return reject("input image is not 4:3!", estimators::code::kInputNotFourByThree);
-    scale = static_cast<float>(kScaledHeight) / static_cast<float>(frameRgb.rows);
-    cv::resize(frameRgb, resized, cv::Size(), scale, scale, cv::INTER_CUBIC);
+    scale = static_cast<float>(kScaledHeight) / static_cast<float>(frame.rows);
+    cv::resize(frame, resized, cv::Size(), scale, scale, cv::INTER_CUBIC);
     const int bottom = (kStride - resized.rows % kStride) % kStride;
     const int right = (kStride - resized.cols % kStride) % kStride;
     cv::copyMakeBorder(resized, padded, 0, bottom, 0, right, cv::BORDER_CONSTANT, cv::Scalar::all(128));
     if (padded.rows != kInputHeight || padded.cols != kInputWidth)
         return reject("input image size error!", estimators::code::kInputWrongSize);
-    // Same size and type as the blob view, so the conversion writes into the blob itself.
-    padded.convertTo(input, CV_32F);
+    toNetworkInput(padded, input, order);
     return estimators::code::kOk;
 }
 
@@ -279,13 +286,14 @@ bool faceCentreOf(const UpperBodyPose& pose, PosePoint& centre)
     return true;
 }
 
-void writeFaceInput(const cv::Mat& frameRgb, const FaceView& view, cv::Mat& input, cv::Mat& warped)
+void writeFaceInput(const cv::Mat& frame, const FaceView& view, cv::Mat& input, cv::Mat& warped,
+                    FrameOrder order)
 {
     const cv::Matx23f toInput(view.scale, 0.0f, -view.originX * view.scale, 0.0f, view.scale,
                               -view.originY * view.scale);
-    cv::warpAffine(frameRgb, warped, toInput, cv::Size(kInputWidth, kInputHeight), cv::INTER_LINEAR,
+    cv::warpAffine(frame, warped, toInput, cv::Size(kInputWidth, kInputHeight), cv::INTER_LINEAR,
                    cv::BORDER_CONSTANT, cv::Scalar::all(128));
-    warped.convertTo(input, CV_32F);
+    toNetworkInput(warped, input, order);
 }
 
 void searchFaceKeypoints(const KeypointMaps& maps, const FaceView& view, const DetectionBox& box,

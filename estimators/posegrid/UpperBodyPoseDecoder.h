@@ -20,10 +20,14 @@ constexpr int kMapChannels = 9;
 
 using KeypointMaps = std::array<cv::Mat, UpperBodyPose::Count>;
 
+// The channel order of the frame handed in; the network reads R, G, B.
+enum class FrameOrder { Rgb, Bgr };
+
 // Checks the frame and writes it, scaled to 105 rows and padded to 112 x 144, into `input`
 // (CV_32FC3, samples 0..255). Returns 0 or the export's input error code after printing its line.
-int32_t writePoseInput(const cv::Mat& frameRgb, cv::Mat& input, cv::Mat& resized, cv::Mat& padded,
-                       float& scale);
+// A BGR frame is swapped only once scaled down, to the same samples.
+int32_t writePoseInput(const cv::Mat& frame, cv::Mat& input, cv::Mat& resized, cv::Mat& padded, float& scale,
+                       FrameOrder order = FrameOrder::Rgb);
 
 // Copies channels 0..7 of the NHWC output [1, H, W, C] into one H x W map each, values <= 0.1 as 0.
 void extractKeypointMaps(const cv::Mat& output, KeypointMaps& maps);
@@ -78,7 +82,8 @@ FaceView faceViewAround(PosePoint faceCentre, float headWidth);
 bool faceCentreOf(const UpperBodyPose& pose, PosePoint& centre);
 
 // Writes the view of the frame into `input` (CV_32FC3, 112 x 144); outside the frame is grey.
-void writeFaceInput(const cv::Mat& frameRgb, const FaceView& view, cv::Mat& input, cv::Mat& warped);
+void writeFaceInput(const cv::Mat& frame, const FaceView& view, cv::Mat& input, cv::Mat& warped,
+                    FrameOrder order = FrameOrder::Rgb);
 
 // Searches nose, eyes and ears in the maps of a face view, inside the part of `box` the view
 // shows, with the same thresholds as the whole-frame search, and replaces them in `pose`.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 namespace estimators::test {
 
@@ -33,6 +34,27 @@ TEST(UpperBodyPoseDecoder, InputIsScaledTo105RowsAndPaddedWithGrey)
     EXPECT_EQ(input.at<cv::Vec3f>(104, 139), cv::Vec3f(10, 20, 30));
     EXPECT_EQ(input.at<cv::Vec3f>(105, 0), cv::Vec3f(128, 128, 128));
     EXPECT_EQ(input.at<cv::Vec3f>(0, 140), cv::Vec3f(128, 128, 128));
+}
+
+// A B, G, R frame handed in as such gives the network the very samples its swapped copy gives.
+TEST(UpperBodyPoseDecoder, BgrFrameGivesTheInputOfItsRgbCopy)
+{
+    cv::Mat frameBgr(480, 640, CV_8UC3), frameRgb;
+    cv::RNG(3).fill(frameBgr, cv::RNG::UNIFORM, 0, 256);
+    cv::cvtColor(frameBgr, frameRgb, cv::COLOR_BGR2RGB);
+    cv::Mat fromRgb(kInputHeight, kInputWidth, CV_32FC3), fromBgr(kInputHeight, kInputWidth, CV_32FC3);
+    cv::Mat resized, padded;
+    float scale = 0.0f;
+    ASSERT_EQ(writePoseInput(frameRgb, fromRgb, resized, padded, scale), 0);
+    ASSERT_EQ(writePoseInput(frameBgr, fromBgr, resized, padded, scale, FrameOrder::Bgr), 0);
+    EXPECT_EQ(cv::norm(fromRgb, fromBgr, cv::NORM_INF), 0.0);
+
+    const FaceView view = faceViewAround(PosePoint{600.0f, 200.0f}, 150.0f); // partly outside
+    cv::Mat warped;
+    writeFaceInput(frameRgb, view, fromRgb, warped);
+    writeFaceInput(frameBgr, view, fromBgr, warped, FrameOrder::Bgr);
+    EXPECT_EQ(cv::norm(fromRgb, fromBgr, cv::NORM_INF), 0.0);
+    EXPECT_EQ(fromBgr.at<cv::Vec3f>(kInputHeight / 2, kInputWidth - 1), cv::Vec3f(128, 128, 128));
 }
 
 TEST(UpperBodyPoseDecoder, RejectedInputs)

@@ -4,20 +4,20 @@
 
 namespace estimators::upper_body {
 
-int32_t estimatePose(InferenceSession& session, PoseScratch& scratch, const cv::Mat& frameRgb,
+int32_t estimatePose(InferenceSession& session, PoseScratch& scratch, const cv::Mat& frame,
                      const DetectionBox& box, bool boxIsHeadShoulder, bool lookAtFace, const FacePoints* face,
-                     PostureCodes& codes, PostureAngles& angles, UpperBodyPose& pose)
+                     PostureCodes& codes, PostureAngles& angles, UpperBodyPose& pose, FrameOrder order)
 {
     float scale = 1.0f;
     const int32_t inputCode =
-        writePoseInput(frameRgb, session.inputImage(), scratch.resized, scratch.padded, scale);
+        writePoseInput(frame, session.inputImage(), scratch.resized, scratch.padded, scale, order);
     if (inputCode != estimators::code::kOk)
         return inputCode;
     session.run();
     extractKeypointMaps(session.outputs()[0], scratch.maps);
 
-    KeypointSearch search = searchKeypoints(scratch.maps, box, scale, frameRgb.rows, boxIsHeadShoulder);
-    applyShoulderPlausibility(search, box, frameRgb.cols);
+    KeypointSearch search = searchKeypoints(scratch.maps, box, scale, frame.rows, boxIsHeadShoulder);
+    applyShoulderPlausibility(search, box, frame.cols);
 
     PosePoint faceCentre;
     if (face != nullptr) {
@@ -26,10 +26,10 @@ int32_t estimatePose(InferenceSession& session, PoseScratch& scratch, const cv::
         search.pose[UpperBodyPose::RightEye] = face->rightEye;
     } else if (lookAtFace && faceCentreOf(search.pose, faceCentre)) {
         const FaceView view = faceViewAround(faceCentre, headWidthOf(box, boxIsHeadShoulder, search.pose));
-        writeFaceInput(frameRgb, view, session.inputImage(), scratch.faceInput);
+        writeFaceInput(frame, view, session.inputImage(), scratch.faceInput, order);
         session.run();
         extractKeypointMaps(session.outputs()[0], scratch.maps);
-        searchFaceKeypoints(scratch.maps, view, box, frameRgb.rows, search.pose);
+        searchFaceKeypoints(scratch.maps, view, box, frame.rows, search.pose);
     }
     judgeHeadTilt(search.pose, codes[0], angles[0]);
     judgeShoulderTilt(search.pose, boxIsHeadShoulder, codes[1], angles[1]);

@@ -24,8 +24,9 @@ struct PoseScratch {
 
 // With `face` its nose and eyes replace the whole frame's. Without it and without `lookAtFace` the
 // face keypoints stay as the whole frame shows them (the earlier, coarser path, kept for comparison).
-int32_t estimatePose(InferenceSession& session, PoseScratch& scratch, const cv::Mat& frameRgb,
+int32_t estimatePose(InferenceSession& session, PoseScratch& scratch, const cv::Mat& frame,
                      const DetectionBox& box, bool boxIsHeadShoulder, bool lookAtFace, const FacePoints* face,
-                     PostureCodes& codes, PostureAngles& angles, UpperBodyPose& pose);
+                     PostureCodes& codes, PostureAngles& angles, UpperBodyPose& pose,
+                     FrameOrder order = FrameOrder::Rgb);
 
 } // namespace estimators::upper_body

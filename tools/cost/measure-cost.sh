@@ -12,7 +12,8 @@
 # directory the same runs of both builds go side by side, at the same time, so that the load of
 # a shared machine falls on both alike. Then it starts each build three times with its window
 # shown and prints the median time until the window is mapped and until the first frame has been
-# analysed. MODES ("camera rest") and STARTS (3) choose less.
+# analysed. MODES ("camera rest") and STARTS (3) choose less; SMAPS=DIR keeps the program's
+# /proc/PID/smaps at the end of each run there, to see what holds its memory.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
@@ -105,6 +106,9 @@ if [[ ${1:-} == --inner ]]; then
     ((u > svcUss)) && svcUss=$u
   done
   gui1=$(ticks "$gui") svc1=$(ticks "$service")
+  if [[ -n ${SMAPS:-} && -r /proc/$gui/smaps ]]; then
+    cp "/proc/$gui/smaps" "$SMAPS/$(basename "$work" | cut -d- -f1,2)-TavrinLumo.smaps" || true
+  fi
   # A service that came later than the start of the window is counted from its start.
   later=$(pgrep -P "$gui" -x CamSentry || true)
   if [[ -n $later && $later != "$service" ]]; then svc0=0 svc1=$(ticks "$later"); fi
@@ -118,6 +122,7 @@ seconds=${1:-120}
 app=$(cd "${2:-$root/build/app}" && pwd)
 before=${3:-}
 [[ -n $before ]] && before=$(cd "$before" && pwd)
+[[ -n ${SMAPS:-} ]] && SMAPS=$(mkdir -p "$SMAPS" && cd "$SMAPS" && pwd) && export SMAPS
 modes=${MODES:-camera rest}
 starts=${STARTS:-3}
 work=$(mktemp -d "${TMPDIR:-/tmp}/lumo-cost.XXXXXX")

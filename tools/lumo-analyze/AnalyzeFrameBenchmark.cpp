@@ -72,12 +72,14 @@ Setup& setup()
 EstimatorApi apiWithFacePoints(Setup& s, int64_t facePoints)
 {
     EstimatorApi api = EstimatorApi::libraries();
-    api.estimatePose = [&s, facePoints](EstimatorHandle, const cv::Mat& frameRgb, const DetectionBox* box,
-                                        PostureCodes* codes, PostureAngles* angles, UpperBodyPose* pose,
-                                        const int32_t* boxIsHeadShoulder, const FacePoints* face) {
-        return estimators::upper_body::estimatePose(*s.pose, s.scratch, frameRgb, *box,
+    api.estimatePoseOnBgr = [&s, facePoints](EstimatorHandle, const cv::Mat& frameBgr,
+                                             const DetectionBox* box, PostureCodes* codes,
+                                             PostureAngles* angles, UpperBodyPose* pose,
+                                             const int32_t* boxIsHeadShoulder, const FacePoints* face) {
+        return estimators::upper_body::estimatePose(*s.pose, s.scratch, frameBgr, *box,
                                                     *boxIsHeadShoulder != 0, facePoints == 1,
-                                                    facePoints == 2 ? face : nullptr, *codes, *angles, *pose);
+                                                    facePoints == 2 ? face : nullptr, *codes, *angles, *pose,
+                                                    estimators::upper_body::FrameOrder::Bgr);
     };
     return api;
 }

@@ -109,6 +109,16 @@ def channel_ops():
                    [("flat", [1, 200]), ("moved", [1, 5, 5, 8]), ("five", [1, 2, 4, 5, 5])])
 
 
+def wide_first_conv():
+    g = Graph()
+    # A wide, strided kernel on a few channels, padded unevenly on every side.
+    p = g.op("Pad", ["x", g.const([0, 0, 1, 2, 0, 0, 2, 1], np.int64)], mode="constant")
+    c = g.conv(p, 3, 6, 5, strides=[2, 2], pads=[1, 2, 0, 1])
+    c = g.op("Relu", [c])
+    rename(g, c, "y")
+    return g.model("wide_first_conv", [1, 3, 19, 23], [("y", [1, 6, 10, 13])])
+
+
 def unsupported():
     g = Graph()
     c = g.conv("x", 3, 4, 1)
@@ -118,6 +128,7 @@ def unsupported():
 
 
 if __name__ == "__main__":
-    for name, build in (("conv_chain", conv_chain), ("channel_ops", channel_ops), ("unsupported", unsupported)):
+    for name, build in (("conv_chain", conv_chain), ("channel_ops", channel_ops), ("unsupported", unsupported),
+                        ("wide_first_conv", wide_first_conv)):
         with open("%s/%s.onnx" % (sys.argv[1], name), "wb") as f:
             f.write(build().SerializeToString())
