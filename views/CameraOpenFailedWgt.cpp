@@ -51,7 +51,7 @@ CameraOpenFailedWgt::CameraOpenFailedWgt(QWidget* parent)
     }
 
     auto* message = new QLabel(
-        QStringLiteral("Tavrin Lumo无法使用您的相机，距离提醒，坐姿提醒和注意力提醒功能暂时关闭。"));
+        QStringLiteral("Tavrin Lumo 无法使用您的摄像头，距离提醒、坐姿提醒和注意力提醒暂时关闭。"));
     message->setObjectName(QStringLiteral("labelMessage"));
     message->setWordWrap(true);
     message->setStyleSheet(palette::styled(kTextStyle));
@@ -70,9 +70,9 @@ CameraOpenFailedWgt::CameraOpenFailedWgt(QWidget* parent)
     auto* detailLines = new QVBoxLayout(m_details);
     detailLines->setContentsMargins(0, 0, 0, 0);
     detailLines->setSpacing(4);
-    for (const QString& line : {QStringLiteral("请检查："), QStringLiteral("1. 您的相机是否正常工作；"),
-                                QStringLiteral("2. 您的相机是否在系统设置中打开；"),
-                                QStringLiteral("3. 您的相机是否被其他应用占用。")}) {
+    for (const QString& line : {QStringLiteral("请检查："), QStringLiteral("1. 您的摄像头是否正常工作；"),
+                                QStringLiteral("2. 您的摄像头是否在系统设置中打开；"),
+                                QStringLiteral("3. 您的摄像头是否被其他应用占用。")}) {
         auto* label = new QLabel(line);
         label->setStyleSheet(palette::styled(kTextStyle));
         detailLines->addWidget(label);
