@@ -42,7 +42,7 @@ public slots:
     void onCameraInUse(bool inUse);
     // From the sound server: whether another program records from a microphone.
     void onRecordingChanged(bool recording);
-    // After "pauseForOtherCameraUse" changed.
+    // After the user changed whether to give the camera up to other programs.
     void onSettingChanged();
 
 private:

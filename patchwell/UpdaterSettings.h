@@ -4,9 +4,8 @@
 
 namespace patchwell {
 
-// The update service's address and CA bundle, from the application's settings
-// ("updateServiceUrl", "updateCaBundle"), and the largest package it may send
-// ("updateMaxPackageBytes", 1 GiB when unset). There is no built-in host.
+// The update service's address and CA bundle, from the application's settings, and the largest
+// package it may send (1 GiB when unset). There is no built-in host.
 TransportSettings readTransportSettings();
 
 } // namespace patchwell
