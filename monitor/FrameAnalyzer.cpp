@@ -249,10 +249,4 @@ void FrameAnalyzer::chooseTarget(const std::vector<DetectionBox>& headBoxes, int
     }
 }
 
-void analyzeFrame(const cv::Mat& frameBgr, FrameResult& result)
-{
-    static FrameAnalyzer analyzer(analysisContext(), settings::settingsModel(), EstimatorApi::libraries());
-    analyzer.analyzeFrame(frameBgr, result);
-}
-
 } // namespace monitor

@@ -73,7 +73,4 @@ private:
     int m_reuses = 0;
 };
 
-// Analysis with the process-wide context, settings and the real estimators.
-void analyzeFrame(const cv::Mat& frameBgr, FrameResult& result);
-
 } // namespace monitor

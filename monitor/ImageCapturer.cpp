@@ -3,6 +3,7 @@
 #include "DeviceUseWatch.h"
 #include "FrameAnalyzer.h"
 #include "FramePost.h"
+#include "SettingsModel.h"
 
 #include <chrono>
 #include <cstdio>
@@ -66,7 +67,12 @@ ImageCapturer::Parts ImageCapturer::defaultParts()
     parts.channel = CaptureChannel::framePost();
     parts.service = std::make_unique<platform::PosixChildProcess>();
     parts.time = CaptureTime::system();
-    parts.analyze = [](const cv::Mat& frame, FrameResult& result) { analyzeFrame(frame, result); };
+    // Each capturer owns its analyzer: it keeps the detections of the frames it saw.
+    auto analyzer = std::make_shared<FrameAnalyzer>(analysisContext(), settings::settingsModel(),
+                                                    EstimatorApi::libraries());
+    parts.analyze = [analyzer](const cv::Mat& frame, FrameResult& result) {
+        analyzer->analyzeFrame(frame, result);
+    };
     const std::string dir = platform::executableDirectory();
     parts.serviceProgram = dir + "CamSentry";
     parts.shutterPicture = dir + "shelterOff.png";
