@@ -26,20 +26,24 @@ namespace {
 
 constexpr const char* kSource = "cameracapture";
 
-// What the camera source reports at every start, whatever the camera turns out to deliver.
+// What the camera source reports at every start, whatever the camera turns out to deliver; a
+// device's nominal figures, not the rate frames are handed over at (kCfgOutputFps).
 constexpr int kNominalSourceWidth = 1280;
 constexpr int kNominalSourceHeight = 720;
 constexpr int kNominalSourceFps = 30;
 
-// The camera source's queue and pacing.
+// The camera source's queue; its pacing is kCameraStreamFps.
 constexpr int kSourceQueueLimit = 4;
-constexpr int kSourceDeliveryLimit = 5;
 
-// The camera reset asks for 640 x 480 at 25 frames per second in this format.
+// The camera reset asks for 640 x 480 at 25 frames per second in this format: a rate for the
+// device to settle on, unrelated to the output rate.
 constexpr int kResetWidth = 640;
 constexpr int kResetHeight = 480;
 constexpr double kResetFps = 25;
 constexpr int kResetFormat = kFormatBgra32;
+
+// The source rate reported before the first start.
+constexpr int kUnstartedSourceFps = 20;
 
 // Settings at load; index 0 is never read.
 std::atomic<int> g_settings[kSettingCount + 1];
@@ -48,9 +52,15 @@ struct Setting {
     int value;
 };
 constexpr Setting kLoadValues[] = {
-    {kCfgSourceWidth, 640},           {kCfgSourceHeight, 480}, {kCfgSourceFps, 20},
-    {kCfgSourceFormat, kFormatBgr24}, {kCfgUnused, -1},        {kCfgOutputWidth, 640},
-    {kCfgOutputHeight, 480},          {kCfgOutputFps, 10},     {kCfgOutputFormat, kFormatBgr24},
+    {kCfgSourceWidth, 640},
+    {kCfgSourceHeight, 480},
+    {kCfgSourceFps, kUnstartedSourceFps},
+    {kCfgSourceFormat, kFormatBgr24},
+    {kCfgUnused, -1},
+    {kCfgOutputWidth, 640},
+    {kCfgOutputHeight, 480},
+    {kCfgOutputFps, kDefaultOutputFps},
+    {kCfgOutputFormat, kFormatBgr24},
 };
 const bool g_settingsLoaded = [] {
     for (const Setting& setting : kLoadValues)
@@ -264,7 +274,7 @@ bool start_camera_pipeline()
     McSourceConfig sourceConfig;
     sourceConfig.queueLimit = kSourceQueueLimit;
     sourceConfig.backPressure = true;
-    sourceConfig.deliveryLimit = kSourceDeliveryLimit;
+    sourceConfig.deliveryLimit = kCameraStreamFps;
     sourceConfig.decideBeforeDecoding = g_decideBeforeDecoding;
     sourceConfig.decoding = cameraDecoding();
     PipeLineElem* source = g_pipeline->createStage("PL_MediaCaptureClient");

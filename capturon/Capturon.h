@@ -45,4 +45,12 @@ enum CapturonSetting {
 };
 constexpr int kSettingCount = 15;
 
+// The kCfgOutputFps a pipeline runs at until a caller sets its own.
+constexpr int kDefaultOutputFps = 10;
+
+// The rate the camera stream is opened at. It is kept while kCfgOutputFps changes (asking the
+// camera again would restart it); the pipeline drops frames down to kCfgOutputFps, so this must
+// stay at or above the highest output rate a caller asks for.
+constexpr int kCameraStreamFps = 5;
+
 } // namespace capturon

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Capturon.h"
 #include "Clock.h"
 #include "MediaCaptureClient.h"
 #include "PipeLine.h"
@@ -16,7 +17,7 @@ namespace capturon {
 struct McSourceConfig {
     int queueLimit = 4;
     bool backPressure = true;                    // the camera's thread waits while the queue is full
-    int deliveryLimit = 5;                       // frames per second accepted from the camera; < 1: no limit
+    int deliveryLimit = kCameraStreamFps;        // frames per second accepted from the camera; < 1: no limit
     platform::McLoggerCallback logger = nullptr; // replaces the library's own logger of the client
     // The camera asks before it decodes a frame, and only frames that pass the delivery limit
     // and the frame gate are decoded; none until the gate is set.

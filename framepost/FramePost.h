@@ -33,6 +33,11 @@ constexpr uint64_t kFrameBufferSize = 3692544;
 // The frame rate the service delivers until the program asks for its own with TacamSetFPS.
 constexpr int32_t kInitialFps = 5;
 
+// The frame rates the program asks for with TacamSetFPS: while watching, and while the
+// posture guide shows the picture.
+constexpr int32_t kWatchingFps = 1;
+constexpr int32_t kPostureGuideFps = 5;
+
 // The camera request, as TacamStartCamera and TacamStopCamera set it and TacamCameraStatus
 // reports it.
 constexpr int kCameraRequestStop = 0;

@@ -16,8 +16,6 @@ namespace {
 constexpr int kReadyPollMs = 500;
 constexpr int64_t kNoFrameRestartSeconds = 7;
 constexpr int64_t kOpenCheckSeconds = 6;
-constexpr int kGuideFps = 5;
-constexpr int kNormalFps = 1;
 
 class FramePostChannel : public CaptureChannel {
 public:
@@ -202,7 +200,7 @@ ImageCapturer::PassEnd ImageCapturer::watchCamera()
             enter(held ? CameraState::Requesting : CameraState::HeldForCall);
         if (m_state == CameraState::Requesting)
             requestStart();
-        const int fps = m_context.postureGuideMode ? kGuideFps : kNormalFps;
+        const int fps = m_context.postureGuideMode ? framepost::kPostureGuideFps : framepost::kWatchingFps;
 
         uint64_t length = 0;
         int width = 0;

@@ -20,7 +20,9 @@ namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr double kDefaultFps = 30.0;
+// The pace a file is replayed at when it gives none (still pictures): the file's own rate, which
+// the capture pipeline drops down to the rate the program asks for.
+constexpr double kStillPictureFps = 30.0;
 // Far beyond any photo; a larger file is not read into memory as a picture.
 constexpr off_t kMaxPictureBytes = 64 * 1024 * 1024;
 
@@ -156,7 +158,7 @@ bool FileCamera::start(FrameSink sink)
             return fail("cannot replay " + m_path);
     }
     if (m_fps <= 0)
-        m_fps = kDefaultFps;
+        m_fps = kStillPictureFps;
 
     cv::Mat first;
     if (!nextFrame(first, true))
