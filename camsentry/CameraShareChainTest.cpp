@@ -2,6 +2,7 @@
 // whose node is a stand-in file: another program opening that file must reach the channel as
 // "in use", with the device closed and no failure on the way.
 
+#include "CameraCapture.h"
 #include "CaptureLoop.h"
 #include "ControlThread.h"
 #include "DeviceUseWatch.h"
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 namespace camsentry {
@@ -30,22 +32,35 @@ const char* const kYuyvCamera = R"(	[0]: 'YUYV' (YUYV 4:2:2)
 			Interval: Discrete 0.033s (30.000 fps)
 )";
 
+// A recorded camera on a stand-in node, chosen as the camera while it lives.
+struct RecordedCamera {
+    RecordedCamera()
+    {
+        std::ofstream{node};
+        platform::RecordedNode recorded;
+        recorded.path = node;
+        recorded.card = "Integrated Camera";
+        recorded.formatListing = kYuyvCamera;
+        recorded.frame = [](const platform::V4l2Format& f) {
+            return std::vector<uint8_t>(size_t(f.width) * f.height * 2, 128);
+        };
+        backend =
+            std::make_unique<platform::RecordedV4l2Backend>(std::vector<platform::RecordedNode>{recorded});
+        platform::setV4l2Backend(backend.get());
+    }
+    ~RecordedCamera() { platform::setV4l2Backend(nullptr); }
+
+    platform::test::TempDir dir{"camsentry-share"};
+    const std::string node = std::filesystem::canonical(dir.path()).string() + "/video0";
+    std::unique_ptr<platform::RecordedV4l2Backend> backend;
+    platform::test::ScopedEnv camera{platform::kCameraChoiceVariable, node};
+    platform::test::ScopedEnv sharing{platform::kCameraShareVariable, std::nullopt};
+};
+
 TEST(CameraShareChain, AnotherProgramOpeningTheCameraReachesTheChannelAsInUse)
 {
-    platform::test::TempDir dir("camsentry-share");
-    const std::string node = std::filesystem::canonical(dir.path()).string() + "/video0";
-    std::ofstream{node};
-    platform::RecordedNode recorded;
-    recorded.path = node;
-    recorded.card = "Integrated Camera";
-    recorded.formatListing = kYuyvCamera;
-    recorded.frame = [](const platform::V4l2Format& f) {
-        return std::vector<uint8_t>(size_t(f.width) * f.height * 2, 128);
-    };
-    platform::RecordedV4l2Backend backend({recorded});
-    platform::setV4l2Backend(&backend);
-    platform::test::ScopedEnv camera(platform::kCameraChoiceVariable, node);
-    platform::test::ScopedEnv sharing(platform::kCameraShareVariable, std::nullopt);
+    RecordedCamera recorded;
+    const std::string& node = recorded.node;
 
     SystemClock clock;
     RecordingConsole console;
@@ -79,7 +94,59 @@ TEST(CameraShareChain, AnotherProgramOpeningTheCameraReachesTheChannelAsInUse)
     running = false;
     clock.wakeAll();
     controlThread.join();
-    platform::setV4l2Backend(nullptr);
+}
+
+class FrozenPacing : public capturon::Clock {
+public:
+    uint64_t nowMs() const override { return now; }
+    void sleepMs(uint64_t) override {}
+    std::atomic<uint64_t> now{1700000000000ULL};
+};
+
+// The camera keeps its stream; the rate the program asks for is the rate frames reach the channel.
+TEST(CameraRateChain, FramesReachTheChannelAtTheRateTheProgramAsksFor)
+{
+    constexpr int kSleepers = 3; // control thread, capture thread and watchdog
+    RecordedCamera recorded;
+    FrozenPacing pacing;
+    capturon::setCaptureClock(&pacing);
+    ManualClock clock{false};
+    RecordingConsole console;
+    CapturonLibrary library;
+    CaptureLoop capture(library, clock, console);
+    FakeChannel channel;
+    channel.request = framepost::kCameraRequestStart;
+    std::atomic<bool> running{true};
+    takeSunkFrames();
+    size_t sunk = 0;
+    const auto framesSunk = [&] {
+        sunk += takeSunkFrames().size();
+        return sunk;
+    };
+    ControlThread control(channel, library, capture, clock, console, running);
+    std::thread controlThread([&] { control.run(); });
+
+    ASSERT_TRUE(clock.settle(kSleepers));
+    ASSERT_TRUE(waitUntil([&] { return framesSunk() == 1; })); // the first frame always passes
+    for (const int fps : {framepost::kWatchingFps, framepost::kPostureGuideFps}) {
+        SCOPED_TRACE(fps);
+        channel.fps = fps;
+        channel.fpsFlag = true;
+        ASSERT_TRUE(clock.advance(1000, kSleepers)); // one pass of the control thread
+        ASSERT_FALSE(channel.fpsFlag);
+        const size_t before = framesSunk();
+        pacing.now += 1000 / fps - 1;
+        const uint64_t mark = capturon::pipelineCounts().framesOffered;
+        ASSERT_TRUE(waitUntil([mark] { return capturon::pipelineCounts().framesOffered >= mark + 2; }));
+        EXPECT_EQ(framesSunk(), before);
+        pacing.now += 1;
+        EXPECT_TRUE(waitUntil([&] { return framesSunk() == before + 1; }));
+    }
+
+    running = false;
+    clock.wakeAll();
+    controlThread.join();
+    capturon::setCaptureClock(nullptr);
 }
 
 } // namespace
