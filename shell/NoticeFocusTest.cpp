@@ -243,17 +243,12 @@ int main(int argc, char** argv)
     const platform::test::TempDir home("lumo-focus-home");
     const platform::test::ScopedEnv configHome("XDG_CONFIG_HOME", home.file("config"));
     const platform::test::ScopedEnv cacheHome("XDG_CACHE_HOME", home.file("cache"));
-    platform::test::ServiceProcess xvfb(QStringLiteral("Xvfb"),
-                                        {QStringLiteral("-screen"), QStringLiteral("0"),
-                                         QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                                         QStringLiteral("tcp"), QStringLiteral("-noreset"),
-                                         QStringLiteral("-displayfd"), QStringLiteral("1")});
-    const QByteArray display = xvfb.readLine(30000).trimmed();
-    if (display.isEmpty()) {
+    platform::test::XvfbServer xvfb;
+    if (xvfb.display().empty()) {
         std::fprintf(stderr, "Xvfb did not start: %s\n", xvfb.errorOutput().constData());
         return 1;
     }
-    const platform::test::ScopedEnv displayEnv("DISPLAY", ":" + display.toStdString());
+    const platform::test::ScopedEnv displayEnv("DISPLAY", xvfb.display());
     const platform::test::ScopedEnv platformEnv("QT_QPA_PLATFORM", "xcb");
     platform::test::ServiceProcess openbox(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     {

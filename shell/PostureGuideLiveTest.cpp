@@ -209,17 +209,12 @@ int main(int argc, char** argv)
     const platform::test::ScopedEnv systemBus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + nowhere);
     const platform::test::ScopedEnv pulse("PULSE_SERVER", "unix:" + nowhere);
     const platform::test::ScopedEnv camera("TAVRIN_CAMERA", "file:" LUMO_APP_DIR "/samples/demo-clip.avi");
-    platform::test::ServiceProcess xvfb(QStringLiteral("Xvfb"),
-                                        {QStringLiteral("-screen"), QStringLiteral("0"),
-                                         QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                                         QStringLiteral("tcp"), QStringLiteral("-noreset"),
-                                         QStringLiteral("-displayfd"), QStringLiteral("1")});
-    const QByteArray display = xvfb.readLine(30000).trimmed();
-    if (display.isEmpty()) {
+    platform::test::XvfbServer xvfb;
+    if (xvfb.display().empty()) {
         std::fprintf(stderr, "Xvfb did not start: %s\n", xvfb.errorOutput().constData());
         return 1;
     }
-    shell::displayName() = ":" + display.toStdString();
+    shell::displayName() = xvfb.display();
     const platform::test::ScopedEnv displayEnv("DISPLAY", shell::displayName());
     const platform::test::ScopedEnv platformEnv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);

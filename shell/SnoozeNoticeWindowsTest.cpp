@@ -148,18 +148,12 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     const platform::test::ScopedRuntimeDir runtimeDir; // Qt's GUI wants one, never the user's
-    platform::test::ServiceProcess xvfb(
-        QStringLiteral("Xvfb"),
-        {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
-         QStringLiteral("-screen"), QStringLiteral("1"), QStringLiteral("1024x768x24"),
-         QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset"),
-         QStringLiteral("-displayfd"), QStringLiteral("1")});
-    const QByteArray display = xvfb.readLine(30000);
-    if (display.isEmpty()) {
+    platform::test::XvfbServer xvfb({QStringLiteral("1280x800x24"), QStringLiteral("1024x768x24")});
+    if (xvfb.display().empty()) {
         std::fprintf(stderr, "Xvfb did not start: %s\n", xvfb.errorOutput().constData());
         return 1;
     }
-    platform::test::ScopedEnv displayEnv("DISPLAY", ":" + display.toStdString());
+    platform::test::ScopedEnv displayEnv("DISPLAY", xvfb.display());
     platform::test::ScopedEnv platformEnv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

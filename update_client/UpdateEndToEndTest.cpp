@@ -50,14 +50,9 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() ||
             QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
             GTEST_SKIP() << "needs Xvfb and xdotool";
-        m_xvfb = std::make_unique<platform::test::ServiceProcess>(
-            QStringLiteral("Xvfb"),
-            QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        const QByteArray number = m_xvfb->readLine(30000).trimmed();
-        ASSERT_FALSE(number.isEmpty()) << m_xvfb->errorOutput().toStdString();
-        m_display = QStringLiteral(":") + QString::fromLatin1(number);
+        m_xvfb = std::make_unique<platform::test::XvfbServer>();
+        ASSERT_FALSE(m_xvfb->display().empty()) << m_xvfb->errorOutput().toStdString();
+        m_display = QString::fromStdString(m_xvfb->display());
         ASSERT_TRUE(
             waitUntil([&] { return xdotool({QStringLiteral("getdisplaygeometry")}).exitCode == 0; }, 30s));
 
@@ -187,7 +182,7 @@ protected:
     }
 
     platform::test::TempDir m_root{"lumo-update-e2e"};
-    std::unique_ptr<platform::test::ServiceProcess> m_xvfb;
+    std::unique_ptr<platform::test::XvfbServer> m_xvfb;
     QString m_display;
 };
 

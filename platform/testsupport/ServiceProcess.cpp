@@ -42,6 +42,28 @@ QByteArray ServiceProcess::readLine(int timeoutMs)
     return m_process.readLine().trimmed();
 }
 
+namespace {
+
+QStringList xvfbArguments(const QStringList& screens)
+{
+    QStringList arguments;
+    for (int i = 0; i < screens.size(); ++i)
+        arguments << QStringLiteral("-screen") << QString::number(i) << screens[i];
+    // -displayfd prints the number of a free display once the server takes connections.
+    arguments << QStringLiteral("-nolisten") << QStringLiteral("tcp") << QStringLiteral("-noreset")
+              << QStringLiteral("-displayfd") << QStringLiteral("1");
+    return arguments;
+}
+
+} // namespace
+
+XvfbServer::XvfbServer(const QStringList& screens) : m_process(QStringLiteral("Xvfb"), xvfbArguments(screens))
+{
+    const QByteArray number = m_process.readLine(30000);
+    if (!number.isEmpty())
+        m_display = ":" + number.toStdString();
+}
+
 void ensureCoreApplication()
 {
     if (QCoreApplication::instance())

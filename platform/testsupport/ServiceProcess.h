@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <string>
 
 namespace platform::test {
 
@@ -30,6 +31,21 @@ public:
 
 private:
     QProcess m_process;
+};
+
+// An X server of the test's own on a free display, one screen of each size given
+// ("1280x800x24"), stopped when the object goes.
+class XvfbServer {
+public:
+    explicit XvfbServer(const QStringList& screens = {QStringLiteral("1280x800x24")});
+
+    // ":N", or empty when the server did not start (errorOutput() says why).
+    const std::string& display() const { return m_display; }
+    QByteArray errorOutput() { return m_process.errorOutput(); }
+
+private:
+    ServiceProcess m_process;
+    std::string m_display;
 };
 
 // Tests that use Qt's event machinery (QtDBus, QProcess) need an application object.
