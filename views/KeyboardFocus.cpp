@@ -1,5 +1,7 @@
 #include "KeyboardFocus.h"
 
+#include "Palette.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -13,7 +15,6 @@ namespace views {
 namespace {
 
 constexpr int kRingMargin = 3;
-const QColor kRingColour(0, 145, 173);
 
 QString spokenName(const QWidget* widget)
 {
@@ -43,7 +44,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(kRingColour, 2));
+        painter.setPen(QPen(palette::colour(palette::Colour::Brand), 2));
         painter.setBrush(Qt::NoBrush);
         const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
         // Round like the program's pill-shaped controls, but no rounder than a card.
