@@ -4,6 +4,7 @@
 #include "DistanceBar.h"
 #include "DistanceWgt.h"
 #include "HistogramWgt.h"
+#include "InfomationWgt.h"
 #include "MainView.h"
 #include "MoreDaysWgt.h"
 #include "PostureBar.h"
@@ -305,6 +306,22 @@ TEST_F(StatisticsPages, MultiDayPagesCompareOnlyThePastSevenDays)
     EXPECT_EQ(text(week, "labelWorkTimeAverage"), "-");
     EXPECT_TRUE(text(week, "labelDayHeadline").contains("No data yet"));
     EXPECT_TRUE(text(week, "labelWorkTimeChange").contains("color:black;'>-<"));
+}
+
+TEST_F(StatisticsPages, InformationBoxGrowsForALongMessageOnly)
+{
+    InfomationWgt box;
+    box.setText(QStringLiteral("Turn on the camera first."));
+    EXPECT_EQ(box.size(), QSize(InfomationWgt::kWidth, InfomationWgt::kHeight));
+    const QString longText =
+        QStringLiteral("This message is far longer than any the box was drawn for, ").repeated(6);
+    box.setText(longText);
+    box.show();
+    QApplication::processEvents();
+    auto* message = box.findChild<QLabel*>("labelMessage");
+    EXPECT_GT(box.height(), InfomationWgt::kHeight);
+    EXPECT_EQ(box.width(), InfomationWgt::kWidth);
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
 }
 
 // Each language in turn, with the fonts and the default locale the program sets for it.
