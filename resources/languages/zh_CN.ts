@@ -37,50 +37,6 @@
 <context>
     <name>Text</name>
     <message>
-        <source>%1hr</source>
-        <translation>%1小时</translation>
-    </message>
-    <message>
-        <source>%1min</source>
-        <translation>%1分钟</translation>
-    </message>
-    <message>
-        <source>%1sec</source>
-        <translation>%1秒</translation>
-    </message>
-    <message>
-        <source>/day</source>
-        <translation>/天</translation>
-    </message>
-    <message>
-        <source>Smart care </source>
-        <translation>智能呵护</translation>
-    </message>
-    <message>
-        <source>disabled</source>
-        <translation>已关闭</translation>
-    </message>
-    <message>
-        <source>No data</source>
-        <translation>暂无数据</translation>
-    </message>
-    <message>
-        <source>You perform </source>
-        <translation>您今天表现</translation>
-    </message>
-    <message>
-        <source>Yesterday you performed </source>
-        <translation>您昨天表现</translation>
-    </message>
-    <message>
-        <source>Over the past 7 days you performed </source>
-        <translation>过去7天您表现</translation>
-    </message>
-    <message>
-        <source>Over the past 30 days you performed </source>
-        <translation>过去30天您表现</translation>
-    </message>
-    <message>
         <source>Not enough data yet today</source>
         <translation>今天的数据还不够</translation>
     </message>
@@ -97,92 +53,135 @@
         <translation>过去30天的数据还不够</translation>
     </message>
     <message>
-        <source>well.</source>
-        <translation>很好。</translation>
-    </message>
-    <message>
-        <source> Keep it up.</source>
-        <translation>请继续保持。</translation>
-    </message>
-    <message>
-        <source>Keep </source>
-        <translation>保持</translation>
-    </message>
-    <message>
-        <source>Distance</source>
-        <translation>距离</translation>
-    </message>
-    <message>
-        <source> for healthy eyes</source>
-        <translation>，呵护眼睛健康</translation>
-    </message>
-    <message>
-        <source>Proper posture keeps you </source>
-        <translation>端正坐姿让您更</translation>
-    </message>
-    <message>
-        <source>positive</source>
-        <translation>有活力</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>合上</translation>
-    </message>
-    <message>
-        <source> your PC and look outside</source>
-        <translation>电脑，望望远方</translation>
-    </message>
-    <message>
         <source>Take breaks</source>
         <translation>适当休息</translation>
     </message>
     <message>
-        <source> from work and study</source>
-        <translation>，劳逸结合</translation>
+        <source>Perfect posture! Keep it up.</source>
+        <translation>坐姿非常标准！请继续保持。</translation>
     </message>
     <message>
-        <source>Take care of youreself</source>
+        <source>%1 min</source>
+        <translation>%1分钟</translation>
+    </message>
+    <message>
+        <source>%1 h</source>
+        <translation>%1小时</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation>%1小时%2分钟</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1秒</translation>
+    </message>
+    <message>
+        <source>%1 h %2 s</source>
+        <translation>%1小时%2秒</translation>
+    </message>
+    <message>
+        <source>%1/day</source>
+        <comment>change of the average screen time</comment>
+        <translation>%1/天</translation>
+    </message>
+    <message>
+        <source>well</source>
+        <comment>emphasised in: You did %1 today</comment>
+        <translation>很好。</translation>
+    </message>
+    <message>
+        <source>You did %1 yesterday. Keep it up.</source>
+        <translation>您昨天表现%1请继续保持。</translation>
+    </message>
+    <message>
+        <source>You did %1 over the past 7 days. Keep it up.</source>
+        <translation>过去7天您表现%1请继续保持。</translation>
+    </message>
+    <message>
+        <source>You did %1 over the past 30 days. Keep it up.</source>
+        <translation>过去30天您表现%1请继续保持。</translation>
+    </message>
+    <message>
+        <source>You did %1 today. Keep it up.</source>
+        <translation>您今天表现%1请继续保持。</translation>
+    </message>
+    <message>
+        <source>%1 is off</source>
+        <translation>%1已关闭</translation>
+    </message>
+    <message>
+        <source>Smart care</source>
+        <translation>智能呵护</translation>
+    </message>
+    <message>
+        <source>No data yet</source>
+        <translation>暂无数据</translation>
+    </message>
+    <message>
+        <source>Keep your %1 to protect your eyes</source>
+        <translation>保持%1，呵护眼睛健康</translation>
+    </message>
+    <message>
+        <source>distance</source>
+        <comment>emphasised in: Keep your %1</comment>
+        <translation>距离</translation>
+    </message>
+    <message>
+        <source>Sit up straight to feel %1</source>
+        <translation>端正坐姿让您更%1</translation>
+    </message>
+    <message>
+        <source>full of energy</source>
+        <translation>有活力</translation>
+    </message>
+    <message>
+        <source>%1 from the screen and look into the distance</source>
+        <translation>%1电脑，望望远方</translation>
+    </message>
+    <message>
+        <source>Step away</source>
+        <translation>合上</translation>
+    </message>
+    <message>
+        <source>%1 to balance work and rest</source>
+        <translation>%1，劳逸结合</translation>
+    </message>
+    <message>
+        <source>%1 while you work and study</source>
+        <translation>%1，健康工作学习</translation>
+    </message>
+    <message>
+        <source>Take care of yourself</source>
         <translation>照顾好自己</translation>
     </message>
     <message>
-        <source> during work and study</source>
-        <translation>，健康工作学习</translation>
+        <source>Tavrin Lumo is %1 your health.</source>
+        <translation>Tavrin Lumo 正在%1您的健康。</translation>
     </message>
     <message>
-        <source>Tavrin Lumo is </source>
-        <translation>Tavrin Lumo 正在</translation>
-    </message>
-    <message>
-        <source>taking care</source>
+        <source>looking after</source>
         <translation>守护</translation>
     </message>
     <message>
-        <source> of your health.</source>
-        <translation>您的健康。</translation>
-    </message>
-    <message>
-        <source>Too close in %1% of the time. Please be careful and protect your eyes.</source>
+        <source>You were too close to the screen %1% of the time. Please look after your eyes.</source>
         <translation>有%1%的时间距离过近，请注意保护眼睛。</translation>
     </message>
     <message>
-        <source>Good PC distance! Occasionally too close. Please stay alert.</source>
+        <source>Good distance from the screen, only now and then too close. Keep an eye on it.</source>
         <translation>用机距离良好！偶尔过近，请注意。</translation>
     </message>
     <message>
-        <source>Excellent PC distance! Keep it up.</source>
+        <source>Excellent distance from the screen! Keep it up.</source>
         <translation>用机距离非常好！请继续保持。</translation>
     </message>
     <message>
-        <source>Posture to be improved, %1% of the time with tilted body or head. Avoid prolonged same posture. Stand up and relax.</source>
+        <source>Your posture could be better: your head or body was tilted %1% of the time. Don&apos;t stay in one position too long; stand up and stretch.</source>
         <translation>坐姿有待改善，有%1%的时间歪身或歪头。避免长时间保持同一姿势，起身放松一下吧。</translation>
     </message>
     <message>
-        <source>Good posture with occasional tilted body or head. Avoid prolonged same posture. Stand up and relax.</source>
+        <source>Good posture, with your head or body tilted now and then. Don&apos;t stay in one position too long; stand up and stretch.</source>
         <translation>坐姿良好，偶尔有歪身或歪头。避免长时间保持同一姿势，起身放松一下吧。</translation>
-    </message>
-    <message>
-        <source>Perfect posture! Keep it up.</source>
-        <translation>坐姿非常标准！请继续保持。</translation>
     </message>
 </context>
 <context>
@@ -528,10 +527,6 @@ collection of usage statistics.</source>
 <context>
     <name>views::DayStatisticWgt</name>
     <message>
-        <source>Work time</source>
-        <translation>使用时长</translation>
-    </message>
-    <message>
         <source>Distance score</source>
         <translation>距离得分</translation>
     </message>
@@ -542,10 +537,6 @@ collection of usage statistics.</source>
     <message>
         <source>Turn on</source>
         <translation>开启</translation>
-    </message>
-    <message>
-        <source>Keep one arm away from the screen.</source>
-        <translation>请与屏幕保持一臂距离。</translation>
     </message>
     <message>
         <source>Distance reminder is off</source>
@@ -564,33 +555,37 @@ collection of usage statistics.</source>
         <translation>详情 &gt;</translation>
     </message>
     <message>
-        <source>hr</source>
-        <translation>小时</translation>
-    </message>
-    <message>
-        <source>min</source>
-        <comment>short</comment>
-        <translation>分</translation>
-    </message>
-    <message>
-        <source>min</source>
-        <comment>long</comment>
-        <translation>分钟</translation>
-    </message>
-    <message>
         <source>vs. the day before</source>
         <translation>较前一天</translation>
     </message>
     <message>
-        <source>The score is being counted, let&apos;s watch it in a minute.</source>
+        <source>Screen time</source>
+        <translation>使用时长</translation>
+    </message>
+    <message>
+        <source>Keep an arm&apos;s length from the screen.</source>
+        <translation>请与屏幕保持一臂距离。</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <comment>dial</comment>
+        <translation>%1小时%2分</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <comment>dial</comment>
+        <translation>%1分钟</translation>
+    </message>
+    <message>
+        <source>Your score is being calculated. Check back in a minute.</source>
         <translation>正在计算得分，请稍候查看。</translation>
     </message>
     <message>
-        <source>Failed to use camera, unable to calculate distance score.</source>
+        <source>The camera can&apos;t be used, so there is no distance score.</source>
         <translation>无法使用摄像头，无法计算距离得分。</translation>
     </message>
     <message>
-        <source>Failed to use camera, unable to calculate posture score.</source>
+        <source>The camera can&apos;t be used, so there is no posture score.</source>
         <translation>无法使用摄像头，无法计算坐姿得分。</translation>
     </message>
 </context>
@@ -657,11 +652,11 @@ collection of usage statistics.</source>
 <context>
     <name>views::HistogramWgt</name>
     <message>
-        <source>Cumulative PC Time/hr</source>
+        <source>Daily screen time (h)</source>
         <translation>累计用机时长/小时</translation>
     </message>
     <message>
-        <source>Average PC Time</source>
+        <source>Average screen time</source>
         <translation>平均用机时长</translation>
     </message>
 </context>
@@ -675,10 +670,6 @@ collection of usage statistics.</source>
 <context>
     <name>views::MoreDaysWgt</name>
     <message>
-        <source>Average work time</source>
-        <translation>日均使用时长</translation>
-    </message>
-    <message>
         <source>Average distance score</source>
         <translation>平均距离得分</translation>
     </message>
@@ -687,17 +678,25 @@ collection of usage statistics.</source>
         <translation>平均坐姿得分</translation>
     </message>
     <message>
-        <source>hr</source>
-        <translation>小时</translation>
-    </message>
-    <message>
-        <source>min</source>
-        <comment>long</comment>
-        <translation>分钟</translation>
-    </message>
-    <message>
         <source>vs. the previous 7 days</source>
         <translation>较前7天</translation>
+    </message>
+    <message>
+        <source>Average daily screen time</source>
+        <translation>日均使用时长</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation>%1小时%2分钟</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1分钟</translation>
+    </message>
+    <message>
+        <source>MMM d</source>
+        <comment>date under a bar of the chart</comment>
+        <translation>M-d</translation>
     </message>
 </context>
 <context>
