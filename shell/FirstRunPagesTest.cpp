@@ -91,8 +91,7 @@ TEST_F(FirstRunPagesTest, TheDayCounterCountsFromTheStoredFirstDay)
         store().setValue(settings::SettingsStore::name(settings::Key::FirstDay),
                          today.addDays(c.firstDayOffset));
         StartPageWgt page(today);
-        EXPECT_EQ(QStringLiteral("Day %1 taking care of you").arg(c.shown), dayText(page))
-            << c.firstDayOffset;
+        EXPECT_EQ(QStringLiteral("Day %1 with Tavrin Lumo").arg(c.shown), dayText(page)) << c.firstDayOffset;
         EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("widgetFirstRun"))->isVisibleTo(&page));
     }
 }
@@ -125,7 +124,7 @@ TEST_F(FirstRunPagesTest, TheFirstRunMakesTodayTheFirstDay)
     store().setValue(settings::SettingsStore::name(settings::Key::FirstDay),
                      today.addDays(-30)); // left by an earlier try
     StartPageWgt page(today);
-    EXPECT_EQ(QStringLiteral("Day 1 taking care of you"), dayText(page));
+    EXPECT_EQ(QStringLiteral("Day 1 with Tavrin Lumo"), dayText(page));
     EXPECT_EQ(today, store().value(settings::SettingsStore::name(settings::Key::FirstDay)).toDate());
     EXPECT_FALSE(store().value(settings::SettingsStore::name(settings::Key::EverLaunched), false).toBool());
 }
@@ -140,10 +139,10 @@ TEST_F(FirstRunPagesTest, AnAdministratorsSkipHidesTheQuestionsAndStillCountsDay
     {
         StartPageWgt page(today);
         EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("widgetFirstRun"))->isVisibleTo(&page));
-        EXPECT_EQ(QStringLiteral("Day 1 taking care of you"), dayText(page));
+        EXPECT_EQ(QStringLiteral("Day 1 with Tavrin Lumo"), dayText(page));
     }
     StartPageWgt later(today.addDays(10));
-    EXPECT_EQ(QStringLiteral("Day 11 taking care of you"), dayText(later));
+    EXPECT_EQ(QStringLiteral("Day 11 with Tavrin Lumo"), dayText(later));
 }
 
 TEST_F(FirstRunPagesTest, TheModesCanBeChosenOnlyWithTheAgreementTicked)
@@ -336,7 +335,7 @@ TEST_F(FirstRunPagesTest, TheNewUserGuideGoesThroughTwoStepsOrIsSkipped)
         guide.show();
         QSignalSpy finished(&guide, &NewGuideWgt::sigNewGuidePageFinished);
         auto* next = guide.findChild<QPushButton*>(QStringLiteral("btnNext"));
-        EXPECT_EQ(QString::fromUtf8("下一步"), next->text());
+        EXPECT_EQ(QStringLiteral("Next"), next->text());
         int done = 0;
         for (const Action action : actions) {
             if (action == Next) {
