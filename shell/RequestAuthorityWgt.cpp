@@ -37,7 +37,7 @@ RequestAuthorityWgt::RequestAuthorityWgt(QWidget* parent)
     icon->setPixmap(QPixmap(views::imagePath(QStringLiteral("camera"))));
     icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     auto* text =
-        new QLabel(tr("While the camera is on, the light next to it is lit. Its pictures are processed "
+        new QLabel(tr("When the camera is on, the light next to it lights up. Its pictures are processed "
                       "only on your computer; Tavrin never collects or uses them."),
                    frame);
     text->setObjectName(QStringLiteral("labelText"));

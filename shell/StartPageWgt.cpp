@@ -11,6 +11,7 @@
 #include "SoftwareLicenseWgt.h"
 #include "UsageTracker.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -37,7 +38,7 @@ const char* const kStyleSheet = R"(
 QWidget#widgetInner { border-image: url(:/TavrinLumo/Resources/Img/backgroud.png); }
 QLabel { color: @text; font-size: 15px; }
 QLabel#labelDay { color: @muted; font-size: 16px; }
-QLabel[tip="true"] { border-image: url(:/TavrinLumo/Resources/Img/tip.png) 0 26 0 26 stretch stretch;
+QLabel[tip="true"] { border-image: url(:/TavrinLumo/Resources/Img/tip.png) 0 @tipSlice 0 @tipSlice stretch stretch;
     border-width: 0 26px; color: @brand; font-size: 13px; padding: 0 0 2px 0; }
 QPushButton#btnAdult, QPushButton#btnStudent { background: @brandLight; color: white; border: none;
     border-radius: 22px; font-size: 17px; min-width: 150px; min-height: 44px; }
@@ -100,7 +101,12 @@ StartPageWgt::StartPageWgt(const QDate& today, QWidget* parent) : QWidget(parent
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     // The main window's face, so the start page turns into the main window without a jump.
     setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(views::palette::styled(kStyleSheet));
+    // The tip's ends are cut in the picture's own pixels, and above scale 1 Qt loads its @2x
+    // picture: cut at the same logical place, or the dot runs into the text.
+    const int pictureScale = qApp->devicePixelRatio() > 1.0 ? 2 : 1;
+    setStyleSheet(
+        views::palette::styled(QString::fromLatin1(kStyleSheet)
+                                   .replace(QLatin1String("@tipSlice"), QString::number(26 * pictureScale))));
     setFixedSize(kPageSize);
 
     m_inner = new QWidget(this);

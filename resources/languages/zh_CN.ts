@@ -244,16 +244,16 @@ collection of usage statistics.</source>
         <translation>摄像头</translation>
     </message>
     <message>
-        <source>While the camera is on, the light next to it is lit. Its pictures are processed only on your computer; Tavrin never collects or uses them.</source>
-        <translation>摄像头开启时，摄像头旁边的灯会被打开。摄像头获取的图像仅在您电脑本地进行处理，塔文不会收集和使用它们。</translation>
-    </message>
-    <message>
         <source>Not now</source>
         <translation>以后再说</translation>
     </message>
     <message>
         <source>Allow</source>
         <translation>同意使用</translation>
+    </message>
+    <message>
+        <source>When the camera is on, the light next to it lights up. Its pictures are processed only on your computer; Tavrin never collects or uses them.</source>
+        <translation>摄像头开启时，摄像头旁边的灯会被打开。摄像头获取的图像仅在您电脑本地进行处理，塔文不会收集和使用它们。</translation>
     </message>
 </context>
 <context>
