@@ -23,9 +23,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace shell {
@@ -177,6 +179,51 @@ TEST_F(FirstRunPagesTest, TheModesCanBeChosenOnlyWithTheAgreementTicked)
 
         agreement->click();
         EXPECT_FALSE(mode->isEnabled());
+    }
+}
+
+// The agreement line reads as one sentence of its language, its links in the language's order,
+// side by side without overlapping.
+TEST_F(FirstRunPagesTest, TheAgreementLineIsOneSentenceOfTheLanguage)
+{
+    const struct {
+        bool chinese;
+        const char* sentence;
+    } cases[] = {
+        {false,
+         "I have read and agree to Tavrin's software license, other software licenses and privacy policy"},
+        {true, "阅读并同意塔文软件许可协议其他软件协议隐私保护政策"},
+    };
+    for (const auto& c : cases) {
+        QTranslator chinese;
+        if (c.chinese) {
+            ASSERT_TRUE(chinese.load(QStringLiteral(LUMO_APP_DIR "/languages/zh_CN.qm")));
+            QCoreApplication::installTranslator(&chinese);
+        }
+        StartPageWgt page;
+        page.setExitOnClose(false);
+        page.showFirstRunView();
+        QApplication::processEvents();
+        auto* agreement = page.findChild<QCheckBox*>(QStringLiteral("radioButton"));
+        QList<QWidget*> row;
+        for (QWidget* widget : page.findChildren<QWidget*>())
+            if (widget == agreement || widget->property("link").toBool() ||
+                widget->objectName() == QLatin1String("labelAgreementWords"))
+                row << widget;
+        std::sort(row.begin(), row.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+        QString sentence;
+        for (int i = 0; i < row.size(); ++i) {
+            if (i > 0) {
+                EXPECT_GE(row[i]->x(), row[i - 1]->geometry().right()) << c.sentence;
+                EXPECT_NEAR(row[0]->geometry().center().y(), row[i]->geometry().center().y(), 1)
+                    << c.sentence;
+            }
+            const auto* button = qobject_cast<QAbstractButton*>(row[i]);
+            sentence += button ? button->text() : static_cast<QLabel*>(row[i])->text();
+        }
+        EXPECT_EQ(QString::fromUtf8(c.sentence), sentence);
+        if (c.chinese)
+            QCoreApplication::removeTranslator(&chinese);
     }
 }
 

@@ -222,6 +222,9 @@ TEST_F(AdultPostureGuideTest, EnglishAdviceBreaksEvenlyBetweenWords)
         guide.showResult(c.result);
         const QStringList lines = text("labelTip").remove(tags).split(QStringLiteral("<br>"));
         ASSERT_LE(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
+        // The praise is wider than the tip: it must break, and after its first sentence.
+        if (c.firstLine)
+            ASSERT_EQ(2, lines.size()) << lines.join(QLatin1Char('|')).toStdString();
         if (lines.size() < 2)
             continue;
         for (const QString& line : lines)
