@@ -211,12 +211,48 @@ collection of usage statistics.</source>
         <source>Got it</source>
         <translation>知道了</translation>
     </message>
+    <message>
+        <source>Click for distance details</source>
+        <translation>点击卡片进入距离分析</translation>
+    </message>
+    <message>
+        <source>Click for posture details</source>
+        <translation>点击卡片进入坐姿分析</translation>
+    </message>
+    <message>
+        <source>Open the live posture guide</source>
+        <translation>开启实时坐姿引导</translation>
+    </message>
+    <message>
+        <source>Turn on more features in Settings</source>
+        <translation>设置开启更多功能</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>跳过</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>下一步</translation>
+    </message>
 </context>
 <context>
     <name>shell::RequestAuthorityWgt</name>
     <message>
         <source>Camera</source>
         <translation>摄像头</translation>
+    </message>
+    <message>
+        <source>Not now</source>
+        <translation>以后再说</translation>
+    </message>
+    <message>
+        <source>Allow</source>
+        <translation>同意使用</translation>
+    </message>
+    <message>
+        <source>When the camera is on, the light next to it lights up. Its pictures are processed only on your computer; Tavrin never collects or uses them.</source>
+        <translation>摄像头开启时，摄像头旁边的灯会被打开。摄像头获取的图像仅在您电脑本地进行处理，塔文不会收集和使用它们。</translation>
     </message>
 </context>
 <context>
@@ -313,13 +349,61 @@ collection of usage statistics.</source>
 <context>
     <name>shell::StartPageWgt</name>
     <message>
-        <source>Day %1 taking care of you</source>
-        <translation>守护您的第%1天</translation>
-    </message>
-    <message>
         <source>Close</source>
         <comment>window button</comment>
         <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Guides your posture</source>
+        <translation>引导正确坐姿</translation>
+    </message>
+    <message>
+        <source>Keeps a healthy distance</source>
+        <translation>限定合适距离</translation>
+    </message>
+    <message>
+        <source>Records your screen time</source>
+        <translation>记录使用时长</translation>
+    </message>
+    <message>
+        <source>Day %1 with Tavrin Lumo</source>
+        <translation>守护您的第%1天</translation>
+    </message>
+    <message>
+        <source>Adult mode</source>
+        <translation>普通模式</translation>
+    </message>
+    <message>
+        <source>Student mode</source>
+        <translation>学生模式</translation>
+    </message>
+    <message>
+        <source>Flexible reminders, few interruptions</source>
+        <translation>灵活提醒，低频打扰</translation>
+    </message>
+    <message>
+        <source>Closer watch, playful guidance</source>
+        <translation>严格监督，趣味引导</translation>
+    </message>
+    <message>
+        <source>I have read and agree to Tavrin&apos;s %1, %2 and %3</source>
+        <translation>阅读并同意塔文%1%2%3</translation>
+    </message>
+    <message>
+        <source>software license</source>
+        <translation>软件许可协议</translation>
+    </message>
+    <message>
+        <source>other software licenses</source>
+        <translation>其他软件协议</translation>
+    </message>
+    <message>
+        <source>privacy policy</source>
+        <translation>隐私保护政策</translation>
+    </message>
+    <message>
+        <source>Join Tavrin&apos;s user experience improvement program</source>
+        <translation>参与塔文产品用户体验改进计划</translation>
     </message>
 </context>
 <context>
@@ -445,72 +529,108 @@ collection of usage statistics.</source>
 <context>
     <name>views::AdultPostureGuide</name>
     <message>
-        <source>Posture Guide</source>
-        <translation>坐姿引导</translation>
-    </message>
-    <message>
-        <source>Current </source>
-        <translation>当前</translation>
-    </message>
-    <message>
-        <source>posture is good.</source>
-        <translation>坐姿良好。</translation>
-    </message>
-    <message>
-        <source> Keep it up.</source>
-        <translation>请继续保持。</translation>
-    </message>
-    <message>
-        <source>Keep </source>
-        <translation>保持</translation>
-    </message>
-    <message>
-        <source>at least %1cm </source>
-        <translation>至少%1厘米</translation>
-    </message>
-    <message>
-        <source>for healthy eyes~</source>
-        <translation>，呵护眼睛健康~</translation>
-    </message>
-    <message>
-        <source>Right Sitting Posture</source>
-        <translation>坐姿端正</translation>
-    </message>
-    <message>
-        <source>Tilted head</source>
-        <translation>头部倾斜</translation>
-    </message>
-    <message>
-        <source>Avoid </source>
-        <translation>避免</translation>
-    </message>
-    <message>
-        <source>tilting your head </source>
-        <translation>歪头</translation>
-    </message>
-    <message>
-        <source>to keep your neck healthy~</source>
-        <translation>，保护颈椎健康~</translation>
-    </message>
-    <message>
-        <source>Tilted body</source>
-        <translation>身体倾斜</translation>
-    </message>
-    <message>
-        <source>tilting your body to </source>
-        <translation>歪身</translation>
-    </message>
-    <message>
-        <source>keep your spine healthy~</source>
-        <translation>，保护脊柱健康~</translation>
-    </message>
-    <message>
         <source>No face detected</source>
         <translation>未检测到人脸</translation>
     </message>
     <message>
         <source>Back</source>
         <translation>返回</translation>
+    </message>
+    <message>
+        <source>%1 cm</source>
+        <translation>%1厘米</translation>
+    </message>
+    <message>
+        <source>Turn on</source>
+        <translation>开启</translation>
+    </message>
+    <message>
+        <source>Posture guide</source>
+        <translation>坐姿引导</translation>
+    </message>
+    <message>
+        <source>Distance from the screen</source>
+        <translation>屏幕距离</translation>
+    </message>
+    <message>
+        <source>Turn this on to protect your eyesight.</source>
+        <translation>开启此功能，保护您的视力健康</translation>
+    </message>
+    <message>
+        <source>Too close</source>
+        <translation>过近</translation>
+    </message>
+    <message>
+        <source>Posture</source>
+        <translation>坐姿姿态</translation>
+    </message>
+    <message>
+        <source>Turn this on to protect your spine.</source>
+        <translation>开启此功能，保护您的脊柱健康</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>下一步</translation>
+    </message>
+    <message>
+        <source>Camera is on</source>
+        <translation>摄像头已开启</translation>
+    </message>
+    <message>
+        <source>Calibrate</source>
+        <translation>校准</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>恢复默认</translation>
+    </message>
+    <message>
+        <source>Calibrated</source>
+        <translation>已校准</translation>
+    </message>
+    <message>
+        <source>Not calibrated</source>
+        <translation>未校准</translation>
+    </message>
+    <message>
+        <source>Keep &lt;em&gt;at least %1&lt;/em&gt; away to protect your eyes.</source>
+        <translation>保持&lt;em&gt;至少%1&lt;/em&gt;，呵护眼睛健康~</translation>
+    </message>
+    <message>
+        <source>Sitting upright</source>
+        <translation>坐姿端正</translation>
+    </message>
+    <message>
+        <source>Head tilted</source>
+        <translation>头部倾斜</translation>
+    </message>
+    <message>
+        <source>Keep your &lt;em&gt;head straight&lt;/em&gt; to protect your neck.</source>
+        <translation>避免&lt;em&gt;歪头&lt;/em&gt;，保护颈椎健康~</translation>
+    </message>
+    <message>
+        <source>Body tilted</source>
+        <translation>身体倾斜</translation>
+    </message>
+    <message>
+        <source>Sit &lt;em&gt;up straight&lt;/em&gt; to protect your spine.</source>
+        <translation>避免&lt;em&gt;歪身&lt;/em&gt;，保护脊柱健康~</translation>
+    </message>
+    <message>
+        <source>Sit at a measured distance (a ruler, or an A4 sheet&apos;s 29.7 cm side plus a forearm) and click Calibrate.</source>
+        <translation>距离校准：量好眼睛到屏幕的距离（用尺子，或A4纸长边29.7厘米加一个前臂），坐好后点“校准”。</translation>
+    </message>
+    <message>
+        <source>No one in view</source>
+        <translation>未检测到人</translation>
+    </message>
+    <message>
+        <source>Your &lt;em&gt;posture is good.&lt;/em&gt; Keep it up!</source>
+        <translation>当前&lt;em&gt;坐姿良好。&lt;/em&gt;请继续保持。</translation>
+    </message>
+    <message>
+        <source>Too far off. Try again.</source>
+        <translation>相差太大，请重试</translation>
     </message>
 </context>
 <context>
