@@ -13,7 +13,7 @@ namespace views {
 const QSize ExposeInfoWgt::kSize(380, 195);
 
 ExposeInfoWgt::ExposeInfoWgt(QWidget* parent, monitor::Clock& clock)
-    : PopupWindow(kSize, imagePath(QStringLiteral("remindFrame")), kHideMs, Qt::Dialog, clock, parent),
+    : PopupWindow(kSize, imagePath(QStringLiteral("remindFrame")), kHideMs, Qt::Tool, clock, parent),
       m_message(new QLabel(inner())),
       m_btnNoRemind(makeButton(QStringLiteral("btnNoRemind"), QStringLiteral("不再提醒"), inner()))
 {
@@ -41,8 +41,9 @@ ExposeInfoWgt::ExposeInfoWgt(QWidget* parent, monitor::Clock& clock)
     layout->addWidget(m_message, 1);
     layout->addLayout(buttons);
 
-    connect(btnClose, &QPushButton::clicked, this, &ExposeInfoWgt::hideNotice);
-    connect(btnOk, &QPushButton::clicked, this, &ExposeInfoWgt::hideNotice);
+    // Closing it leaves the episode running: the same trouble does not bring it back.
+    connect(btnClose, &QPushButton::clicked, this, &PopupWindow::popDown);
+    connect(btnOk, &QPushButton::clicked, this, &PopupWindow::popDown);
     connect(m_btnNoRemind, &QPushButton::clicked, this, &ExposeInfoWgt::onBtnNoRemind);
 }
 
@@ -52,10 +53,24 @@ void ExposeInfoWgt::showNotice(bool covered)
     if (covered ? !m_coveredAllowed : !m_darkAllowed) {
         return;
     }
+    bool& shown = covered ? m_coveredShown : m_darkShown;
+    if (shown && !(isVisible() && m_covered == covered)) {
+        return;
+    }
+    shown = true;
     m_covered = covered;
     m_message->setText(covered ? tr("Please check if the camera lens is covered or disabled.")
                                : tr("Captured picture too dark. Please check for proper light."));
+    // Placed at each showing: the panels may have moved since the last one.
+    move(primaryScreenBottomRight(size()));
     popUp();
+}
+
+void ExposeInfoWgt::hideNotice()
+{
+    m_coveredShown = false;
+    m_darkShown = false;
+    popDown();
 }
 
 void ExposeInfoWgt::onBtnNoRemind()

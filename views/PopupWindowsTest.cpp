@@ -362,6 +362,42 @@ TEST_F(PopupWindows, NoticeWithAParentGoesWithWhicheverOwnerEndsFirst)
     }
 }
 
+TEST_F(PopupWindows, PictureNoticeIsANoticeOnTopAtTheBottomRightOncePerEpisode)
+{
+    QWidget mainWindow;
+    ReminderPopupWindows popups(sessionLock, model, &mainWindow, clock);
+    popups.showExposeNotice(true);
+    ExposeInfoWgt& notice = *popups.exposeWindow();
+    EXPECT_EQ(notice.windowType(), Qt::Tool);
+    EXPECT_TRUE(notice.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(notice.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(notice.testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(notice.pos(),
+              bottomRightPlacement(QGuiApplication::primaryScreen()->availableGeometry(), notice.size()));
+    ASSERT_TRUE(notice.isVisible());
+
+    auto* ok = notice.findChild<QPushButton*>(QStringLiteral("btnOk"));
+    ASSERT_NE(ok, nullptr);
+    ok->click();
+    popups.showExposeNotice(true); // the lens is still covered
+    EXPECT_FALSE(notice.isVisible());
+    clock.advance(ExposeInfoWgt::kHideMs);
+    popups.showExposeNotice(true);
+    EXPECT_FALSE(notice.isVisible());
+    // Another trouble in the same episode is news.
+    popups.showExposeNotice(false);
+    EXPECT_TRUE(notice.isVisible());
+    clock.advance(ExposeInfoWgt::kHideMs);
+    EXPECT_FALSE(notice.isVisible());
+    popups.showExposeNotice(false);
+    EXPECT_FALSE(notice.isVisible());
+
+    popups.hideExposeNotice(); // a frame was analysed: the episode is over
+    popups.showExposeNotice(true);
+    EXPECT_TRUE(notice.isVisible());
+    EXPECT_TRUE(notice.coveredAllowed());
+}
+
 TEST_F(PopupWindows, CameraFailureIsANoticeOnTopAtTheBottomRightOncePerFailure)
 {
     CameraOpenFailedWgt failed;
