@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace shell {
 
 namespace {
@@ -52,12 +54,12 @@ SnoozeNoticeWgt::SnoozeNoticeWgt(const QString& text, std::optional<SnoozeCause>
     connect(close, &QPushButton::clicked, this, &SnoozeNoticeWgt::onBtnCloseClicked);
     if (cause) {
         m_cause = *cause;
-        connect(addButton(inner, buttons, "btnStillOpen", QStringLiteral("依然开启")), &QPushButton::clicked,
-                this, &SnoozeNoticeWgt::onBtnStillOpenClicked);
-        connect(addButton(inner, buttons, "btnNoRemind", QStringLiteral("不再提醒")), &QPushButton::clicked,
+        connect(addButton(inner, buttons, "btnStillOpen", tr("Keep them on")), &QPushButton::clicked, this,
+                &SnoozeNoticeWgt::onBtnStillOpenClicked);
+        connect(addButton(inner, buttons, "btnNoRemind", tr("Don't remind me again")), &QPushButton::clicked,
                 this, &SnoozeNoticeWgt::onBtnNoRemindClicked);
     } else {
-        connect(addButton(inner, buttons, "btnOk", QStringLiteral("知道了")), &QPushButton::clicked, this,
+        connect(addButton(inner, buttons, "btnOk", tr("Got it")), &QPushButton::clicked, this,
                 &SnoozeNoticeWgt::onBtnCloseClicked);
     }
 
@@ -66,6 +68,9 @@ SnoozeNoticeWgt::SnoozeNoticeWgt(const QString& text, std::optional<SnoozeCause>
     m_hideTimer.setSingleShot(true);
     connect(&m_hideTimer, &QTimer::timeout, this, &SnoozeNoticeWgt::onHideTimeout);
 
+    // Sized for Chinese; a longer text (English) makes the card taller instead of crowding it.
+    ensurePolished();
+    setFixedHeight(std::max(kHeight, heightForWidth(kWidth)));
     move(views::primaryScreenBottomRight(size()));
 }
 

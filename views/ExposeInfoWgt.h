@@ -9,7 +9,7 @@ namespace views {
 
 // The picture-quality notice: the lens seems covered, or the picture is too dark. A tool window on
 // top at the bottom right, like the other notices, that never takes the keyboard. Each kind shows
-// once per episode (until a frame can be analysed again) and can be silenced with "不再提醒"
+// once per episode (until a frame can be analysed again) and can be silenced with "Don't remind me again"
 // until the program ends.
 class ExposeInfoWgt : public PopupWindow {
     Q_OBJECT

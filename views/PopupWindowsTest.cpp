@@ -245,7 +245,7 @@ TEST_F(PopupWindows, RestCountdownLocksTheSessionAtZeroEvenAfterClose)
     RestRemindWgt& rest = *popups.restWindow();
     EXPECT_TRUE(rest.isVisible());
     EXPECT_EQ(rest.secondLabel()->text(), "60");
-    EXPECT_EQ(rest.userButton()->text(), "No Screen Lock");
+    EXPECT_EQ(rest.userButton()->text(), "Don't lock");
     EXPECT_EQ(rest.lockTimer()->interval(), 1000);
     EXPECT_FALSE(rest.hideTimer()->isActive());
 
@@ -295,10 +295,11 @@ TEST_F(PopupWindows, RestMessageNamesTheTimeAndTurnsRedFromTwoHours)
         const char* spent;
         const char* colour;
     } cases[] = {
-        {30, "longer than 30min.", "rgb(0, 145, 173)"},
-        {60, "longer than 1hr.", "rgb(0, 145, 173)"},
-        {119, "longer than 1hr.", "rgb(0, 145, 173)"},
-        {150, "longer than 2hr.", "rgb(184, 0, 0)"},
+        {1, "for more than 1 minute.", "rgb(0, 145, 173)"},
+        {30, "for more than 30 minutes.", "rgb(0, 145, 173)"},
+        {60, "for more than 1 hour.", "rgb(0, 145, 173)"},
+        {119, "for more than 1 hour.", "rgb(0, 145, 173)"},
+        {150, "for more than 2 hours.", "rgb(184, 0, 0)"},
     };
     RestRemindWgt rest(sessionLock, model);
     for (const Case& c : cases) {
@@ -306,7 +307,7 @@ TEST_F(PopupWindows, RestMessageNamesTheTimeAndTurnsRedFromTwoHours)
         rest.showFor(c.minutes);
         const QString text = rest.message()->text();
         EXPECT_TRUE(text.contains(c.spent)) << text.toStdString();
-        EXPECT_TRUE(text.contains(QString("color: %1;'>  longer").arg(c.colour))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString("color: %1;'>for more").arg(c.colour))) << text.toStdString();
     }
 }
 
@@ -315,7 +316,8 @@ TEST_F(PopupWindows, SilencedDarkNoticesLeaveCoveredNoticesShowing)
     ReminderPopupWindows popups(sessionLock, model);
     popups.showExposeNotice(false);
     ExposeInfoWgt& notice = *popups.exposeWindow();
-    EXPECT_EQ(notice.message()->text(), "Captured picture too dark. Please check for proper light.");
+    EXPECT_EQ(notice.message()->text(),
+              "The camera picture is too dark. Please check that there is enough light.");
     notice.noRemindButton()->click();
     EXPECT_FALSE(notice.isVisible());
 
@@ -323,7 +325,8 @@ TEST_F(PopupWindows, SilencedDarkNoticesLeaveCoveredNoticesShowing)
     EXPECT_FALSE(notice.isVisible());
     popups.showExposeNotice(true);
     EXPECT_TRUE(notice.isVisible());
-    EXPECT_EQ(notice.message()->text(), "Please check if the camera lens is covered or disabled.");
+    EXPECT_EQ(notice.message()->text(),
+              "Please check whether the camera lens is covered or the camera is turned off.");
     popups.hideExposeNotice();
     EXPECT_FALSE(notice.isVisible());
     EXPECT_TRUE(notice.coveredAllowed());
@@ -337,7 +340,8 @@ TEST_F(PopupWindows, NoRemindSilencesTheNoticeOnScreenAfterASilencedKindWasAsked
     notice.showNotice(false);
     // A covered-lens notice is silenced: asking for one leaves the dark notice as it is.
     notice.showNotice(true);
-    EXPECT_EQ(notice.message()->text(), "Captured picture too dark. Please check for proper light.");
+    EXPECT_EQ(notice.message()->text(),
+              "The camera picture is too dark. Please check that there is enough light.");
     notice.noRemindButton()->click();
     EXPECT_FALSE(notice.darkAllowed());
     notice.showNotice(false);
