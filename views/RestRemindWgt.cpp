@@ -50,7 +50,7 @@ RestRemindWgt::RestRemindWgt(platform::SessionLock& sessionLock, settings::Setti
     m_countdownBox->setGeometry(285, 59, 118, 101);
     auto* lockNote = new QLabel(tr("until screen lock"), m_countdownBox);
     lockNote->setObjectName(QStringLiteral("labelLock"));
-    lockNote->setGeometry(10, 75, 98, 16);
+    lockNote->setGeometry(10, 72, 98, 22); // one line of 14 px text, centred on y = 83
     lockNote->setAlignment(Qt::AlignCenter);
     lockNote->setWordWrap(true);
     lockNote->setStyleSheet(
