@@ -130,6 +130,8 @@ void CameraOpenFailedWgt::onBtnSeeMore(bool checked)
     const int bottom = geometry().bottom();
     m_details->setVisible(checked);
     m_btnSeeMore->setArrowType(checked ? Qt::UpArrow : Qt::DownArrow);
+    // Chinese keeps "查看详情" in both states; English names what a click does.
+    m_btnSeeMore->setText(checked ? tr("Hide details", "the details are open") : tr("Show details"));
     adjustSize();
     move(x(), bottom - height() + 1);
 }

@@ -598,6 +598,11 @@ collection of usage statistics.</source>
         <source>Got it</source>
         <translation>知道了</translation>
     </message>
+    <message>
+        <source>Hide details</source>
+        <comment>the details are open</comment>
+        <translation>查看详情</translation>
+    </message>
 </context>
 <context>
     <name>views::DayStatisticWgt</name>
