@@ -9,8 +9,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace shell {
 
 namespace {
@@ -68,9 +66,11 @@ SnoozeNoticeWgt::SnoozeNoticeWgt(const QString& text, std::optional<SnoozeCause>
     m_hideTimer.setSingleShot(true);
     connect(&m_hideTimer, &QTimer::timeout, this, &SnoozeNoticeWgt::onHideTimeout);
 
-    // Sized for Chinese; a longer text (English) makes the card taller instead of crowding it.
+    // Sized for Chinese; a longer text (English) makes the card taller, with room to breathe.
     ensurePolished();
-    setFixedHeight(std::max(kHeight, heightForWidth(kWidth)));
+    const int needed = heightForWidth(kWidth);
+    if (needed > kHeight)
+        setFixedHeight(needed + kGrowthRoomPx);
     move(views::primaryScreenBottomRight(size()));
 }
 

@@ -22,6 +22,7 @@ public:
     static constexpr int kMarginPx = 5;
     static constexpr int kWidth = 354;
     static constexpr int kHeight = 195;
+    static constexpr int kGrowthRoomPx = 16; // above and below a text that needs more than kHeight
 
     // Shows, and restarts the time until it closes itself.
     void showNotice();
