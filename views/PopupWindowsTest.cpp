@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QTranslator>
 
@@ -162,6 +163,38 @@ TEST_F(PopupWindows, TheDistanceReminderNamesTheUsersLimit)
         distance.hideRemind();
     }
     QCoreApplication::removeTranslator(&chinese);
+}
+
+// The coloured parts of a message read as one sentence in each language.
+TEST_F(PopupWindows, MessagesReadAsOneSentenceInEachLanguage)
+{
+    const auto plain = [](const QLabel* label) {
+        QTextDocument document;
+        document.setHtml(label->text());
+        return document.toPlainText();
+    };
+    struct Case {
+        bool chinese;
+        const char* posture;
+        const char* rest;
+    } cases[] = {
+        {false, "Sit up straight to keep your spine healthy.",
+         "You have been using the computer for more than 1 hour. Time for a break."},
+        {true, "请保持坐姿端正，呵护您的脊柱健康。", "您已连续使用电脑超过1小时，请休息一下。"},
+    };
+    for (const Case& c : cases) {
+        QTranslator chinese;
+        if (c.chinese) {
+            ASSERT_TRUE(chinese.load(QStringLiteral(LUMO_APP_DIR "/languages/zh_CN.qm")));
+            QCoreApplication::installTranslator(&chinese);
+        }
+        PostureRemindWgt posture(model, clock);
+        RestRemindWgt rest(sessionLock, model, clock);
+        rest.showFor(60);
+        EXPECT_EQ(plain(posture.message()), QString::fromUtf8(c.posture));
+        EXPECT_EQ(plain(rest.message()), QString::fromUtf8(c.rest));
+        QCoreApplication::removeTranslator(&chinese);
+    }
 }
 
 TEST_F(PopupWindows, EachPopupShowsUntilItsHideTimerRunsOut)
