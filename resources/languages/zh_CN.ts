@@ -2,36 +2,39 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>ExScreenRemindWgt</name>
+    <message>
+        <source>An external monitor is connected. Distance, posture and attention reminders can&apos;t work properly while you look at it, so they will be off for now.</source>
+        <translation>当前连接了外接显示器，看向外接显示器时，距离、坐姿和注意力提醒功能会出现异常，将暂时关闭。</translation>
+    </message>
+</context>
+<context>
     <name>ExScreenRemoveRemindWgt</name>
     <message>
-        <source>External monitor is removed</source>
-        <translation>外接显示器已移除</translation>
+        <source>The external monitor is disconnected, so %1 is back on.</source>
+        <translation>外接显示器已移除，%1已重新开启。</translation>
     </message>
     <message>
-        <source> reopened.</source>
-        <translation>已重新开启。</translation>
+        <source>The external monitor is disconnected, so %1 are back on.</source>
+        <translation>外接显示器已移除，%1已重新开启。</translation>
     </message>
 </context>
 <context>
     <name>PowerPluginRemindWgt</name>
     <message>
-        <source>External power is connected</source>
-        <translation>已连接外接电源</translation>
+        <source>The power adapter is plugged in again, so %1 is back on.</source>
+        <translation>已连接外接电源，%1已重新开启。</translation>
     </message>
     <message>
-        <source> reopened.</source>
-        <translation>已重新开启。</translation>
+        <source>The power adapter is plugged in again, so %1 are back on.</source>
+        <translation>已连接外接电源，%1已重新开启。</translation>
     </message>
 </context>
 <context>
     <name>PowerRemindWgt</name>
     <message>
-        <source>No external power supply is connected. In order to save power</source>
-        <translation>未连接外接电源。为节省电量</translation>
-    </message>
-    <message>
-        <source> will be temporarily disabled.</source>
-        <translation>将暂时关闭。</translation>
+        <source>The power adapter is unplugged. To save power, %1 will be off for now.</source>
+        <translation>未连接外接电源。为节省电量，%1将暂时关闭。</translation>
     </message>
 </context>
 <context>
@@ -296,26 +299,46 @@ collection of usage statistics.</source>
 <context>
     <name>shell::SnoozeNotice</name>
     <message>
-        <source>distance reminder</source>
+        <source>distance</source>
+        <comment>list item: the distance reminder</comment>
         <translation>距离提醒</translation>
     </message>
     <message>
-        <source>posture reminder</source>
+        <source>posture</source>
+        <comment>list item: the posture reminder</comment>
         <translation>坐姿提醒</translation>
     </message>
     <message>
-        <source>attention reminder</source>
+        <source>attention</source>
+        <comment>list item: the attention reminder</comment>
         <translation>注意力提醒</translation>
     </message>
     <message>
-        <source>, </source>
-        <comment>before the list</comment>
-        <translation>，</translation>
+        <source>the %1 reminder</source>
+        <translation>%1</translation>
     </message>
     <message>
-        <source>, </source>
-        <comment>between list items</comment>
-        <translation>、</translation>
+        <source>%1 and %2 reminders</source>
+        <translation>%1、%2</translation>
+    </message>
+    <message>
+        <source>%1, %2 and %3 reminders</source>
+        <translation>%1、%2、%3</translation>
+    </message>
+</context>
+<context>
+    <name>shell::SnoozeNoticeWgt</name>
+    <message>
+        <source>Keep them on</source>
+        <translation>依然开启</translation>
+    </message>
+    <message>
+        <source>Don&apos;t remind me again</source>
+        <translation>不再提醒</translation>
+    </message>
+    <message>
+        <source>Got it</source>
+        <translation>知道了</translation>
     </message>
 </context>
 <context>
@@ -511,11 +534,23 @@ collection of usage statistics.</source>
         <translation>更新</translation>
     </message>
     <message>
-        <source>New version available, do you want to upgrade now? During the upgrade process, the program will exit.</source>
+        <source>Install now</source>
+        <translation>现在安装</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>以后再说</translation>
+    </message>
+    <message>
+        <source>Tavrin Lumo update available</source>
+        <translation>Tavrin Lumo 新版本可供安装</translation>
+    </message>
+    <message>
+        <source>A new version is available. Install it now? Tavrin Lumo will close while it updates.</source>
         <translation>有新版本可供安装，是否现在升级？升级过程中程序将会退出。</translation>
     </message>
     <message>
-        <source>The update package download is complete, the program will exit to complete the update.</source>
+        <source>The update has been downloaded. Tavrin Lumo will close to finish installing it.</source>
         <translation>更新包已下载完成，程序将退出以完成更新。</translation>
     </message>
 </context>
@@ -524,6 +559,14 @@ collection of usage statistics.</source>
     <message>
         <source>Cancel</source>
         <translation>取消</translation>
+    </message>
+    <message>
+        <source>Downloading the update</source>
+        <translation>正在下载更新包</translation>
+    </message>
+    <message>
+        <source>Downloading the update…</source>
+        <translation>正在下载更新包</translation>
     </message>
 </context>
 <context>
@@ -636,12 +679,48 @@ collection of usage statistics.</source>
 <context>
     <name>views::AttentionRemindWgt</name>
     <message>
-        <source>Stay focused </source>
+        <source>Stay focused</source>
         <translation>请集中注意力，</translation>
     </message>
     <message>
-        <source>for efficiency.</source>
+        <source>to work and study better.</source>
         <translation>提高工作学习效率。</translation>
+    </message>
+</context>
+<context>
+    <name>views::CameraOpenFailedWgt</name>
+    <message>
+        <source>Tavrin Lumo can&apos;t use your camera. Distance, posture and attention reminders are off for now.</source>
+        <translation>Tavrin Lumo 无法使用您的摄像头，距离提醒、坐姿提醒和注意力提醒暂时关闭。</translation>
+    </message>
+    <message>
+        <source>Show details</source>
+        <translation>查看详情</translation>
+    </message>
+    <message>
+        <source>Please check:</source>
+        <translation>请检查：</translation>
+    </message>
+    <message>
+        <source>1. Is your camera working?</source>
+        <translation>1. 您的摄像头是否正常工作；</translation>
+    </message>
+    <message>
+        <source>2. Is the camera turned on in the system settings?</source>
+        <translation>2. 您的摄像头是否在系统设置中打开；</translation>
+    </message>
+    <message>
+        <source>3. Is another program using the camera?</source>
+        <translation>3. 您的摄像头是否被其他应用占用。</translation>
+    </message>
+    <message>
+        <source>Got it</source>
+        <translation>知道了</translation>
+    </message>
+    <message>
+        <source>Hide details</source>
+        <comment>the details are open</comment>
+        <translation>查看详情</translation>
     </message>
 </context>
 <context>
@@ -735,11 +814,11 @@ collection of usage statistics.</source>
 <context>
     <name>views::DistanceRemindWgt</name>
     <message>
-        <source>More than %1 cm </source>
+        <source>Stay more than %1 cm from the screen</source>
         <translation>与屏幕距离大于%1厘米，</translation>
     </message>
     <message>
-        <source>away from PC for healthy eyes.</source>
+        <source>to protect your eyes.</source>
         <translation>保护您的眼睛。</translation>
     </message>
 </context>
@@ -761,11 +840,19 @@ collection of usage statistics.</source>
 <context>
     <name>views::ExposeInfoWgt</name>
     <message>
-        <source>Please check if the camera lens is covered or disabled.</source>
+        <source>Don&apos;t remind me again</source>
+        <translation>不再提醒</translation>
+    </message>
+    <message>
+        <source>Got it</source>
+        <translation>知道了</translation>
+    </message>
+    <message>
+        <source>Please check whether the camera lens is covered or the camera is turned off.</source>
         <translation>请检查摄像头镜头是否被遮挡或已被禁用。</translation>
     </message>
     <message>
-        <source>Captured picture too dark. Please check for proper light.</source>
+        <source>The camera picture is too dark. Please check that there is enough light.</source>
         <translation>拍摄画面太暗，请检查光线是否充足。</translation>
     </message>
 </context>
@@ -853,11 +940,11 @@ collection of usage statistics.</source>
 <context>
     <name>views::PostureRemindWgt</name>
     <message>
-        <source>Good posture </source>
+        <source>Sit up straight</source>
         <translation>请保持坐姿端正，</translation>
     </message>
     <message>
-        <source>for healthy spine.</source>
+        <source>to keep your spine healthy.</source>
         <translation>呵护您的脊柱健康。</translation>
     </message>
 </context>
@@ -877,34 +964,71 @@ collection of usage statistics.</source>
     </message>
 </context>
 <context>
+    <name>views::RemindWgt</name>
+    <message>
+        <source>No more reminders today</source>
+        <translation>今天不再提示</translation>
+    </message>
+    <message>
+        <source>Got it</source>
+        <translation>知道了</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <comment>reminder: its point, then the rest</comment>
+        <translation>%1%2</translation>
+    </message>
+</context>
+<context>
     <name>views::RestRemindWgt</name>
-    <message>
-        <source>%1min</source>
-        <translation>%1分钟</translation>
-    </message>
-    <message>
-        <source>%1hr</source>
-        <translation>%1小时</translation>
-    </message>
-    <message>
-        <source>No Screen Lock</source>
-        <translation>不锁屏</translation>
-    </message>
     <message>
         <source>No more reminders today</source>
         <translation>今天不再提醒</translation>
     </message>
     <message>
-        <source>You have used PC </source>
+        <source>Got it</source>
+        <translation>知道了</translation>
+    </message>
+    <message>
+        <source>until screen lock</source>
+        <translation>电脑将自动锁屏</translation>
+    </message>
+    <message>
+        <source>1 minute</source>
+        <translation>1分钟</translation>
+    </message>
+    <message>
+        <source>%1 minutes</source>
+        <translation>%1分钟</translation>
+    </message>
+    <message>
+        <source>1 hour</source>
+        <translation>1小时</translation>
+    </message>
+    <message>
+        <source>%1 hours</source>
+        <translation>%1小时</translation>
+    </message>
+    <message>
+        <source>%1 %2 %3</source>
+        <comment>rest reminder: the use, its time, the advice</comment>
+        <translation>%1%2%3</translation>
+    </message>
+    <message>
+        <source>You have been using the computer</source>
         <translation>您已连续使用电脑</translation>
     </message>
     <message>
-        <source>  longer than %1.</source>
+        <source>for more than %1.</source>
         <translation>超过%1，</translation>
     </message>
     <message>
-        <source>Take a break.</source>
+        <source>Time for a break.</source>
         <translation>请休息一下。</translation>
+    </message>
+    <message>
+        <source>Don&apos;t lock</source>
+        <translation>不锁屏</translation>
     </message>
 </context>
 </TS>
