@@ -60,6 +60,22 @@ const Registration snoozing{"settings-page", "snooze", [] { return settingsWindo
 const Registration updateReady{
     "settings-page", "new-version",
     [] { return settingsWindow(true, [](shell::SettingPage& page) { page.sigNewVersionDownloded(); }); }};
+// The camera has just opened while the page is in front: the tip beside the reminder row shows.
+const Registration cameraOn{"settings-page", "camera-on", [] {
+                                return settingsWindow(true, [](shell::SettingPage& page) {
+                                    page.window()->show();
+                                    page.setCameraAvailable(true);
+                                });
+                            }};
+// The posture guide measured the user's head: the distance card says so.
+const Registration calibrated{"settings-page", "calibrated", [] {
+                                  settings::SettingsModel& model = settings::settingsModel();
+                                  const float factor = model.headWidthFactorAdult;
+                                  model.headWidthFactorAdult = 1.12f;
+                                  auto window = settingsWindow(true);
+                                  model.headWidthFactorAdult = factor;
+                                  return window;
+                              }};
 // As the keyboard leaves it: the window in front, `name` reached with Tab.
 void keyboardFocus(QWidget& window, const char* name)
 {
