@@ -250,6 +250,7 @@ void TavrinLumo::setupUi()
     m_stackedWidgetMain->addWidget(m_pageHome);
     m_settingPage = new SettingPage(*m_switches, m_stackedWidgetMain);
     m_settingPage->setObjectName(QStringLiteral("pageSettings"));
+    m_settingPage->fitToWidth(kWindowSize.width() - 2 * kShadowMargin);
     m_stackedWidgetMain->addWidget(m_settingPage);
     m_stackedWidgetMain->setCurrentWidget(m_pageHome);
     layout->addWidget(m_stackedWidgetMain, 1);
@@ -280,10 +281,10 @@ QWidget* TavrinLumo::createTitleBar()
 
     auto* qr = titleButton(QStringLiteral("btnQR"), QString(), bar);
     qr->hide();
-    auto* guide = titleButton(QStringLiteral("btnPostureGuide"), QString::fromUtf8("正确坐姿引导"), bar);
-    m_btnSettings = titleButton(QStringLiteral("btnSettings"), QString::fromUtf8("设置开启更多功能"), bar);
-    auto* mini = titleButton(QStringLiteral("btnMini"), QString::fromUtf8("最小化"), bar);
-    auto* close = titleButton(QStringLiteral("btnClose"), QString::fromUtf8("后台运行"), bar);
+    auto* guide = titleButton(QStringLiteral("btnPostureGuide"), tr("Posture guide"), bar);
+    m_btnSettings = titleButton(QStringLiteral("btnSettings"), tr("Settings: turn on more features"), bar);
+    auto* mini = titleButton(QStringLiteral("btnMini"), tr("Minimize"), bar);
+    auto* close = titleButton(QStringLiteral("btnClose"), tr("Run in the background"), bar);
     for (QPushButton* button : {qr, guide, m_btnSettings, mini, close}) {
         layout->addSpacing(6);
         layout->addWidget(button);
@@ -313,13 +314,13 @@ QWidget* TavrinLumo::createHomePage()
     leftLayout->setSpacing(14);
     m_dayButtons = new QButtonGroup(this);
     m_dayButtons->setExclusive(true);
-    const std::pair<const char*, const char*> tabs[] = {{"btnToday", "今天"},
-                                                        {"btnYesterday", "昨天"},
-                                                        {"btnPast7Days", "过去7天"},
-                                                        {"btnPast30Days", "过去30天"}};
+    const std::pair<const char*, QString> tabs[] = {{"btnToday", tr("Today")},
+                                                    {"btnYesterday", tr("Yesterday")},
+                                                    {"btnPast7Days", tr("Past 7 days")},
+                                                    {"btnPast30Days", tr("Past 30 days")}};
     int id = 0;
     for (const auto& [name, text] : tabs) {
-        auto* button = new QPushButton(QString::fromUtf8(text), left);
+        auto* button = new QPushButton(text, left);
         button->setObjectName(QLatin1String(name));
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
@@ -695,10 +696,11 @@ void TavrinLumo::onSigModelInitDone(bool ok)
         return;
     }
     // Modal without a nested event loop, so start-up and the engine go on underneath.
-    m_modelInitFailedBox = new QMessageBox(QMessageBox::Critical, tr("Error"),
-                                           tr("Failed initialization. No Screen Dist., Posture and Attention "
-                                              "Reminders."),
-                                           QMessageBox::Ok, this);
+    m_modelInitFailedBox =
+        new QMessageBox(QMessageBox::Critical, tr("Error"),
+                        tr("Initialization failed. Distance, posture and attention reminders are "
+                           "unavailable for now."),
+                        QMessageBox::Ok, this);
     m_modelInitFailedBox->setObjectName(QStringLiteral("modelInitFailedBox"));
     m_modelInitFailedBox->setDefaultButton(static_cast<QPushButton*>(nullptr));
     m_modelInitFailedBox->setWindowModality(Qt::ApplicationModal);
