@@ -232,7 +232,7 @@ TEST_F(FirstRunPagesTest, EachViewerShowsItsDocumentReadAsUtf8)
          "MoveNet SinglePose Lightning，版权所有 Google LLC"},
         {2, true, "Privacy policy", "PrivacyAgreement.html", "摄像头的图像只在您的电脑上"},
         {1, false, "Other software licenses", "ElseAgreement_en.html",
-         "own licence is the “Software License"},
+         "own license is the “Software License"},
         {2, false, "Privacy policy", "PrivacyAgreement_en.html", "never saved to disk"},
     };
     for (const auto& c : cases) {
