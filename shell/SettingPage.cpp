@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -889,7 +890,13 @@ void SettingPage::placePanel(QWidget* panel, QPushButton* button)
 {
     // Above its button, centred on it, 5 px to the right.
     const QPoint buttonPos = button->mapToGlobal(QPoint(0, 0));
-    panel->move(buttonPos.x() - (panel->width() - button->width()) / 2 + 5, buttonPos.y() - panel->height());
+    QPoint pos(buttonPos.x() - (panel->width() - button->width()) / 2 + 5, buttonPos.y() - panel->height());
+    // A panel grown for longer texts stays on the screen.
+    if (const QScreen* screen = button->screen()) {
+        const QRect available = screen->availableGeometry();
+        pos.setX(std::max(available.left(), std::min(pos.x(), available.right() + 1 - panel->width())));
+    }
+    panel->move(pos);
     panel->show();
     panel->raise();
     panel->activateWindow();

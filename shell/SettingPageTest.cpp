@@ -28,8 +28,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStyleOptionButton>
@@ -465,6 +467,35 @@ TEST_F(SettingPageTest, InEitherLanguageThePageFitsTheMainWindowAndEachTextItsCo
         // One row of cards, one height, wherever the lock box went.
         EXPECT_EQ(child<QWidget>("switchRest")->parentWidget()->height(),
                   child<QWidget>("switchDistance")->parentWidget()->height());
+    }
+}
+
+// Above its button, centred on it, 5 px to the right; a page at the screen's right edge still
+// shows all of the panel.
+TEST_F(SettingPageTest, EachPanelOpensAboveItsButtonAndOnTheScreen)
+{
+    buildPage(true); // the narrower page, so it fits the test screen
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    page->resize(page->minimumSizeHint());
+    ASSERT_LE(page->width(), available.width());
+    const int bottom = available.bottom() + 1 - page->height();
+    for (const QPoint& at :
+         {QPoint(available.left(), bottom), QPoint(available.right() + 1 - page->width(), bottom)}) {
+        page->move(at);
+        page->show();
+        QApplication::processEvents();
+        page->onBtnSystemSettingsToggled();
+        page->onBtnLicenseToggled();
+        const std::pair<QWidget*, const char*> panels[] = {{page->systemSettings(), "btnSystemSettings"},
+                                                           {page->licenseSettings(), "btnLicense"}};
+        for (const auto& [panel, name] : panels) {
+            const QWidget* button = child<QWidget>(name);
+            const QPoint buttonTop = button->mapToGlobal(QPoint(button->width() / 2, 0));
+            EXPECT_EQ(panel->geometry().bottom() + 1, buttonTop.y()) << name;
+            EXPECT_TRUE(available.contains(panel->geometry())) << name << " at " << at.x();
+            if (at.x() == available.left())
+                EXPECT_NEAR(panel->geometry().center().x(), buttonTop.x() + 5, 1) << name;
+        }
     }
 }
 
