@@ -27,6 +27,7 @@
 #include "WindowMessages.h"
 #include "WindowPort.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -58,6 +59,9 @@ constexpr int kSplashMs = 1000;
 constexpr int kShadowMargin = 12;
 constexpr QSize kWindowSize(867, 582);
 constexpr int kTitleBarHeight = 56;
+constexpr int kTabWidth = 96;        // tabNormal.png and its kin
+constexpr int kTabColumnWidth = 128; // the tabs with their margins
+constexpr int kTabPadding = 16;      // beside a tab's text
 
 const char* const kStyleSheet = R"(
 QWidget#widgetInner { border-image: url(:/TavrinLumo/Resources/Img/backgroud.png); }
@@ -99,6 +103,24 @@ QLabel* pictureLabel(const QString& objectName, const QString& picture, QWidget*
     label->setPixmap(pixmap);
     label->setFixedSize(pixmap.size() / pixmap.devicePixelRatio());
     return label;
+}
+
+// The tabs and their column grow together where a tab's text, bold when checked, needs more
+// than the design's width (longer texts, wider desktop fonts).
+void fitTabs(QWidget* column, const QList<QAbstractButton*>& tabs)
+{
+    int widest = 0;
+    for (QAbstractButton* tab : tabs) {
+        tab->ensurePolished();
+        QFont bold = tab->font();
+        bold.setBold(true);
+        widest = std::max(widest, QFontMetrics(bold).horizontalAdvance(tab->text()) + kTabPadding);
+    }
+    if (widest <= kTabWidth)
+        return;
+    for (QAbstractButton* tab : tabs)
+        tab->setStyleSheet(QStringLiteral("min-width: %1px; max-width: %1px;").arg(widest));
+    column->setFixedWidth(kTabColumnWidth + widest - kTabWidth);
 }
 
 QPushButton* titleButton(const QString& objectName, const QString& tip, QWidget* parent)
@@ -308,7 +330,7 @@ QWidget* TavrinLumo::createHomePage()
     auto* left = new QWidget(page);
     left->setObjectName(QStringLiteral("leftWidget"));
     left->setAttribute(Qt::WA_StyledBackground);
-    left->setFixedWidth(128);
+    left->setFixedWidth(kTabColumnWidth);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(16, 20, 16, 20);
     leftLayout->setSpacing(14);
@@ -328,6 +350,7 @@ QWidget* TavrinLumo::createHomePage()
         leftLayout->addWidget(button);
     }
     leftLayout->addStretch();
+    fitTabs(left, m_dayButtons->buttons());
     m_btnToday = static_cast<QPushButton*>(m_dayButtons->button(0));
     layout->addWidget(left);
 
