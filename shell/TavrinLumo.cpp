@@ -62,6 +62,7 @@ constexpr int kTitleBarHeight = 56;
 constexpr int kTabWidth = 96;        // tabNormal.png and its kin
 constexpr int kTabColumnWidth = 128; // the tabs with their margins
 constexpr int kTabPadding = 16;      // beside a tab's text
+constexpr int kTabFontPixels = 14;   // "font-size" of the tabs in the style sheet
 
 const char* const kStyleSheet = R"(
 QWidget#widgetInner { border-image: url(:/TavrinLumo/Resources/Img/backgroud.png); }
@@ -111,8 +112,9 @@ void fitTabs(QWidget* column, const QList<QAbstractButton*>& tabs)
 {
     int widest = 0;
     for (QAbstractButton* tab : tabs) {
-        tab->ensurePolished();
+        // The style sheet's font, without polishing the window before it is built.
         QFont bold = tab->font();
+        bold.setPixelSize(kTabFontPixels);
         bold.setBold(true);
         widest = std::max(widest, QFontMetrics(bold).horizontalAdvance(tab->text()) + kTabPadding);
     }
