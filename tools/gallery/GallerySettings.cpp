@@ -69,12 +69,13 @@ const Registration cameraOn{"settings-page", "camera-on", [] {
                             }};
 // The posture guide measured the user's head: the distance card says so.
 const Registration calibrated{"settings-page", "calibrated", [] {
-                                  settings::SettingsModel& model = settings::settingsModel();
-                                  const float factor = model.headWidthFactorAdult;
-                                  model.headWidthFactorAdult = 1.12f;
-                                  auto window = settingsWindow(true);
-                                  model.headWidthFactorAdult = factor;
-                                  return window;
+                                  return settingsWindow(true, [](shell::SettingPage& page) {
+                                      float& factor = settings::settingsModel().headWidthFactorAdult;
+                                      const float stored = factor;
+                                      factor = 1.12f;
+                                      page.refresh();
+                                      factor = stored;
+                                  });
                               }};
 // As the keyboard leaves it: the window in front, `name` reached with Tab.
 void keyboardFocus(QWidget& window, const char* name)
