@@ -218,7 +218,7 @@ template <std::size_t N> QStringList textsOf(const std::array<Choice, N>& choice
 }
 
 // A fixed width for the design's size, or more where the text needs it; `padding` is the room
-// beside the text. Chinese texts keep the design's look untouched.
+// beside the text. Texts that fit keep the design's look untouched.
 void fitButtonWidth(QPushButton* button, int designWidth, int padding, const QStringList& texts)
 {
     button->ensurePolished();
