@@ -272,14 +272,14 @@ TEST_F(FirstRunPagesTest, EachViewerShowsItsDocumentReadAsUtf8)
         const char* file;
         const char* text; // a passage only a correct UTF-8 reading shows
     } cases[] = {
-        {0, true, "Software License Agreement", "SoftwareAgreement_zh_cn.html", "软件许可协议"},
-        {0, false, "Software License Agreement", "SoftwareAgreement_en.html",
-         "MIT License. Copyright © 2026"},
-        {1, true, "Other Agreements", "ElseAgreement.html",
+        {0, true, "Software license", "SoftwareAgreement_zh_cn.html", "软件许可协议"},
+        {0, false, "Software license", "SoftwareAgreement_en.html", "MIT License. Copyright © 2026"},
+        {1, true, "Other software licenses", "ElseAgreement.html",
          "MoveNet SinglePose Lightning，版权所有 Google LLC"},
-        {2, true, "Privacy Policy", "PrivacyAgreement.html", "摄像头的图像只在您的电脑上"},
-        {1, false, "Other Agreements", "ElseAgreement_en.html", "own licence is the “Software License"},
-        {2, false, "Privacy Policy", "PrivacyAgreement_en.html", "never saved to disk"},
+        {2, true, "Privacy policy", "PrivacyAgreement.html", "摄像头的图像只在您的电脑上"},
+        {1, false, "Other software licenses", "ElseAgreement_en.html",
+         "own license is the “Software License"},
+        {2, false, "Privacy policy", "PrivacyAgreement_en.html", "never saved to disk"},
     };
     for (const auto& c : cases) {
         appState().uiLanguageChinese = c.chinese;

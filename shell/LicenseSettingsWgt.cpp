@@ -14,18 +14,16 @@ namespace shell {
 LicenseSettingsWgt::LicenseSettingsWgt(QWidget* parent)
     : SettingsPanel(QStringLiteral("LicenseSettingsWgt"), parent)
 {
-    auto* experience =
-        addCheckBox(QStringLiteral("checkBoxExperienceImprove"),
-                    tr("Help us improve the quality of \nthe app by allowing anonymous \ncollection of usage "
-                       "statistics."),
-                    settings::settingsModel().experienceImproveEnabled);
+    auto* experience = addCheckBox(QStringLiteral("checkBoxExperienceImprove"),
+                                   tr("Share anonymous usage statistics\nto help improve Tavrin Lumo"),
+                                   settings::settingsModel().experienceImproveEnabled);
     connect(experience, &QCheckBox::toggled, this, &LicenseSettingsWgt::onExperienceImproveToggled);
-    connect(addLink(QStringLiteral("btnSoftwareLicense"), QString::fromUtf8("软件许可协议")),
-            &QPushButton::clicked, this, &LicenseSettingsWgt::onBtnSoftwareLicenseClicked);
-    connect(addLink(QStringLiteral("btnElseAgreement"), QString::fromUtf8("其他软件协议")),
-            &QPushButton::clicked, this, &LicenseSettingsWgt::onBtnElseAgreementClicked);
-    connect(addLink(QStringLiteral("btnPrivacyPolicy"), QString::fromUtf8("隐私保护政策")),
-            &QPushButton::clicked, this, &LicenseSettingsWgt::onBtnPrivacyPolicyClicked);
+    connect(addLink(QStringLiteral("btnSoftwareLicense"), tr("Software license")), &QPushButton::clicked,
+            this, &LicenseSettingsWgt::onBtnSoftwareLicenseClicked);
+    connect(addLink(QStringLiteral("btnElseAgreement"), tr("Other software licenses")), &QPushButton::clicked,
+            this, &LicenseSettingsWgt::onBtnElseAgreementClicked);
+    connect(addLink(QStringLiteral("btnPrivacyPolicy"), tr("Privacy policy")), &QPushButton::clicked, this,
+            &LicenseSettingsWgt::onBtnPrivacyPolicyClicked);
     adjustSize();
 }
 

@@ -47,8 +47,8 @@ RunningMessageBox::RunningMessageBox(QWidget* parent) : QWidget(parent)
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     QPushButton* notAgain =
-        views::makeButton(QStringLiteral("btnNotShowAgain"), QString::fromUtf8("不再提醒"), frame);
-    QPushButton* know = views::makeButton(QStringLiteral("btnKnow"), QString::fromUtf8("知道了"), frame);
+        views::makeButton(QStringLiteral("btnNotShowAgain"), tr("Don't show again"), frame);
+    QPushButton* know = views::makeButton(QStringLiteral("btnKnow"), tr("Got it"), frame);
     buttons->addStretch();
     buttons->addWidget(notAgain);
     buttons->addWidget(know);
@@ -68,11 +68,11 @@ void RunningMessageBox::showMode(int mode)
     m_mode = mode;
     const bool cameraOpen = monitor::analysisContext().cameraOpen;
     if (mode == 1)
-        m_text->setText(tr("Tavrin Lumo will keep running on the backstage."));
+        m_text->setText(tr("Tavrin Lumo keeps running in the background."));
     else if (cameraOpen)
-        m_text->setText(tr("The camera is turned on, Tavrin Lumo is taking care of your health."));
+        m_text->setText(tr("The camera is on. Tavrin Lumo is looking after your health."));
     else
-        m_text->setText(tr("Tavrin Lumo is taking care of your health."));
+        m_text->setText(tr("Tavrin Lumo is looking after your health."));
     m_cameraIcon->setVisible(cameraOpen);
     m_hideTimer->start();
     show();

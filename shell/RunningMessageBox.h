@@ -8,7 +8,7 @@ class QTimer;
 namespace shell {
 
 // The hint that the program keeps running: mode 0 after a hidden start, mode 1 after the
-// window was closed to the tray. Hides itself after four seconds; "不再提醒" silences the
+// window was closed to the tray. Hides itself after four seconds; "Don't show again" silences the
 // mode for good.
 class RunningMessageBox : public QWidget {
     Q_OBJECT

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -39,18 +40,36 @@ struct Choice {
     int value;
 };
 
-const std::array<Choice, 4> kAdultWorkTimes{{{"30分钟", 30}, {"1小时", 60}, {"2小时", 120}, {"3小时", 180}}};
-const std::array<Choice, 4> kChildWorkTimes{{{"20分钟", 20}, {"40分钟", 40}, {"1小时", 60}, {"2小时", 120}}};
-const std::array<Choice, 5> kDistances{
-    {{"30厘米", 30}, {"35厘米", 35}, {"40厘米", 40}, {"45厘米", 45}, {"50厘米", 50}}};
+const std::array<Choice, 4> kAdultWorkTimes{{{QT_TRANSLATE_NOOP("shell::SettingPage", "30 min"), 30},
+                                             {QT_TRANSLATE_NOOP("shell::SettingPage", "1 h"), 60},
+                                             {QT_TRANSLATE_NOOP("shell::SettingPage", "2 h"), 120},
+                                             {QT_TRANSLATE_NOOP("shell::SettingPage", "3 h"), 180}}};
+const std::array<Choice, 4> kChildWorkTimes{{{QT_TRANSLATE_NOOP("shell::SettingPage", "20 min"), 20},
+                                             {QT_TRANSLATE_NOOP("shell::SettingPage", "40 min"), 40},
+                                             {QT_TRANSLATE_NOOP("shell::SettingPage", "1 h"), 60},
+                                             {QT_TRANSLATE_NOOP("shell::SettingPage", "2 h"), 120}}};
+const std::array<Choice, 5> kDistances{{{QT_TRANSLATE_NOOP("shell::SettingPage", "30 cm"), 30},
+                                        {QT_TRANSLATE_NOOP("shell::SettingPage", "35 cm"), 35},
+                                        {QT_TRANSLATE_NOOP("shell::SettingPage", "40 cm"), 40},
+                                        {QT_TRANSLATE_NOOP("shell::SettingPage", "45 cm"), 45},
+                                        {QT_TRANSLATE_NOOP("shell::SettingPage", "50 cm"), 50}}};
 constexpr int kAdultRecommendedWorkTime = 1;
 constexpr int kChildRecommendedWorkTime = 0;
 constexpr int kRecommendedDistance = 1;
-// Strictness buttons "弱", "中", "强" (ids 0, 1, 2): seconds a bad posture or looking away may last.
+// Strictness buttons "Low", "Medium", "High" (ids 0, 1, 2): seconds a bad posture or looking away may last.
 constexpr std::array<int, 3> kPostureLevels{30, 20, 10};
 constexpr std::array<int, 3> kAttentionLevels{15, 10, 8};
 
 constexpr int kValueRole = Qt::UserRole;
+// The design's sizes, which the Chinese texts fit; longer texts widen or wrap what holds them.
+constexpr int kComboWidth = 118;
+constexpr int kTagGap = 8;
+constexpr int kLevelWidth = 44;
+constexpr int kPanelButtonWidth = 96;
+constexpr int kCardHeight = 112;
+constexpr int kCardSpacing = 14;
+constexpr int kCameraTipWidth = 150;
+constexpr int kCameraTipEnd = 14; // the picture's rounded end after the text
 
 const char* const kStyleSheet = R"(
 QWidget { font-family: @uiFont; }
@@ -96,12 +115,15 @@ QLabel#labelCameraTip { border-image: url(:/TavrinLumo/Resources/Img/tip.png); c
 const QString kUpdateReadyStyle = QStringLiteral("QPushButton#btnUpdate{background:@brand;color:white;}"
                                                  "QPushButton#btnUpdate:hover{background:@brandLight;}");
 
+// The tag carries its word in the picture, so each language has its own.
 QPixmap recommendTag()
 {
-    return QPixmap(QStringLiteral(":/TavrinLumo/Resources/Img/recommend.png"));
+    return QPixmap(appState().uiLanguageChinese
+                       ? QStringLiteral(":/TavrinLumo/Resources/Img/recommend.png")
+                       : QStringLiteral(":/TavrinLumo/Resources/Img/recommendEn.png"));
 }
 
-// Draws the "推荐" tag after the text of the recommended item of the open list.
+// Draws the "recommended" tag after the text of the recommended item of the open list.
 class RecommendDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -131,7 +153,30 @@ public:
     {
         setItemDelegate(new RecommendDelegate(this));
         setCursor(Qt::PointingHandCursor);
-        setFixedWidth(118);
+        setFixedWidth(kComboWidth);
+    }
+
+    // Wide enough for each of `texts`, and for the tag beside each of `recommended`, which may
+    // use the field's right padding but not the arrow.
+    void fitTexts(const QStringList& texts, const QStringList& recommended)
+    {
+        ensurePolished();
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QRect field =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        const QRect arrow =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+        const QPixmap tag = recommendTag();
+        const int tagRoom = kTagGap + qRound(tag.width() / tag.devicePixelRatio()) + width() - arrow.left();
+        int needed = 0;
+        for (const QString& text : texts) {
+            const int textWidth = fontMetrics().horizontalAdvance(text);
+            needed = std::max(needed, width() - field.width() + textWidth);
+            if (recommended.contains(text))
+                needed = std::max(needed, field.left() + textWidth + tagRoom);
+        }
+        setFixedWidth(std::max(kComboWidth, needed));
     }
 
 protected:
@@ -147,7 +192,7 @@ protected:
         const QPixmap tag = recommendTag();
         const QSize size = tag.size() / tag.devicePixelRatio();
         QPainter painter(this);
-        painter.drawPixmap(QPoint(field.left() + fontMetrics().horizontalAdvance(currentText()) + 8,
+        painter.drawPixmap(QPoint(field.left() + fontMetrics().horizontalAdvance(currentText()) + kTagGap,
                                   field.center().y() - size.height() / 2 + 1),
                            tag);
     }
@@ -158,10 +203,30 @@ void fillList(QComboBox* combo, const std::array<Choice, N>& choices, int recomm
 {
     combo->clear();
     for (std::size_t i = 0; i < N; ++i) {
-        combo->addItem(QString::fromUtf8(choices[i].text), choices[i].value);
+        combo->addItem(SettingPage::tr(choices[i].text), choices[i].value);
         combo->setItemData(static_cast<int>(i), static_cast<int>(i) == recommended,
                            SettingPage::kRecommendedRole);
     }
+}
+
+template <std::size_t N> QStringList textsOf(const std::array<Choice, N>& choices)
+{
+    QStringList texts;
+    for (const Choice& choice : choices)
+        texts << SettingPage::tr(choice.text);
+    return texts;
+}
+
+// A fixed width for the design's size, or more where the text needs it; `padding` is the room
+// beside the text. Texts that fit keep the design's look untouched.
+void fitButtonWidth(QPushButton* button, int designWidth, int padding, const QStringList& texts)
+{
+    button->ensurePolished();
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, button->fontMetrics().horizontalAdvance(text));
+    if (widest + padding > designWidth)
+        button->setStyleSheet(QStringLiteral("min-width: %1px; max-width: %1px;").arg(widest + padding));
 }
 
 // The item of value; none (-1) when the list does not offer it, so the stored value stays.
@@ -233,8 +298,8 @@ QString SettingPage::levelTip(Kind kind, int id)
         return QString();
     // The seconds a bad posture or a look away may last before the reminder comes.
     if (kind == kPosture)
-        return QString::fromUtf8("坐姿不正持续%1秒后提醒").arg(kPostureLevels[id]);
-    return QString::fromUtf8("视线离开屏幕持续%1秒后提醒").arg(kAttentionLevels[id]);
+        return tr("Reminds you after %1 seconds of poor posture").arg(kPostureLevels[id]);
+    return tr("Reminds you when you look away from the screen for %1 seconds").arg(kAttentionLevels[id]);
 }
 
 SettingPage::SettingPage(QWidget* parent) : SettingPage(nullptr, parent) {}
@@ -273,9 +338,9 @@ SettingPage::SettingPage(FeatureSwitches* switches, QWidget* parent)
     layout->setContentsMargins(28, 6, 28, 18);
     layout->setSpacing(10);
     layout->addLayout(createHeader());
-    layout->addWidget(label(QString::fromUtf8("智能呵护"), this, "section"));
+    layout->addWidget(label(tr("Smart care"), this, "section"));
     auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(14);
+    grid->setHorizontalSpacing(kCardSpacing);
     grid->setVerticalSpacing(16);
     grid->addWidget(createRestCard(), 0, 0);
     grid->addWidget(createDistanceCard(), 0, 1);
@@ -331,23 +396,24 @@ QLayout* SettingPage::createHeader()
     auto* header = new QHBoxLayout;
     auto* back = new QPushButton(this);
     back->setObjectName(QStringLiteral("btnBack"));
-    back->setToolTip(QString::fromUtf8("返回"));
+    back->setToolTip(tr("Back"));
     back->setFixedSize(24, 24);
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QPushButton::clicked, this, &SettingPage::onBtnBackClicked);
-    auto* title = label(QString::fromUtf8("设置"), this);
+    auto* title = label(tr("Settings"), this);
     title->setObjectName(QStringLiteral("labelSettingsTitle"));
     m_comboMode = new QComboBox(this);
     m_comboMode->setObjectName(QStringLiteral("comboBoxMode"));
-    m_comboMode->addItems({QString::fromUtf8("普通模式"), QString::fromUtf8("学生模式")});
+    m_comboMode->addItems({tr("Adult mode"), tr("Student mode")});
     m_comboMode->setCursor(Qt::PointingHandCursor);
-    m_comboMode->setFixedWidth(118);
-    m_comboMode->setAccessibleName(QString::fromUtf8("模式选择"));
+    m_comboMode->ensurePolished();
+    m_comboMode->setFixedWidth(std::max(kComboWidth, m_comboMode->sizeHint().width()));
+    m_comboMode->setAccessibleName(tr("Mode"));
     header->addWidget(back);
     header->addSpacing(8);
     header->addWidget(title);
     header->addStretch();
-    header->addWidget(label(QString::fromUtf8("模式选择："), this));
+    header->addWidget(label(tr("Mode:"), this));
     header->addWidget(m_comboMode);
     return header;
 }
@@ -357,7 +423,7 @@ QWidget* SettingPage::card(const QString& title, QCheckBox* onOff, QLayout* cont
     auto* result = new QWidget(this);
     result->setProperty("card", true);
     result->setAttribute(Qt::WA_StyledBackground);
-    result->setFixedHeight(112);
+    result->setFixedHeight(kCardHeight);
     auto* layout = new QVBoxLayout(result);
     layout->setContentsMargins(20, 12, 20, 14);
     layout->setSpacing(12);
@@ -372,35 +438,69 @@ QWidget* SettingPage::card(const QString& title, QCheckBox* onOff, QLayout* cont
     return result;
 }
 
+void SettingPage::fitToWidth(int width)
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width - margins.left() - margins.right() - kCardSpacing;
+    if (m_restLockRow ||
+        m_restCard->minimumSizeHint().width() + m_distanceCard->minimumSizeHint().width() <= room)
+        return;
+    // The lock box goes under the work time. Both cards of the row grow by that row alone, so
+    // titles and first rows stay where every card has them.
+    auto* column = static_cast<QBoxLayout*>(m_restCard->layout());
+    m_restRow->removeWidget(m_restLock);
+    m_restLockRow = new QHBoxLayout;
+    m_restLockRow->addWidget(m_restLock);
+    // A stretch that cannot grow in height, so the new row takes none of the card's spare room.
+    m_restLockRow->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Fixed));
+    column->addLayout(m_restLockRow);
+    m_restLock->ensurePolished();
+    const int rowHeight = m_restLockRow->sizeHint().height();
+    // An empty row of the same height in the distance card, so both share their spare room alike.
+    auto* filler = new QWidget(m_distanceCard);
+    filler->setFixedHeight(rowHeight);
+    m_distanceCard->layout()->addWidget(filler);
+    for (QWidget* card : {m_restCard, m_distanceCard})
+        card->setFixedHeight(kCardHeight + column->spacing() + rowHeight);
+}
+
 QWidget* SettingPage::createRestCard()
 {
     m_rest = makeSwitch(QStringLiteral("switchRest"), this);
-    m_comboWorkTime = new RecommendComboBox(this);
+    auto* workTime = new RecommendComboBox(this);
+    m_comboWorkTime = workTime;
     m_comboWorkTime->setObjectName(QStringLiteral("comboBoxWorkTime"));
-    m_comboWorkTime->setAccessibleName(QString::fromUtf8("休息间隔时间"));
-    m_restLock = new QCheckBox(QString::fromUtf8("到时自动锁屏"), this);
+    m_comboWorkTime->setAccessibleName(tr("Work time before a break"));
+    m_restLock = new QCheckBox(tr("Lock the screen at break time"), this);
     m_restLock->setObjectName(QStringLiteral("checkBoxRestLock"));
     m_restLock->setCursor(Qt::PointingHandCursor);
-    auto* controls = new QHBoxLayout;
-    controls->addWidget(label(QString::fromUtf8("休息间隔时间："), this));
-    controls->addWidget(m_comboWorkTime);
-    controls->addStretch();
-    controls->addWidget(m_restLock);
-    return card(QString::fromUtf8("休息提醒"), m_rest, controls);
+    workTime->fitTexts(textsOf(kAdultWorkTimes) + textsOf(kChildWorkTimes),
+                       {tr(kAdultWorkTimes[kAdultRecommendedWorkTime].text),
+                        tr(kChildWorkTimes[kChildRecommendedWorkTime].text)});
+    m_restRow = new QHBoxLayout;
+    m_restRow->addWidget(label(tr("Work time before a break:"), this));
+    m_restRow->addWidget(m_comboWorkTime);
+    m_restRow->addStretch();
+    m_restRow->addWidget(m_restLock);
+    m_restCard = card(tr("Break reminder"), m_rest, m_restRow);
+    return m_restCard;
 }
 
 QWidget* SettingPage::createDistanceCard()
 {
     m_distance = makeSwitch(QStringLiteral("switchDistance"), this);
-    m_comboDistance = new RecommendComboBox(this);
+    auto* distance = new RecommendComboBox(this);
+    m_comboDistance = distance;
     m_comboDistance->setObjectName(QStringLiteral("comboBoxDistance"));
-    m_comboDistance->setAccessibleName(QString::fromUtf8("距离限制"));
+    m_comboDistance->setAccessibleName(tr("Minimum distance"));
     fillList(m_comboDistance, kDistances, kRecommendedDistance);
+    distance->fitTexts(textsOf(kDistances), {tr(kDistances[kRecommendedDistance].text)});
     auto* controls = new QHBoxLayout;
-    controls->addWidget(label(QString::fromUtf8("距离限制："), this));
+    controls->addWidget(label(tr("Minimum distance:"), this));
     controls->addWidget(m_comboDistance);
     controls->addStretch();
-    QWidget* result = card(QString::fromUtf8("距离提醒"), m_distance, controls);
+    QWidget* result = card(tr("Distance reminder"), m_distance, controls);
+    m_distanceCard = result;
     // Beside the title: a label in the row of the combo box made the card's rows drift apart.
     m_labelHeadWidth = label(QString(), result, "caption");
     m_labelHeadWidth->setObjectName(QStringLiteral("labelHeadWidth"));
@@ -417,19 +517,20 @@ QWidget* SettingPage::createLevelCard(Kind kind)
     group->setExclusive(true);
     auto* controls = new QHBoxLayout;
     controls->setSpacing(8);
-    controls->addWidget(label(QString::fromUtf8("严格程度："), this));
-    const char* const texts[] = {"弱", "中", "强"};
+    controls->addWidget(label(tr("Strictness:"), this));
+    const QString texts[] = {tr("Low"), tr("Medium"), tr("High")};
     const char* const names[] = {"Weak", "Middle", "Strong"};
     for (int id = 0; id < 3; ++id) {
-        auto* button = new QPushButton(QString::fromUtf8(texts[id]), this);
+        auto* button = new QPushButton(texts[id], this);
         button->setObjectName((posture ? QStringLiteral("btnPosture") : QStringLiteral("btnAttention")) +
                               QLatin1String(names[id]));
         button->setProperty("level", true);
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setAccessibleName(
-            (posture ? QString::fromUtf8("坐姿提醒严格程度") : QString::fromUtf8("注意力提醒严格程度")) +
-            QLatin1Char(' ') + button->text());
+            (posture ? tr("Posture reminder strictness: %1") : tr("Attention reminder strictness: %1"))
+                .arg(button->text()));
+        fitButtonWidth(button, kLevelWidth, 20, {texts[0], texts[1], texts[2]});
         group->addButton(button, id);
         controls->addWidget(button);
     }
@@ -441,26 +542,29 @@ QWidget* SettingPage::createLevelCard(Kind kind)
         m_attention = onOff;
         m_attentionLevels = group;
     }
-    return card(posture ? QString::fromUtf8("坐姿提醒") : QString::fromUtf8("注意力提醒"), onOff, controls);
+    return card(posture ? tr("Posture reminder") : tr("Attention reminder"), onOff, controls);
 }
 
 QLayout* SettingPage::createRemindRow()
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(24);
-    row->addWidget(label(QString::fromUtf8("提醒设置"), this, "section"));
-    m_pop = new QCheckBox(QString::fromUtf8("弹框提醒"), this);
+    row->addWidget(label(tr("Reminder settings"), this, "section"));
+    m_pop = new QCheckBox(tr("Pop-up reminders"), this);
     m_pop->setObjectName(QStringLiteral("checkBoxPop"));
-    m_voice = new QCheckBox(QString::fromUtf8("语音提醒"), this);
+    m_voice = new QCheckBox(tr("Voice reminders"), this);
     m_voice->setObjectName(QStringLiteral("checkBoxVoice"));
     for (QCheckBox* box : {m_pop, m_voice}) {
         box->setCursor(Qt::PointingHandCursor);
         row->addWidget(box);
     }
     row->addStretch();
-    m_cameraTip = new QLabel(QString::fromUtf8("  摄像头已开启"), this);
+    // The blanks keep the text clear of the picture's dot.
+    m_cameraTip = new QLabel(QStringLiteral("  ") + tr("The camera is on"), this);
     m_cameraTip->setObjectName(QStringLiteral("labelCameraTip"));
-    m_cameraTip->setFixedSize(150, 34);
+    // The picture stretches to a longer text.
+    m_cameraTip->ensurePolished();
+    m_cameraTip->setFixedSize(std::max(kCameraTipWidth, m_cameraTip->sizeHint().width() + kCameraTipEnd), 34);
     // Keeps its place while hidden, so the row does not jump when it shows.
     QSizePolicy policy = m_cameraTip->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
@@ -475,23 +579,24 @@ QLayout* SettingPage::createFooter()
     auto* footer = new QHBoxLayout;
     footer->setSpacing(12);
     auto* version =
-        label(QString::fromUtf8("应用当前版本：V%1 %2")
+        label(tr("Version %1 (build %2)")
                   .arg(QLatin1String(AppState::kProgramVersion), QLatin1String(AppState::kBuildTag)),
               this);
     version->setObjectName(QStringLiteral("labelVersion"));
-    m_updateStatus = label(tr("Currently the latest version"), this);
+    m_updateStatus = label(tr("You have the latest version"), this);
     m_updateStatus->setObjectName(QStringLiteral("labelUpdateStatus"));
-    m_btnUpdate = new QPushButton(QString::fromUtf8("更新"), this);
+    m_btnUpdate = new QPushButton(tr("Update"), this);
     m_btnUpdate->setObjectName(QStringLiteral("btnUpdate"));
     m_btnUpdate->setEnabled(false);
     connect(m_btnUpdate, &QPushButton::clicked, this, &SettingPage::onBtnUpdateClicked);
-    m_btnSystemSettings = new QPushButton(QString::fromUtf8("系统设置"), this);
+    m_btnSystemSettings = new QPushButton(tr("System settings"), this);
     m_btnSystemSettings->setObjectName(QStringLiteral("btnSystemSettings"));
-    m_btnLicense = new QPushButton(QString::fromUtf8("协议与政策"), this);
+    m_btnLicense = new QPushButton(tr("Licenses and privacy"), this);
     m_btnLicense->setObjectName(QStringLiteral("btnLicense"));
     for (QPushButton* button : {m_btnSystemSettings, m_btnLicense}) {
         button->setProperty("panel", true);
         button->setCursor(Qt::PointingHandCursor);
+        fitButtonWidth(button, kPanelButtonWidth, 24, {button->text()});
     }
     connect(m_btnSystemSettings, &QPushButton::clicked, this, &SettingPage::onBtnSystemSettingsToggled);
     connect(m_btnLicense, &QPushButton::clicked, this, &SettingPage::onBtnLicenseToggled);
@@ -565,8 +670,8 @@ void SettingPage::loadControls()
     m_posture->setChecked(m_switches->isOn(Feature::Posture));
     m_attention->setChecked(m_switches->isOn(Feature::Attention));
     m_comboDistance->setCurrentIndex(indexOfValue(m_comboDistance, active.distanceThreshold));
-    m_labelHeadWidth->setText(QString::fromUtf8(
-        m_switches->model().currentHeadWidthFactor() != 1.0f ? "头宽已校准" : "头宽未校准"));
+    m_labelHeadWidth->setText(m_switches->model().currentHeadWidthFactor() != 1.0f ? tr("Calibrated")
+                                                                                   : tr("Not calibrated"));
     m_comboMode->setCurrentIndex(m_switches->model().adultMode ? 0 : 1);
     fillWorkTimeList(m_switches->model().adultMode);
     m_comboWorkTime->setCurrentIndex(indexOfValue(m_comboWorkTime, active.workTimeDuration));
@@ -582,7 +687,8 @@ void SettingPage::updateDependentControls()
 {
     const ModeProfile& active = m_switches->model().active;
     const bool camera = !m_cameraFailed;
-    const QString tip = camera ? QString() : tr("Camera failed to turned on, this feature is not available");
+    const QString tip =
+        camera ? QString() : tr("The camera could not be turned on, so this feature is unavailable.");
     m_comboWorkTime->setEnabled(active.restCalculateEnabled);
     m_restLock->setEnabled(active.restCalculateEnabled);
     for (QCheckBox* onOff : {m_distance, m_posture, m_attention}) {
@@ -752,7 +858,7 @@ void SettingPage::onBtnUpdateClicked()
 void SettingPage::sigNewVersionDownloded()
 {
     m_btnUpdate->setStyleSheet(views::palette::styled(kUpdateReadyStyle));
-    m_btnUpdate->setToolTip(tr("New version detected"));
+    m_btnUpdate->setToolTip(tr("Install the new version"));
     // The label says what the lit button offers.
     m_updateStatus->setText(tr("New version ready to install"));
     m_btnUpdate->setEnabled(true);
@@ -784,7 +890,13 @@ void SettingPage::placePanel(QWidget* panel, QPushButton* button)
 {
     // Above its button, centred on it, 5 px to the right.
     const QPoint buttonPos = button->mapToGlobal(QPoint(0, 0));
-    panel->move(buttonPos.x() - (panel->width() - button->width()) / 2 + 5, buttonPos.y() - panel->height());
+    QPoint pos(buttonPos.x() - (panel->width() - button->width()) / 2 + 5, buttonPos.y() - panel->height());
+    // A panel grown for longer texts stays on the screen.
+    if (const QScreen* screen = button->screen()) {
+        const QRect available = screen->availableGeometry();
+        pos.setX(std::max(available.left(), std::min(pos.x(), available.right() + 1 - panel->width())));
+    }
+    panel->move(pos);
     panel->show();
     panel->raise();
     panel->activateWindow();

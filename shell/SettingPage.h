@@ -11,6 +11,7 @@ class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLayout;
 class QPushButton;
@@ -49,6 +50,11 @@ public:
     // The capture thread reports the camera open (true) or failed to open (false).
     void setCameraAvailable(bool open);
 
+    // Lays the cards out once for the width the window gives the page: where the rest card's
+    // controls do not fit one row beside the distance card (longer texts), its lock box takes a
+    // row of its own and the first row of cards grows.
+    void fitToWidth(int width);
+
     // The panels, created on first use.
     SystemSettingsWgt* systemSettings() const { return m_systemSettings; }
     LicenseSettingsWgt* licenseSettings() const { return m_licenseSettings; }
@@ -71,7 +77,7 @@ public slots:
     void onComboBoxDistanceIndexChanged(int index);
     void onPostureLevelBtnsToggled(int id, bool checked);
     void onAttentionLevelBtnsToggled(int id, bool checked);
-    // Checks or unchecks both "弹框提醒" and "语音提醒".
+    // Checks or unchecks both "Pop-up reminders" and "Voice reminders".
     void onBtnRemindClicked(bool on);
     // Switch a feature as its switch does.
     void onSigEnableRest(bool enable);
@@ -128,6 +134,10 @@ private:
     bool m_cameraFailed = false;
     bool m_autoStartApplied = false;
 
+    QWidget* m_restCard = nullptr;
+    QWidget* m_distanceCard = nullptr;
+    QHBoxLayout* m_restRow = nullptr;     // work time, and the lock box where it fits
+    QHBoxLayout* m_restLockRow = nullptr; // the lock box where it does not
     QComboBox* m_comboMode = nullptr;
     QCheckBox* m_rest = nullptr;
     QComboBox* m_comboWorkTime = nullptr;

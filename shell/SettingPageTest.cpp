@@ -4,6 +4,7 @@
 #include "SettingPage.h"
 
 #include "AnalysisContext.h"
+#include "AppResources.h"
 #include "AppState.h"
 #include "AutoStart.h"
 #include "DistanceWgt.h"
@@ -27,11 +28,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTest>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +68,7 @@ protected:
         static char* argv[] = {name, nullptr};
         if (!QApplication::instance())
             new QApplication(argc, argv); // lives as long as the process
+        resources::initResources();       // the recommended tags, whose width counts
         s_runtime = new platform::test::ScopedRuntimeDir;
         s_state = new platform::test::TempDir("lumo-settings-events");
         s_stateHome = new platform::test::ScopedEnv("XDG_STATE_HOME", s_state->path());
@@ -80,6 +87,22 @@ protected:
         resetSnoozeState();
         model().cameraEnabled = true;
         monitor::analysisContext().cameraOpen = true;
+        buildPage(false);
+    }
+
+    // The page as a start in the language builds it: in Chinese with the translation loaded first.
+    void buildPage(bool chinese)
+    {
+        page.reset();
+        if (chinese && !translator) {
+            translator = std::make_unique<QTranslator>();
+            ASSERT_TRUE(translator->load(QStringLiteral(LUMO_APP_DIR "/languages/zh_CN.qm")));
+            QCoreApplication::installTranslator(translator.get());
+        } else if (!chinese && translator) {
+            QCoreApplication::removeTranslator(translator.get());
+            translator.reset();
+        }
+        appState().uiLanguageChinese = chinese;
         page = std::make_unique<SettingPage>();
         page->setCameraPermission([](QWidget*) { return true; });
         page->setInformation([this](QWidget*, const QString& text) { told << text; });
@@ -89,6 +112,10 @@ protected:
     void TearDown() override
     {
         page.reset();
+        if (translator)
+            QCoreApplication::removeTranslator(translator.get());
+        translator.reset();
+        appState().uiLanguageChinese = true;
         store().clear();
         model().snoozeActive = false;
         monitor::analysisContext().cameraOpen = false;
@@ -103,6 +130,7 @@ protected:
 
     static bool stored(const char* key) { return store().value(QLatin1String(key)).toBool(); }
 
+    std::unique_ptr<QTranslator> translator;
     std::unique_ptr<SettingPage> page;
     QStringList told;
     static platform::test::ScopedRuntimeDir* s_runtime;
@@ -208,16 +236,20 @@ TEST_F(SettingPageTest, SwitchingRestOffAndOnRestoresTheLockChoice)
 TEST_F(SettingPageTest, EachModeLoadsItsProfileAndItsWorkTimeList)
 {
     const struct {
+        bool chinese;
         int index;
         bool adult;
         QStringList items;
         int recommended;
         int selected;
-    } cases[] = {{0, true, {"30分钟", "1小时", "2小时", "3小时"}, 1, 1},
-                 {1, false, {"20分钟", "40分钟", "1小时", "2小时"}, 0, 0}};
-    auto* mode = child<QComboBox>("comboBoxMode");
-    auto* workTime = child<QComboBox>("comboBoxWorkTime");
+    } cases[] = {{true, 0, true, {"30分钟", "1小时", "2小时", "3小时"}, 1, 1},
+                 {true, 1, false, {"20分钟", "40分钟", "1小时", "2小时"}, 0, 0},
+                 {false, 0, true, {"30 min", "1 h", "2 h", "3 h"}, 1, 1},
+                 {false, 1, false, {"20 min", "40 min", "1 h", "2 h"}, 0, 0}};
     for (const auto& c : cases) {
+        buildPage(c.chinese);
+        auto* mode = child<QComboBox>("comboBoxMode");
+        auto* workTime = child<QComboBox>("comboBoxWorkTime");
         mode->setCurrentIndex(c.index);
         EXPECT_EQ(c.adult, model().adultMode) << c.index;
         EXPECT_EQ(c.adult, stored("adultMode")) << c.index;
@@ -231,7 +263,7 @@ TEST_F(SettingPageTest, EachModeLoadsItsProfileAndItsWorkTimeList)
         EXPECT_EQ(c.items, items);
         EXPECT_EQ(c.selected, workTime->currentIndex()) << "the mode's default";
     }
-    workTime->setCurrentIndex(3);
+    child<QComboBox>("comboBoxWorkTime")->setCurrentIndex(3);
     EXPECT_EQ(120, model().active.workTimeDuration);
     EXPECT_EQ(120, store().value(QStringLiteral("workTimeDuration_Child")).toInt());
 }
@@ -297,17 +329,29 @@ TEST_F(SettingPageTest, ARefusedCameraSnapsTheSwitchBackAndSaysWhy)
 
 TEST_F(SettingPageTest, EachStrictnessSaysHowLongItWaits)
 {
-    child<QCheckBox>("switchAttention")->click();
-    const std::pair<const char*, const char*> cases[] = {
-        {"btnPostureWeak", "坐姿不正持续30秒后提醒"},
-        {"btnPostureMiddle", "坐姿不正持续20秒后提醒"},
-        {"btnPostureStrong", "坐姿不正持续10秒后提醒"},
-        {"btnAttentionWeak", "视线离开屏幕持续15秒后提醒"},
-        {"btnAttentionMiddle", "视线离开屏幕持续10秒后提醒"},
-        {"btnAttentionStrong", "视线离开屏幕持续8秒后提醒"},
+    const struct {
+        const char* name;
+        const char* chinese;
+        const char* english;
+    } cases[] = {
+        {"btnPostureWeak", "坐姿不正持续30秒后提醒", "Reminds you after 30 seconds of poor posture"},
+        {"btnPostureMiddle", "坐姿不正持续20秒后提醒", "Reminds you after 20 seconds of poor posture"},
+        {"btnPostureStrong", "坐姿不正持续10秒后提醒", "Reminds you after 10 seconds of poor posture"},
+        {"btnAttentionWeak", "视线离开屏幕持续15秒后提醒",
+         "Reminds you when you look away from the screen for 15 seconds"},
+        {"btnAttentionMiddle", "视线离开屏幕持续10秒后提醒",
+         "Reminds you when you look away from the screen for 10 seconds"},
+        {"btnAttentionStrong", "视线离开屏幕持续8秒后提醒",
+         "Reminds you when you look away from the screen for 8 seconds"},
     };
-    for (const auto& [name, tip] : cases)
-        EXPECT_EQ(QString::fromUtf8(tip), child<QWidget>(name)->toolTip()) << name;
+    for (const bool chinese : {true, false}) {
+        buildPage(chinese);
+        if (!model().active.attentionCalculateEnabled)
+            child<QCheckBox>("switchAttention")->click();
+        for (const auto& c : cases)
+            EXPECT_EQ(QString::fromUtf8(chinese ? c.chinese : c.english), child<QWidget>(c.name)->toolTip())
+                << c.name;
+    }
 }
 
 TEST_F(SettingPageTest, AFailedCameraDisablesItsFeaturesWithAReason)
@@ -316,7 +360,7 @@ TEST_F(SettingPageTest, AFailedCameraDisablesItsFeaturesWithAReason)
     for (const char* name : {"switchDistance", "switchPosture", "switchAttention", "btnPostureMiddle"}) {
         auto* control = child<QWidget>(name);
         EXPECT_FALSE(control->isEnabled()) << name;
-        EXPECT_EQ(QStringLiteral("Camera failed to turned on, this feature is not available"),
+        EXPECT_EQ(QStringLiteral("The camera could not be turned on, so this feature is unavailable."),
                   control->toolTip())
             << name;
     }
@@ -330,11 +374,129 @@ TEST_F(SettingPageTest, TheUpdateLabelAndButtonTellTheSameStory)
 {
     auto* status = child<QLabel>("labelUpdateStatus");
     auto* update = child<QPushButton>("btnUpdate");
-    EXPECT_EQ(status->text(), QStringLiteral("Currently the latest version"));
+    EXPECT_EQ(status->text(), QStringLiteral("You have the latest version"));
     EXPECT_FALSE(update->isEnabled());
     page->sigNewVersionDownloded();
     EXPECT_TRUE(update->isEnabled());
     EXPECT_EQ(status->text(), QStringLiteral("New version ready to install"));
+}
+
+// Each visible text wider than the room its control gives it: "name: text needs ... px, has ...".
+QStringList clippedTexts(QWidget* root)
+{
+    QStringList clipped;
+    const auto check = [&clipped](const QWidget* widget, const QString& text, int needed, int room) {
+        if (needed > room)
+            clipped << QStringLiteral("%1: \"%2\" needs %3 px, has %4")
+                           .arg(widget->objectName(), text)
+                           .arg(needed)
+                           .arg(room);
+    };
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!widget->isVisible())
+            continue;
+        const QFontMetrics metrics = widget->fontMetrics();
+        const auto textWidth = [&metrics](const QString& text) {
+            return metrics.boundingRect(QRect(), 0, text).width();
+        };
+        QStyle* style = widget->style();
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            if (!label->text().isEmpty() && !label->wordWrap())
+                check(label, label->text(), textWidth(label->text()), label->contentsRect().width());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            if (button->text().isEmpty())
+                continue;
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            const bool box = qobject_cast<QCheckBox*>(button) != nullptr;
+            const QRect room = style->subElementRect(
+                box ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &option, button);
+            check(button, button->text(), textWidth(button->text()), room.width());
+        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            const QRect field =
+                style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            const QRect arrow =
+                style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+            const QPixmap tag(appState().uiLanguageChinese
+                                  ? QStringLiteral(":/TavrinLumo/Resources/Img/recommend.png")
+                                  : QStringLiteral(":/TavrinLumo/Resources/Img/recommendEn.png"));
+            for (int i = 0; i < combo->count(); ++i) {
+                const QString text = combo->itemText(i);
+                if (combo->itemData(i, SettingPage::kRecommendedRole).toBool())
+                    check(combo, text + " + tag",
+                          textWidth(text) + 8 + qRound(tag.width() / tag.devicePixelRatio()),
+                          arrow.left() - field.left());
+                else
+                    check(combo, text, textWidth(text), field.width());
+            }
+        }
+    }
+    return clipped;
+}
+
+// The page as the main window holds it, with the camera tip and both panels shown.
+TEST_F(SettingPageTest, InEitherLanguageThePageFitsTheMainWindowAndEachTextItsControl)
+{
+    const QSize pageSize(843, 502); // what the 867 x 582 main window gives its pages
+    for (const bool chinese : {true, false}) {
+        buildPage(chinese);
+        page->fitToWidth(pageSize.width());
+        EXPECT_LE(page->minimumSizeHint().width(), pageSize.width()) << chinese;
+        EXPECT_LE(page->minimumSizeHint().height(), pageSize.height()) << chinese;
+        page->resize(pageSize);
+        page->show();
+        page->setCameraAvailable(true);
+        page->sigNewVersionDownloded();
+        page->onBtnSystemSettingsToggled();
+        page->onBtnLicenseToggled();
+        QApplication::processEvents();
+        for (QWidget* window :
+             {static_cast<QWidget*>(page.get()), static_cast<QWidget*>(page->systemSettings()),
+              static_cast<QWidget*>(page->licenseSettings())}) {
+            window->show();
+            QApplication::processEvents();
+            ASSERT_TRUE(window->isVisible()) << window->objectName().toStdString();
+            const QStringList clipped = clippedTexts(window);
+            EXPECT_TRUE(clipped.isEmpty())
+                << (chinese ? "Chinese " : "English ") << window->objectName().toStdString() << ":\n"
+                << clipped.join(QLatin1Char('\n')).toStdString();
+        }
+        // One row of cards, one height, wherever the lock box went.
+        EXPECT_EQ(child<QWidget>("switchRest")->parentWidget()->height(),
+                  child<QWidget>("switchDistance")->parentWidget()->height());
+    }
+}
+
+// Above its button, centred on it, 5 px to the right; a page at the screen's right edge still
+// shows all of the panel.
+TEST_F(SettingPageTest, EachPanelOpensAboveItsButtonAndOnTheScreen)
+{
+    buildPage(true); // the narrower page, so it fits the test screen
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    page->resize(page->minimumSizeHint());
+    ASSERT_LE(page->width(), available.width());
+    const int bottom = available.bottom() + 1 - page->height();
+    for (const QPoint& at :
+         {QPoint(available.left(), bottom), QPoint(available.right() + 1 - page->width(), bottom)}) {
+        page->move(at);
+        page->show();
+        QApplication::processEvents();
+        page->onBtnSystemSettingsToggled();
+        page->onBtnLicenseToggled();
+        const std::pair<QWidget*, const char*> panels[] = {{page->systemSettings(), "btnSystemSettings"},
+                                                           {page->licenseSettings(), "btnLicense"}};
+        for (const auto& [panel, name] : panels) {
+            const QWidget* button = child<QWidget>(name);
+            const QPoint buttonTop = button->mapToGlobal(QPoint(button->width() / 2, 0));
+            EXPECT_EQ(panel->geometry().bottom() + 1, buttonTop.y()) << name;
+            EXPECT_TRUE(available.contains(panel->geometry())) << name << " at " << at.x();
+            if (at.x() == available.left())
+                EXPECT_NEAR(panel->geometry().center().x(), buttonTop.x() + 5, 1) << name;
+        }
+    }
 }
 
 TEST_F(SettingPageTest, KeysThatWouldCloseADialogLeaveThePageAlone)

@@ -83,11 +83,11 @@ SoftwareLicenseWgt::SoftwareLicenseWgt(int mode, QWidget* parent)
     m_ok = ok;
 
     if (mode == OtherAgreements) {
-        m_title->setText(tr("Other Agreements"));
+        m_title->setText(tr("Other software licenses"));
     } else if (mode == PrivacyPolicy) {
-        m_title->setText(tr("Privacy Policy"));
+        m_title->setText(tr("Privacy policy"));
     } else {
-        m_title->setText(tr("Software License Agreement"));
+        m_title->setText(tr("Software license"));
     }
     setWindowTitle(m_title->text());
     setWindowIcon(views::programIcon());

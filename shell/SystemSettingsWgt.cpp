@@ -35,17 +35,18 @@ SystemSettingsWgt::SystemSettingsWgt(QWidget* parent)
     : SettingsPanel(QStringLiteral("SystemSettingsWgt"), parent)
 {
     const settings::SettingsModel& model = settings::settingsModel();
-    auto* autoStart = addCheckBox(QStringLiteral("checkBoxAutoStart"), QString::fromUtf8("开机启动"),
-                                  model.autoStartEnabled);
+    auto* autoStart =
+        addCheckBox(QStringLiteral("checkBoxAutoStart"), tr("Start at login"), model.autoStartEnabled);
     auto* unplugin =
         addCheckBox(QStringLiteral("checkBoxSnoozeUnplugin"),
-                    QString::fromUtf8("使用电池时暂停距离、坐姿和注意力提醒"), model.snoozeUnplugin);
+                    tr("Pause distance, posture and attention reminders on battery"), model.snoozeUnplugin);
     auto* exMonitor =
         addCheckBox(QStringLiteral("checkBoxSnoozeExMonitor"),
-                    QString::fromUtf8("连接外接显示器时暂停距离、坐姿和注意力提醒"), model.snoozeExMonitor);
+                    tr("Pause distance, posture and attention reminders with an external monitor"),
+                    model.snoozeExMonitor);
     auto* camera =
         addCheckBox(QStringLiteral("checkBoxPauseForOtherCameraUse"),
-                    QString::fromUtf8("其他程序使用摄像头时让出摄像头"), model.pauseForOtherCameraUse);
+                    tr("Release the camera when another program needs it"), model.pauseForOtherCameraUse);
     connect(autoStart, &QCheckBox::toggled, this, &SystemSettingsWgt::onCheckBoxAutoStartToggled);
     connect(unplugin, &QCheckBox::toggled, this, &SystemSettingsWgt::onCheckBoxSnoozeUnpluginToggled);
     connect(exMonitor, &QCheckBox::toggled, this, &SystemSettingsWgt::onCheckBoxSnoozeExMonitorToggled);
@@ -84,7 +85,7 @@ void SystemSettingsWgt::addLanguageRow()
     combo->setCurrentIndex(combo->findData(static_cast<int>(stored)));
     line->addWidget(combo, 1);
     column->addLayout(line);
-    auto* note = new QLabel(tr("Takes effect the next time the app starts."), row);
+    auto* note = new QLabel(tr("Applies the next time Tavrin Lumo starts."), row);
     note->setObjectName(QStringLiteral("labelLanguageNote"));
     column->addWidget(note);
     body()->addWidget(row);

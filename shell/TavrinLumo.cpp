@@ -27,6 +27,7 @@
 #include "WindowMessages.h"
 #include "WindowPort.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -58,6 +59,10 @@ constexpr int kSplashMs = 1000;
 constexpr int kShadowMargin = 12;
 constexpr QSize kWindowSize(867, 582);
 constexpr int kTitleBarHeight = 56;
+constexpr int kTabWidth = 96;        // tabNormal.png and its kin
+constexpr int kTabColumnWidth = 128; // the tabs with their margins
+constexpr int kTabPadding = 16;      // beside a tab's text
+constexpr int kTabFontPixels = 14;   // "font-size" of the tabs in the style sheet
 
 const char* const kStyleSheet = R"(
 QWidget#widgetInner { border-image: url(:/TavrinLumo/Resources/Img/backgroud.png); }
@@ -99,6 +104,25 @@ QLabel* pictureLabel(const QString& objectName, const QString& picture, QWidget*
     label->setPixmap(pixmap);
     label->setFixedSize(pixmap.size() / pixmap.devicePixelRatio());
     return label;
+}
+
+// The tabs and their column grow together where a tab's text, bold when checked, needs more
+// than the design's width (longer texts, wider desktop fonts).
+void fitTabs(QWidget* column, const QList<QAbstractButton*>& tabs)
+{
+    int widest = 0;
+    for (QAbstractButton* tab : tabs) {
+        // The style sheet's font, without polishing the window before it is built.
+        QFont bold = tab->font();
+        bold.setPixelSize(kTabFontPixels);
+        bold.setBold(true);
+        widest = std::max(widest, QFontMetrics(bold).horizontalAdvance(tab->text()) + kTabPadding);
+    }
+    if (widest <= kTabWidth)
+        return;
+    for (QAbstractButton* tab : tabs)
+        tab->setStyleSheet(QStringLiteral("min-width: %1px; max-width: %1px;").arg(widest));
+    column->setFixedWidth(kTabColumnWidth + widest - kTabWidth);
 }
 
 QPushButton* titleButton(const QString& objectName, const QString& tip, QWidget* parent)
@@ -250,6 +274,7 @@ void TavrinLumo::setupUi()
     m_stackedWidgetMain->addWidget(m_pageHome);
     m_settingPage = new SettingPage(*m_switches, m_stackedWidgetMain);
     m_settingPage->setObjectName(QStringLiteral("pageSettings"));
+    m_settingPage->fitToWidth(kWindowSize.width() - 2 * kShadowMargin);
     m_stackedWidgetMain->addWidget(m_settingPage);
     m_stackedWidgetMain->setCurrentWidget(m_pageHome);
     layout->addWidget(m_stackedWidgetMain, 1);
@@ -280,10 +305,10 @@ QWidget* TavrinLumo::createTitleBar()
 
     auto* qr = titleButton(QStringLiteral("btnQR"), QString(), bar);
     qr->hide();
-    auto* guide = titleButton(QStringLiteral("btnPostureGuide"), QString::fromUtf8("正确坐姿引导"), bar);
-    m_btnSettings = titleButton(QStringLiteral("btnSettings"), QString::fromUtf8("设置开启更多功能"), bar);
-    auto* mini = titleButton(QStringLiteral("btnMini"), QString::fromUtf8("最小化"), bar);
-    auto* close = titleButton(QStringLiteral("btnClose"), QString::fromUtf8("后台运行"), bar);
+    auto* guide = titleButton(QStringLiteral("btnPostureGuide"), tr("Posture guide"), bar);
+    m_btnSettings = titleButton(QStringLiteral("btnSettings"), tr("Settings: turn on more features"), bar);
+    auto* mini = titleButton(QStringLiteral("btnMini"), tr("Minimize"), bar);
+    auto* close = titleButton(QStringLiteral("btnClose"), tr("Run in the background"), bar);
     for (QPushButton* button : {qr, guide, m_btnSettings, mini, close}) {
         layout->addSpacing(6);
         layout->addWidget(button);
@@ -307,19 +332,19 @@ QWidget* TavrinLumo::createHomePage()
     auto* left = new QWidget(page);
     left->setObjectName(QStringLiteral("leftWidget"));
     left->setAttribute(Qt::WA_StyledBackground);
-    left->setFixedWidth(128);
+    left->setFixedWidth(kTabColumnWidth);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(16, 20, 16, 20);
     leftLayout->setSpacing(14);
     m_dayButtons = new QButtonGroup(this);
     m_dayButtons->setExclusive(true);
-    const std::pair<const char*, const char*> tabs[] = {{"btnToday", "今天"},
-                                                        {"btnYesterday", "昨天"},
-                                                        {"btnPast7Days", "过去7天"},
-                                                        {"btnPast30Days", "过去30天"}};
+    const std::pair<const char*, QString> tabs[] = {{"btnToday", tr("Today")},
+                                                    {"btnYesterday", tr("Yesterday")},
+                                                    {"btnPast7Days", tr("Past 7 days")},
+                                                    {"btnPast30Days", tr("Past 30 days")}};
     int id = 0;
     for (const auto& [name, text] : tabs) {
-        auto* button = new QPushButton(QString::fromUtf8(text), left);
+        auto* button = new QPushButton(text, left);
         button->setObjectName(QLatin1String(name));
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
@@ -327,6 +352,7 @@ QWidget* TavrinLumo::createHomePage()
         leftLayout->addWidget(button);
     }
     leftLayout->addStretch();
+    fitTabs(left, m_dayButtons->buttons());
     m_btnToday = static_cast<QPushButton*>(m_dayButtons->button(0));
     layout->addWidget(left);
 
@@ -695,10 +721,11 @@ void TavrinLumo::onSigModelInitDone(bool ok)
         return;
     }
     // Modal without a nested event loop, so start-up and the engine go on underneath.
-    m_modelInitFailedBox = new QMessageBox(QMessageBox::Critical, tr("Error"),
-                                           tr("Failed initialization. No Screen Dist., Posture and Attention "
-                                              "Reminders."),
-                                           QMessageBox::Ok, this);
+    m_modelInitFailedBox =
+        new QMessageBox(QMessageBox::Critical, tr("Error"),
+                        tr("Initialization failed. Distance, posture and attention reminders are "
+                           "unavailable for now."),
+                        QMessageBox::Ok, this);
     m_modelInitFailedBox->setObjectName(QStringLiteral("modelInitFailedBox"));
     m_modelInitFailedBox->setDefaultButton(static_cast<QPushButton*>(nullptr));
     m_modelInitFailedBox->setWindowModality(Qt::ApplicationModal);

@@ -113,7 +113,7 @@ public slots:
     void onCameraOpenFailed();
     // Suspend (true) and resume (false), from the session layer's PrepareForSleep.
     void onPrepareForSleep(bool sleeping);
-    // SIGTERM, SIGINT and the end of the desktop session end the program like "Exit app".
+    // SIGTERM, SIGINT and the end of the desktop session end the program like the tray's "Quit".
     void onQuitRequested();
 
 protected:

@@ -17,11 +17,11 @@ namespace {
 constexpr Feature kFeatures[] = {Feature::Rest, Feature::Distance, Feature::Posture, Feature::Attention};
 
 // Per feature: the menu item, and the short name a list of switched-on reminders uses.
-constexpr const char* kItemNames[] = {QT_TRANSLATE_NOOP("shell::TavrinLumoTray", "Rest reminder"),
+constexpr const char* kItemNames[] = {QT_TRANSLATE_NOOP("shell::TavrinLumoTray", "Break reminder"),
                                       QT_TRANSLATE_NOOP("shell::TavrinLumoTray", "Distance reminder"),
                                       QT_TRANSLATE_NOOP("shell::TavrinLumoTray", "Posture reminder"),
                                       QT_TRANSLATE_NOOP("shell::TavrinLumoTray", "Attention reminder")};
-constexpr const char* kShortNames[] = {QT_TRANSLATE_NOOP("shell::TavrinLumoTray", "rest"),
+constexpr const char* kShortNames[] = {QT_TRANSLATE_NOOP("shell::TavrinLumoTray", "break"),
                                        QT_TRANSLATE_NOOP("shell::TavrinLumoTray", "distance"),
                                        QT_TRANSLATE_NOOP("shell::TavrinLumoTray", "posture"),
                                        QT_TRANSLATE_NOOP("shell::TavrinLumoTray", "attention")};
@@ -65,7 +65,7 @@ TavrinLumoTray::TavrinLumoTray(FeatureSwitches& switches, monitor::ReminderEngin
         m_featureActions[static_cast<int>(feature)] = action;
     }
     m_menu->addSeparator();
-    m_exitAction = m_menu->addAction(tr("Exit app"));
+    m_exitAction = m_menu->addAction(tr("Quit"));
 
     m_icon = new QSystemTrayIcon(QIcon(QStringLiteral(":/TavrinLumo/Resources/Img/appIcon.png")), this);
     m_icon->setContextMenu(m_menu);
@@ -87,7 +87,7 @@ QString TavrinLumoTray::toolTipText() const
         return tr("%1: reminders paused, %2 min left").arg(program).arg(minutes);
     }
     if (m_cameraFailed && m_switches.cameraNeeded())
-        return tr("%1: the camera cannot be opened, distance, posture and attention reminders are "
+        return tr("%1: the camera cannot be opened, so distance, posture and attention reminders are "
                   "unavailable")
             .arg(program);
     QStringList on;
@@ -96,7 +96,11 @@ QString TavrinLumoTray::toolTipText() const
             on << shortName(feature);
     if (on.isEmpty())
         return tr("%1: all reminders are off").arg(program);
-    return tr("%1: %2 reminders on").arg(program, on.join(tr(", ", "list separator")));
+    // "break, distance and posture"; the Chinese joins every item alike.
+    QString list = on.takeLast();
+    if (!on.isEmpty())
+        list = on.join(tr(", ", "list separator")) + tr(" and ", "before the last item") + list;
+    return tr("%1: %2 reminders on").arg(program, list);
 }
 
 void TavrinLumoTray::setCameraFailed(bool failed)

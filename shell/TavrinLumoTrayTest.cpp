@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QSystemTrayIcon>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -93,8 +94,8 @@ TEST_F(TavrinLumoTrayTest, TheTooltipNamesTheProgramAndWhatIsOn)
         const char* tip;
     } cases[] = {
         {false, false, false, false, "Tavrin Lumo: all reminders are off"},
-        {true, false, true, false, "Tavrin Lumo: rest, posture reminders on"},
-        {true, true, true, true, "Tavrin Lumo: rest, distance, posture, attention reminders on"},
+        {true, false, true, false, "Tavrin Lumo: break and posture reminders on"},
+        {true, true, true, true, "Tavrin Lumo: break, distance, posture and attention reminders on"},
     };
     for (const auto& c : cases) {
         switches.setFeature(Feature::Rest, c.rest);
@@ -105,12 +106,27 @@ TEST_F(TavrinLumoTrayTest, TheTooltipNamesTheProgramAndWhatIsOn)
     }
 }
 
+// English says "and" before the last reminder; the Chinese joins them all with "、".
+TEST_F(TavrinLumoTrayTest, UnderTheChineseTranslationTheTooltipListsTheRemindersAlike)
+{
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QStringLiteral(LUMO_APP_DIR "/languages/zh_CN.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    switches.setFeature(Feature::Rest, true);
+    switches.setFeature(Feature::Distance, true);
+    switches.setFeature(Feature::Posture, true);
+    switches.setFeature(Feature::Attention, false);
+    const QString tip = tray.toolTipText();
+    QCoreApplication::removeTranslator(&chinese);
+    EXPECT_EQ(tip, QString::fromUtf8("Tavrin Lumo：已开启休息、距离、坐姿提醒"));
+}
+
 TEST_F(TavrinLumoTrayTest, TheTooltipSaysWhenTheCameraCannotBeOpened)
 {
     switches.setFeature(Feature::Posture, true);
     tray.setCameraFailed(true);
     EXPECT_EQ(tray.icon()->toolTip().toStdString(),
-              "Tavrin Lumo: the camera cannot be opened, distance, posture and attention reminders are "
+              "Tavrin Lumo: the camera cannot be opened, so distance, posture and attention reminders are "
               "unavailable");
     tray.setCameraFailed(false);
     EXPECT_EQ(tray.icon()->toolTip().toStdString(), "Tavrin Lumo: posture reminders on");

@@ -2,6 +2,7 @@
 
 #include "AdultPostureGuide.h"
 #include "AnalysisContext.h"
+#include "AppResources.h"
 #include "AppState.h"
 #include "CaptureServiceFixture.h"
 #include "DayStatisticWgt.h"
@@ -27,6 +28,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +238,57 @@ TEST_F(TavrinLumoWindowTest, DayButtonsSelectTheirPagesAndSettingsComesBackToHom
     window.onShowMainAction();
     EXPECT_EQ(QStringLiteral("pageHome"), mainPages->currentWidget()->objectName());
     EXPECT_FALSE(settingsButton->isHidden());
+}
+
+// The face is drawn for one size: the longer English texts must not widen the window, on either
+// page; the tabs show their whole text, checked (bold) too.
+TEST_F(TavrinLumoWindowTest, InEitherLanguageTheWindowKeepsItsSizeWithItsTabsAndTipsInIt)
+{
+    resources::initResources();
+    const struct {
+        bool chinese;
+        QStringList tabs;
+        QStringList tips; // posture guide, settings, minimise, close
+    } cases[] = {
+        {false,
+         {"Today", "Yesterday", "Past 7 days", "Past 30 days"},
+         {"Posture guide", "Settings: turn on more features", "Minimize", "Run in the background"}},
+        {true,
+         {"今天", "昨天", "过去7天", "过去30天"},
+         {"正确坐姿引导", "设置开启更多功能", "最小化", "后台运行"}},
+    };
+    for (const auto& c : cases) {
+        QTranslator chinese;
+        if (c.chinese) {
+            ASSERT_TRUE(chinese.load(QStringLiteral(LUMO_APP_DIR "/languages/zh_CN.qm")));
+            QCoreApplication::installTranslator(&chinese);
+        }
+        appState().uiLanguageChinese = c.chinese;
+        {
+            TestWindow window(true);
+            window.show();
+            QApplication::processEvents();
+            EXPECT_EQ(QSize(867, 582), window.size()) << c.chinese;
+            QStringList tabs;
+            for (const char* name : {"btnToday", "btnYesterday", "btnPast7Days", "btnPast30Days"}) {
+                auto* tab = window.findChild<QPushButton*>(QLatin1String(name));
+                tabs << tab->text();
+                QFont bold = tab->font();
+                bold.setBold(true);
+                EXPECT_LE(QFontMetrics(bold).horizontalAdvance(tab->text()) + 12, tab->width()) << name;
+            }
+            EXPECT_EQ(c.tabs, tabs);
+            QStringList tips;
+            for (const char* name : {"btnPostureGuide", "btnSettings", "btnMini", "btnClose"})
+                tips << window.findChild<QPushButton*>(QLatin1String(name))->toolTip();
+            EXPECT_EQ(c.tips, tips);
+            window.onBtnSettingsClicked();
+            QApplication::processEvents();
+            EXPECT_EQ(QSize(867, 582), window.size()) << "on the settings page, " << c.chinese;
+        }
+        QCoreApplication::removeTranslator(&chinese);
+        appState().uiLanguageChinese = true;
+    }
 }
 
 TEST_F(TavrinLumoWindowTest, SettingSwitchesApplyToTheActiveProfileAndStoreItUnlessSnoozing)

@@ -197,11 +197,22 @@
 <context>
     <name>shell::LicenseSettingsWgt</name>
     <message>
-        <source>Help us improve the quality of 
-the app by allowing anonymous 
-collection of usage statistics.</source>
+        <source>Share anonymous usage statistics
+to help improve Tavrin Lumo</source>
         <translation>允许匿名收集使用统计数据，
 帮助我们提升应用质量。</translation>
+    </message>
+    <message>
+        <source>Software license</source>
+        <translation>软件许可协议</translation>
+    </message>
+    <message>
+        <source>Other software licenses</source>
+        <translation>其他软件协议</translation>
+    </message>
+    <message>
+        <source>Privacy policy</source>
+        <translation>隐私保护政策</translation>
     </message>
 </context>
 <context>
@@ -261,39 +272,227 @@ collection of usage statistics.</source>
 <context>
     <name>shell::RunningMessageBox</name>
     <message>
-        <source>Tavrin Lumo will keep running on the backstage.</source>
+        <source>Don&apos;t show again</source>
+        <translation>不再提醒</translation>
+    </message>
+    <message>
+        <source>Got it</source>
+        <translation>知道了</translation>
+    </message>
+    <message>
+        <source>Tavrin Lumo keeps running in the background.</source>
         <translation>Tavrin Lumo 将在后台继续运行。</translation>
     </message>
     <message>
-        <source>The camera is turned on, Tavrin Lumo is taking care of your health.</source>
+        <source>The camera is on. Tavrin Lumo is looking after your health.</source>
         <translation>摄像头已开启，Tavrin Lumo 正在守护您的健康。</translation>
     </message>
     <message>
-        <source>Tavrin Lumo is taking care of your health.</source>
+        <source>Tavrin Lumo is looking after your health.</source>
         <translation>Tavrin Lumo 正在守护您的健康。</translation>
     </message>
 </context>
 <context>
     <name>shell::SettingPage</name>
     <message>
-        <source>Currently the latest version</source>
-        <translation>当前已是最新版本</translation>
-    </message>
-    <message>
-        <source>Camera failed to turned on, this feature is not available</source>
-        <translation>摄像头开启失败，此功能暂不可用</translation>
-    </message>
-    <message>
         <source>You cannot use this feature without turning on the camera.</source>
         <translation>不开启摄像头将无法使用此功能。</translation>
     </message>
     <message>
-        <source>New version detected</source>
+        <source>New version ready to install</source>
+        <translation>新版本可供安装</translation>
+    </message>
+    <message>
+        <source>Reminds you after %1 seconds of poor posture</source>
+        <translation>坐姿不正持续%1秒后提醒</translation>
+    </message>
+    <message>
+        <source>Reminds you when you look away from the screen for %1 seconds</source>
+        <translation>视线离开屏幕持续%1秒后提醒</translation>
+    </message>
+    <message>
+        <source>Smart care</source>
+        <translation>智能呵护</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Adult mode</source>
+        <translation>普通模式</translation>
+    </message>
+    <message>
+        <source>Student mode</source>
+        <translation>学生模式</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>模式选择</translation>
+    </message>
+    <message>
+        <source>Mode:</source>
+        <translation>模式选择：</translation>
+    </message>
+    <message>
+        <source>Work time before a break</source>
+        <translation>休息间隔时间</translation>
+    </message>
+    <message>
+        <source>Lock the screen at break time</source>
+        <translation>到时自动锁屏</translation>
+    </message>
+    <message>
+        <source>Work time before a break:</source>
+        <translation>休息间隔时间：</translation>
+    </message>
+    <message>
+        <source>Break reminder</source>
+        <translation>休息提醒</translation>
+    </message>
+    <message>
+        <source>Minimum distance</source>
+        <translation>距离限制</translation>
+    </message>
+    <message>
+        <source>Minimum distance:</source>
+        <translation>距离限制：</translation>
+    </message>
+    <message>
+        <source>Distance reminder</source>
+        <translation>距离提醒</translation>
+    </message>
+    <message>
+        <source>Strictness:</source>
+        <translation>严格程度：</translation>
+    </message>
+    <message>
+        <source>Low</source>
+        <translation>弱</translation>
+    </message>
+    <message>
+        <source>Medium</source>
+        <translation>中</translation>
+    </message>
+    <message>
+        <source>High</source>
+        <translation>强</translation>
+    </message>
+    <message>
+        <source>Posture reminder strictness: %1</source>
+        <translation>坐姿提醒严格程度 %1</translation>
+    </message>
+    <message>
+        <source>Attention reminder strictness: %1</source>
+        <translation>注意力提醒严格程度 %1</translation>
+    </message>
+    <message>
+        <source>Posture reminder</source>
+        <translation>坐姿提醒</translation>
+    </message>
+    <message>
+        <source>Attention reminder</source>
+        <translation>注意力提醒</translation>
+    </message>
+    <message>
+        <source>Reminder settings</source>
+        <translation>提醒设置</translation>
+    </message>
+    <message>
+        <source>Pop-up reminders</source>
+        <translation>弹框提醒</translation>
+    </message>
+    <message>
+        <source>Voice reminders</source>
+        <translation>语音提醒</translation>
+    </message>
+    <message>
+        <source>The camera is on</source>
+        <translation>摄像头已开启</translation>
+    </message>
+    <message>
+        <source>Version %1 (build %2)</source>
+        <translation>应用当前版本：V%1 %2</translation>
+    </message>
+    <message>
+        <source>You have the latest version</source>
+        <translation>当前已是最新版本</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>System settings</source>
+        <translation>系统设置</translation>
+    </message>
+    <message>
+        <source>Licenses and privacy</source>
+        <translation>协议与政策</translation>
+    </message>
+    <message>
+        <source>The camera could not be turned on, so this feature is unavailable.</source>
+        <translation>摄像头开启失败，此功能暂不可用</translation>
+    </message>
+    <message>
+        <source>Install the new version</source>
         <translation>检测到新版本</translation>
     </message>
     <message>
-        <source>New version ready to install</source>
-        <translation>新版本可供安装</translation>
+        <source>30 min</source>
+        <translation>30分钟</translation>
+    </message>
+    <message>
+        <source>1 h</source>
+        <translation>1小时</translation>
+    </message>
+    <message>
+        <source>2 h</source>
+        <translation>2小时</translation>
+    </message>
+    <message>
+        <source>3 h</source>
+        <translation>3小时</translation>
+    </message>
+    <message>
+        <source>20 min</source>
+        <translation>20分钟</translation>
+    </message>
+    <message>
+        <source>40 min</source>
+        <translation>40分钟</translation>
+    </message>
+    <message>
+        <source>30 cm</source>
+        <translation>30厘米</translation>
+    </message>
+    <message>
+        <source>35 cm</source>
+        <translation>35厘米</translation>
+    </message>
+    <message>
+        <source>40 cm</source>
+        <translation>40厘米</translation>
+    </message>
+    <message>
+        <source>45 cm</source>
+        <translation>45厘米</translation>
+    </message>
+    <message>
+        <source>50 cm</source>
+        <translation>50厘米</translation>
+    </message>
+    <message>
+        <source>Calibrated</source>
+        <translation>头宽已校准</translation>
+    </message>
+    <message>
+        <source>Not calibrated</source>
+        <translation>头宽未校准</translation>
     </message>
 </context>
 <context>
@@ -348,18 +547,6 @@ collection of usage statistics.</source>
         <translation>确定</translation>
     </message>
     <message>
-        <source>Other Agreements</source>
-        <translation>其他软件协议</translation>
-    </message>
-    <message>
-        <source>Privacy Policy</source>
-        <translation>隐私保护政策</translation>
-    </message>
-    <message>
-        <source>Software License Agreement</source>
-        <translation>软件许可协议</translation>
-    </message>
-    <message>
         <source>Agreement text</source>
         <translation>协议正文</translation>
     </message>
@@ -367,6 +554,18 @@ collection of usage statistics.</source>
         <source>Close</source>
         <comment>window button</comment>
         <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Other software licenses</source>
+        <translation>其他软件协议</translation>
+    </message>
+    <message>
+        <source>Privacy policy</source>
+        <translation>隐私保护政策</translation>
+    </message>
+    <message>
+        <source>Software license</source>
+        <translation>软件许可协议</translation>
     </message>
 </context>
 <context>
@@ -440,7 +639,23 @@ collection of usage statistics.</source>
         <translation>跟随桌面</translation>
     </message>
     <message>
-        <source>Takes effect the next time the app starts.</source>
+        <source>Start at login</source>
+        <translation>开机启动</translation>
+    </message>
+    <message>
+        <source>Pause distance, posture and attention reminders on battery</source>
+        <translation>使用电池时暂停距离、坐姿和注意力提醒</translation>
+    </message>
+    <message>
+        <source>Pause distance, posture and attention reminders with an external monitor</source>
+        <translation>连接外接显示器时暂停距离、坐姿和注意力提醒</translation>
+    </message>
+    <message>
+        <source>Release the camera when another program needs it</source>
+        <translation>其他程序使用摄像头时让出摄像头</translation>
+    </message>
+    <message>
+        <source>Applies the next time Tavrin Lumo starts.</source>
         <translation>下次启动应用时生效。</translation>
     </message>
 </context>
@@ -451,20 +666,48 @@ collection of usage statistics.</source>
         <translation>错误</translation>
     </message>
     <message>
-        <source>Failed initialization. No Screen Dist., Posture and Attention Reminders.</source>
-        <translation>初始化失败，距离、坐姿和注意力提醒暂不可用。</translation>
-    </message>
-    <message>
         <source>Turn on</source>
         <translation>开启</translation>
+    </message>
+    <message>
+        <source>Posture guide</source>
+        <translation>正确坐姿引导</translation>
+    </message>
+    <message>
+        <source>Settings: turn on more features</source>
+        <translation>设置开启更多功能</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Run in the background</source>
+        <translation>后台运行</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>今天</translation>
+    </message>
+    <message>
+        <source>Yesterday</source>
+        <translation>昨天</translation>
+    </message>
+    <message>
+        <source>Past 7 days</source>
+        <translation>过去7天</translation>
+    </message>
+    <message>
+        <source>Past 30 days</source>
+        <translation>过去30天</translation>
+    </message>
+    <message>
+        <source>Initialization failed. Distance, posture and attention reminders are unavailable for now.</source>
+        <translation>初始化失败，距离、坐姿和注意力提醒暂不可用。</translation>
     </message>
 </context>
 <context>
     <name>shell::TavrinLumoTray</name>
-    <message>
-        <source>Rest reminder</source>
-        <translation>休息提醒</translation>
-    </message>
     <message>
         <source>Distance reminder</source>
         <translation>距离提醒</translation>
@@ -476,10 +719,6 @@ collection of usage statistics.</source>
     <message>
         <source>Attention reminder</source>
         <translation>注意力提醒</translation>
-    </message>
-    <message>
-        <source>rest</source>
-        <translation>休息</translation>
     </message>
     <message>
         <source>distance</source>
@@ -502,10 +741,6 @@ collection of usage statistics.</source>
         <translation>暂停提醒 1 小时</translation>
     </message>
     <message>
-        <source>Exit app</source>
-        <translation>退出</translation>
-    </message>
-    <message>
         <source>%1: reminders paused, %2 min left</source>
         <translation>%1：提醒已暂停，还剩 %2 分钟</translation>
     </message>
@@ -523,8 +758,25 @@ collection of usage statistics.</source>
         <translation>、</translation>
     </message>
     <message>
-        <source>%1: the camera cannot be opened, distance, posture and attention reminders are unavailable</source>
+        <source>Break reminder</source>
+        <translation>休息提醒</translation>
+    </message>
+    <message>
+        <source>break</source>
+        <translation>休息</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>%1: the camera cannot be opened, so distance, posture and attention reminders are unavailable</source>
         <translation>%1：摄像头无法开启，距离、坐姿和注意力提醒暂不可用</translation>
+    </message>
+    <message>
+        <source> and </source>
+        <comment>before the last item</comment>
+        <translation>、</translation>
     </message>
 </context>
 <context>

@@ -60,6 +60,23 @@ const Registration snoozing{"settings-page", "snooze", [] { return settingsWindo
 const Registration updateReady{
     "settings-page", "new-version",
     [] { return settingsWindow(true, [](shell::SettingPage& page) { page.sigNewVersionDownloded(); }); }};
+// The camera has just opened while the page is in front: the tip beside the reminder row shows.
+const Registration cameraOn{"settings-page", "camera-on", [] {
+                                return settingsWindow(true, [](shell::SettingPage& page) {
+                                    page.window()->show();
+                                    page.setCameraAvailable(true);
+                                });
+                            }};
+// The posture guide measured the user's head: the distance card says so.
+const Registration calibrated{"settings-page", "calibrated", [] {
+                                  return settingsWindow(true, [](shell::SettingPage& page) {
+                                      float& factor = settings::settingsModel().headWidthFactorAdult;
+                                      const float stored = factor;
+                                      factor = 1.12f;
+                                      page.refresh();
+                                      factor = stored;
+                                  });
+                              }};
 // As the keyboard leaves it: the window in front, `name` reached with Tab.
 void keyboardFocus(QWidget& window, const char* name)
 {

@@ -19,6 +19,7 @@
 #include <QDate>
 #include <QDir>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -93,10 +94,12 @@ std::unique_ptr<QWidget> mainWindow(const char* button)
 // The tray's menu as it opens: the same items, while the window they belong to lives on.
 class TrayMenuShot : public QMenu {
 public:
-    TrayMenuShot()
+    explicit TrayMenuShot(bool paused)
     {
         prepareSampleUser();
         m_window = std::make_unique<shell::TavrinLumo>(nullptr, false);
+        if (paused)
+            m_window->tray()->pauseAction()->trigger();
         QMenu* menu = m_window->tray()->menu();
         setStyleSheet(menu->styleSheet());
         addActions(menu->actions());
@@ -114,9 +117,23 @@ private:
     std::unique_ptr<shell::TavrinLumo> m_window;
 };
 
-std::unique_ptr<QWidget> trayMenu()
+std::unique_ptr<QWidget> trayMenu(bool paused)
 {
-    return std::make_unique<TrayMenuShot>();
+    return std::make_unique<TrayMenuShot>(paused);
+}
+
+// The error box of a start whose models could not be loaded, over the hidden main window.
+std::unique_ptr<QWidget> modelInitFailed()
+{
+    prepareSampleUser();
+    auto* window = new shell::TavrinLumo(nullptr, false);
+    window->onSigModelInitDone(false);
+    auto* box = window->findChild<QMessageBox*>(QStringLiteral("modelInitFailedBox"));
+    // The shot owns the box; the window it came from goes with it.
+    box->setParent(nullptr, box->windowFlags());
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    QObject::connect(box, &QObject::destroyed, [window] { delete window; });
+    return std::unique_ptr<QWidget>(box);
 }
 
 std::unique_ptr<QWidget> settingsPage()
@@ -146,7 +163,9 @@ template <class Notice> std::unique_ptr<QWidget> notice(bool distance, bool post
     return window;
 }
 
-const Registration tray{"tray-menu", "", trayMenu};
+const Registration tray{"tray-menu", "", [] { return trayMenu(false); }};
+const Registration trayPaused{"tray-menu", "paused", [] { return trayMenu(true); }};
+const Registration initFailed{"model-init-failed", "", modelInitFailed};
 const Registration today{"main-window", "today", [] { return mainWindow(nullptr); }};
 const Registration yesterday{"main-window", "yesterday", [] { return mainWindow("btnYesterday"); }};
 const Registration past7{"main-window", "past-7-days", [] { return mainWindow("btnPast7Days"); }};
