@@ -52,6 +52,7 @@ int main(int argc, char** argv)
     state.uiLanguageChinese = chineseInterface(
         desktopLanguages(),
         languageChoiceFromStored(settings::SettingsStore().readInt(settings::Key::InterfaceLanguage, 0)));
+    useInterfaceLocale(state.uiLanguageChinese);
     resources::initResources();
     // Every window carries the icon, and the task bar groups them under the desktop entry.
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/TavrinLumo/Resources/Img/appIcon.png")));

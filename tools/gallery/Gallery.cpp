@@ -2,6 +2,7 @@
 
 #include "AppResources.h"
 #include "AppState.h"
+#include "InterfaceLanguage.h"
 
 #include <QApplication>
 #include <QFont>
@@ -56,6 +57,7 @@ void useLanguage(bool chinese)
         QCoreApplication::instance()->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly));
     resources::installTranslationAndFonts(QStringLiteral(LUMO_APP_DIR), chinese);
     shell::appState().uiLanguageChinese = chinese;
+    shell::useInterfaceLocale(chinese);
 }
 
 QImage render(QWidget& window)
