@@ -45,6 +45,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QLatin1String(settings::key::kApplication));
     // Closing windows never ends the program: only "Exit app" and the quit signals do.
     application.setQuitOnLastWindowClosed(false);
+    recordShownTexts();
 
     AppState& state = appState();
     state.dataDirectory = monitor::RecordStore::dataDirectory();

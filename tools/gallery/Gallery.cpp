@@ -3,12 +3,24 @@
 #include "AppResources.h"
 #include "AppState.h"
 #include "InterfaceLanguage.h"
+#include "StartUp.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFont>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextDocument>
+#include <QToolButton>
 #include <QTranslator>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tools::gallery {
 
@@ -18,6 +30,103 @@ std::vector<Shot>& registry()
 {
     static std::vector<Shot> all;
     return all;
+}
+
+QString widgetName(const QWidget& widget)
+{
+    const QString name = widget.objectName();
+    return QString::fromLatin1(widget.metaObject()->className()) +
+           (name.isEmpty() ? QString() : QLatin1Char(' ') + name);
+}
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + QString(text).replace(QLatin1Char('\n'), QLatin1String("\\n")) +
+           QLatin1Char('"');
+}
+
+// Labels whose text is cut short on purpose, as "<class> <object name>", with the reason.
+const std::vector<std::pair<QString, const char*>>& elidedOnPurpose()
+{
+    static const std::vector<std::pair<QString, const char*>> all = {};
+    return all;
+}
+
+// A button's text as it shows: "&&" is an ampersand, a single "&" marks the shortcut key.
+QString withoutMnemonic(QString text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&'))
+            text.remove(i, 1); // the next character stays, "&&" leaving one "&"
+    }
+    return text;
+}
+
+// The widest line; spaces at a line's end take no room anyone sees.
+int plainWidth(const QFontMetrics& metrics, const QString& text)
+{
+    int widest = 0;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    return widest;
+}
+
+// The width a label needs for its text on one line (or on its own line breaks).
+int labelTextWidth(const QLabel& label)
+{
+    if (!shell::showsRichText(label))
+        return plainWidth(label.fontMetrics(), label.text());
+    QTextDocument document;
+    document.setDefaultFont(label.font());
+    document.setDocumentMargin(0);
+    document.setHtml(label.text());
+    return static_cast<int>(std::ceil(document.idealWidth()));
+}
+
+// The width a button needs for its text and icon; 0 when it shows no text.
+int buttonTextWidth(const QAbstractButton& button)
+{
+    const QString text = withoutMnemonic(button.text());
+    if (text.trimmed().isEmpty())
+        return 0;
+    const int textWidth = plainWidth(button.fontMetrics(), text);
+    const int icon = button.icon().isNull() ? 0 : button.iconSize().width();
+    if (const auto* tool = qobject_cast<const QToolButton*>(&button)) {
+        switch (tool->toolButtonStyle()) {
+        case Qt::ToolButtonIconOnly:
+            return icon > 0 ? 0 : textWidth;
+        case Qt::ToolButtonTextUnderIcon:
+            return std::max(icon, textWidth);
+        case Qt::ToolButtonTextOnly:
+            return textWidth;
+        default:
+            break;
+        }
+    }
+    // Qt's styles leave 4 pixels between a button's icon and its text.
+    return (icon > 0 ? icon + 4 : 0) + textWidth;
+}
+
+// The room a button has for its text and icon: a check box's or radio button's indicator and
+// the spacing after it, as its style (sheet) draws them, taken off.
+int buttonTextRoom(const QAbstractButton& button)
+{
+    const bool check = qobject_cast<const QCheckBox*>(&button) != nullptr;
+    const bool radio = qobject_cast<const QRadioButton*>(&button) != nullptr;
+    if (!check && !radio)
+        return button.contentsRect().width();
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    option.icon = button.icon();
+    option.iconSize = button.iconSize();
+    option.state |= button.isChecked() ? QStyle::State_On : QStyle::State_Off;
+    const QRect contents = button.style()->subElementRect(
+        check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option, &button);
+    return contents.intersected(button.contentsRect()).width();
 }
 
 } // namespace
@@ -58,6 +167,52 @@ void useLanguage(bool chinese)
     resources::installTranslationAndFonts(QStringLiteral(LUMO_APP_DIR), chinese);
     shell::appState().uiLanguageChinese = chinese;
     shell::useInterfaceLocale(chinese);
+}
+
+TextFaults chineseTexts(const QWidget& window)
+{
+    TextFaults faults;
+    for (const shell::ShownText& shown : shell::shownTexts(window)) {
+        if (shell::containsCjk(shown.text) && shown.text != QString::fromUtf8("中文"))
+            faults.push_back(widgetName(*shown.widget) + QLatin1Char(' ') + QLatin1String(shown.kind) +
+                             QStringLiteral(": ") + quoted(shown.text));
+    }
+    return faults;
+}
+
+TextFaults clippedTexts(const QWidget& window)
+{
+    TextFaults faults;
+    const auto& allowed = elidedOnPurpose();
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (widget->window() != &window || !widget->isVisibleTo(&window))
+            continue;
+        int needed = 0;
+        int available = widget->contentsRect().width();
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            if (label->wordWrap() || label->text().trimmed().isEmpty())
+                continue;
+            const bool skip = std::any_of(allowed.begin(), allowed.end(), [&](const auto& entry) {
+                return entry.first == widgetName(*label);
+            });
+            if (skip)
+                continue;
+            text = label->text();
+            needed = labelTextWidth(*label);
+            available -= 2 * label->margin() + std::max(label->indent(), 0);
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+            text = button->text();
+            needed = buttonTextWidth(*button);
+            available = buttonTextRoom(*button);
+        } else {
+            continue;
+        }
+        if (needed > available)
+            faults.push_back(widgetName(*widget) + QStringLiteral(": ") + quoted(text) +
+                             QStringLiteral(" needs %1 px, has %2 px").arg(needed).arg(available));
+    }
+    return faults;
 }
 
 QImage render(QWidget& window)
