@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -110,13 +111,18 @@ int buttonTextWidth(const QAbstractButton& button)
     return (icon > 0 ? icon + 4 : 0) + textWidth;
 }
 
-// The room a button has for its text and icon: a check box's or radio button's indicator and
-// the spacing after it, as its style (sheet) draws them, taken off.
+// The room a button has for its text and icon, as its style (sheet) lays it out: inside a push
+// button's frame and padding, after a check box's or radio button's indicator and its spacing.
 int buttonTextRoom(const QAbstractButton& button)
 {
-    const bool check = qobject_cast<const QCheckBox*>(&button) != nullptr;
-    const bool radio = qobject_cast<const QRadioButton*>(&button) != nullptr;
-    if (!check && !radio)
+    QStyle::SubElement contents;
+    if (qobject_cast<const QCheckBox*>(&button))
+        contents = QStyle::SE_CheckBoxContents;
+    else if (qobject_cast<const QRadioButton*>(&button))
+        contents = QStyle::SE_RadioButtonContents;
+    else if (qobject_cast<const QPushButton*>(&button))
+        contents = QStyle::SE_PushButtonContents;
+    else
         return button.contentsRect().width();
     QStyleOptionButton option;
     option.initFrom(&button);
@@ -124,9 +130,18 @@ int buttonTextRoom(const QAbstractButton& button)
     option.icon = button.icon();
     option.iconSize = button.iconSize();
     option.state |= button.isChecked() ? QStyle::State_On : QStyle::State_Off;
-    const QRect contents = button.style()->subElementRect(
-        check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option, &button);
-    return contents.intersected(button.contentsRect()).width();
+    if (const auto* push = qobject_cast<const QPushButton*>(&button)) {
+        if (push->isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
+        if (push->isFlat())
+            option.features |= QStyleOptionButton::Flat;
+        if (push->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+    }
+    return button.style()
+        ->subElementRect(contents, &option, &button)
+        .intersected(button.contentsRect())
+        .width();
 }
 
 } // namespace

@@ -55,7 +55,8 @@ TEST_F(GalleryTextFit, FindsTextsWiderThanTheirWidgets)
         "QLabel labelPlain: ", "QLabel labelRich: ", "QPushButton buttonText: ", "QCheckBox checkBoxShort: "};
     for (size_t i = 0; i < faults.size(); ++i)
         EXPECT_TRUE(faults[i].startsWith(QLatin1String(expected[i]))) << faults[i].toStdString();
-    for (size_t i = 0; i < 3; ++i)
+    // A label's whole width is room for its text; a button keeps its frame.
+    for (size_t i = 0; i < 2; ++i)
         EXPECT_TRUE(faults[i].endsWith(QLatin1String("has 60 px"))) << faults[i].toStdString();
 }
 
