@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QTabBar>
 #include <QTextDocument>
@@ -67,6 +68,12 @@ void addTextsOf(const QWidget& widget, std::vector<ShownText>& texts)
     }
     if (const auto* edit = qobject_cast<const QLineEdit*>(&widget))
         add("placeholder", edit->placeholderText());
+    if (const auto* menu = qobject_cast<const QMenu*>(&widget)) {
+        for (const QAction* action : menu->actions()) {
+            if (action->isVisible() && !action->isSeparator())
+                add("menu item", action->text());
+        }
+    }
     add("tool tip", widget.toolTip());
     add("accessible name", widget.accessibleName());
 }

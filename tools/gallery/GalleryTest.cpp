@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 
@@ -89,6 +90,7 @@ TEST_F(Gallery, FindsChineseInEveryKindOfText)
     edit->setAccessibleName(QString::fromUtf8("姓名"));
     auto* hidden = new QLabel(QString::fromUtf8("隐藏"), &window);
     hidden->hide();
+
     const TextFaults expected = {
         QString::fromUtf8("QWidget title: \"设置\""),
         QString::fromUtf8("QLabel labelRich label: \"距离提醒\""),
@@ -98,6 +100,12 @@ TEST_F(Gallery, FindsChineseInEveryKindOfText)
         QString::fromUtf8("QLineEdit accessible name: \"姓名\""),
     };
     EXPECT_EQ(chineseTexts(window), expected);
+
+    QMenu menu; // a window of its own, as the tray's is
+    menu.addAction(QStringLiteral("Settings"));
+    menu.addAction(QString::fromUtf8("退出"));
+    menu.addAction(QString::fromUtf8("隐藏"))->setVisible(false);
+    EXPECT_EQ(chineseTexts(menu), TextFaults{QString::fromUtf8("QMenu menu item: \"退出\"")});
 }
 
 } // namespace
