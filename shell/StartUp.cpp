@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace shell {
@@ -68,6 +69,8 @@ void addTextsOf(const QWidget& widget, std::vector<ShownText>& texts)
     }
     if (const auto* edit = qobject_cast<const QLineEdit*>(&widget))
         add("placeholder", edit->placeholderText());
+    if (const auto* document = qobject_cast<const QTextEdit*>(&widget))
+        add("document", document->toPlainText());
     if (const auto* menu = qobject_cast<const QMenu*>(&widget)) {
         for (const QAction* action : menu->actions()) {
             if (action->isVisible() && !action->isSeparator())

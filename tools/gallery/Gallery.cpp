@@ -184,13 +184,30 @@ void useLanguage(bool chinese)
     shell::useInterfaceLocale(chinese);
 }
 
+namespace {
+
+// A long text (a whole document) is named by the stretch around its first Chinese character.
+QString chineseExcerpt(const QString& text)
+{
+    constexpr int kLongest = 160;
+    if (text.size() <= kLongest)
+        return text;
+    int first = 0;
+    while (first < text.size() && !shell::containsCjk(text.mid(first, text[first].isHighSurrogate() ? 2 : 1)))
+        ++first;
+    const int start = std::max(0, first - kLongest / 4);
+    return QStringLiteral("...") + text.mid(start, kLongest) + QStringLiteral("...");
+}
+
+} // namespace
+
 TextFaults chineseTexts(const QWidget& window)
 {
     TextFaults faults;
     for (const shell::ShownText& shown : shell::shownTexts(window)) {
         if (shell::containsCjk(shown.text) && shown.text != QString::fromUtf8("中文"))
             faults.push_back(widgetName(*shown.widget) + QLatin1Char(' ') + QLatin1String(shown.kind) +
-                             QStringLiteral(": ") + quoted(shown.text));
+                             QStringLiteral(": ") + quoted(chineseExcerpt(shown.text)));
     }
     return faults;
 }

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,9 @@ TEST_F(Gallery, FindsChineseInEveryKindOfText)
     auto* edit = new QLineEdit(&window);
     edit->setPlaceholderText(QString::fromUtf8("请输入"));
     edit->setAccessibleName(QString::fromUtf8("姓名"));
+    auto* document = new QTextBrowser(&window);
+    document->setPlainText(QString(300, QLatin1Char('a')) + QString::fromUtf8("协议") +
+                           QString(300, QLatin1Char('b')));
     auto* hidden = new QLabel(QString::fromUtf8("隐藏"), &window);
     hidden->hide();
 
@@ -98,8 +102,12 @@ TEST_F(Gallery, FindsChineseInEveryKindOfText)
         QString::fromUtf8("QComboBox item: \"跟随系统\""),
         QString::fromUtf8("QLineEdit placeholder: \"请输入\""),
         QString::fromUtf8("QLineEdit accessible name: \"姓名\""),
+        QStringLiteral("QTextBrowser document: \"...") + QString(40, QLatin1Char('a')) +
+            QString::fromUtf8("协议") + QString(118, QLatin1Char('b')) + QStringLiteral("...\""),
     };
-    EXPECT_EQ(chineseTexts(window), expected);
+    const TextFaults found = chineseTexts(window);
+    EXPECT_EQ(QStringList(found.begin(), found.end()).join('\n').toStdString(),
+              QStringList(expected.begin(), expected.end()).join('\n').toStdString());
 
     QMenu menu; // a window of its own, as the tray's is
     menu.addAction(QStringLiteral("Settings"));
