@@ -6,6 +6,7 @@
 #include "StartUp.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFont>
@@ -16,7 +17,9 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QTranslator>
 
@@ -85,6 +88,28 @@ int labelTextWidth(const QLabel& label)
     document.setDocumentMargin(0);
     document.setHtml(label.text());
     return static_cast<int>(std::ceil(document.idealWidth()));
+}
+
+// How far down a wrapping label's text must show at the label's width: to the middle of its last
+// line. Fonts' line heights hold more than their glyphs, so a line cut a little still reads; a
+// line more than half cut off is a line too many.
+int wrappedTextDepth(const QLabel& label, int width)
+{
+    QTextDocument document;
+    document.setDefaultFont(label.font());
+    document.setDocumentMargin(0);
+    if (shell::showsRichText(label))
+        document.setHtml(label.text());
+    else
+        document.setPlainText(label.text());
+    document.setTextWidth(width);
+    const QTextBlock last = document.lastBlock();
+    const qreal top = document.documentLayout()->blockBoundingRect(last).top(); // lays the text out
+    const QTextLayout* layout = last.layout();
+    if (!layout || layout->lineCount() == 0)
+        return 0;
+    const QTextLine line = layout->lineAt(layout->lineCount() - 1);
+    return static_cast<int>(std::ceil(top + line.y() + line.height() / 2));
 }
 
 // The width a button needs for its text and icon; 0 when it shows no text.
@@ -223,8 +248,19 @@ TextFaults clippedTexts(const QWidget& window)
         int available = widget->contentsRect().width();
         QString text;
         if (const auto* label = qobject_cast<const QLabel*>(widget)) {
-            if (label->wordWrap() || label->text().trimmed().isEmpty())
+            if (label->text().trimmed().isEmpty())
                 continue;
+            if (label->wordWrap()) {
+                const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(),
+                                                                  -label->margin(), -label->margin());
+                const int depth = wrappedTextDepth(*label, room.width());
+                if (depth > room.height())
+                    faults.push_back(widgetName(*widget) + QStringLiteral(": ") + quoted(label->text()) +
+                                     QStringLiteral(" needs %1 px down to its last line's middle, has %2 px")
+                                         .arg(depth)
+                                         .arg(room.height()));
+                continue;
+            }
             const bool skip = std::any_of(allowed.begin(), allowed.end(), [&](const auto& entry) {
                 return entry.first == widgetName(*label);
             });

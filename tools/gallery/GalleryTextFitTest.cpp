@@ -39,9 +39,15 @@ TEST_F(GalleryTextFit, FindsTextsWiderThanTheirWidgets)
     const int voiceWidth = voice->fontMetrics().horizontalAdvance(voice->text()) + 2;
     addFixed(voice, "checkBoxShort");
     voice->setFixedWidth(voiceWidth);
+    // Wrapped to more lines than it has room for, and wrapped with room for all of them.
     auto* wrapped = new QLabel(longText);
     wrapped->setWordWrap(true);
     addFixed(wrapped, "labelWrapped");
+    wrapped->setFixedHeight(20);
+    auto* roomy = new QLabel(longText);
+    roomy->setWordWrap(true);
+    roomy->setFixedSize(200, roomy->heightForWidth(200));
+    layout->addWidget(roomy);
     layout->addWidget(new QPushButton(longText)); // as wide as it needs
     auto* hidden = new QLabel(longText);
     hidden->setFixedWidth(60);
@@ -50,7 +56,7 @@ TEST_F(GalleryTextFit, FindsTextsWiderThanTheirWidgets)
     render(window);
 
     const TextFaults faults = clippedTexts(window);
-    ASSERT_EQ(faults.size(), 4u) << QStringList(faults.begin(), faults.end()).join('\n').toStdString();
+    ASSERT_EQ(faults.size(), 5u) << QStringList(faults.begin(), faults.end()).join('\n').toStdString();
     const char* expected[] = {
         "QLabel labelPlain: ", "QLabel labelRich: ", "QPushButton buttonText: ", "QCheckBox checkBoxShort: "};
     for (size_t i = 0; i < faults.size(); ++i)
@@ -58,6 +64,7 @@ TEST_F(GalleryTextFit, FindsTextsWiderThanTheirWidgets)
     // A label's whole width is room for its text; a button keeps its frame.
     for (size_t i = 0; i < 2; ++i)
         EXPECT_TRUE(faults[i].endsWith(QLatin1String("has 60 px"))) << faults[i].toStdString();
+    EXPECT_TRUE(faults[4].endsWith(QLatin1String("has 20 px"))) << faults[4].toStdString();
 }
 
 } // namespace
