@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace tools::gallery::test {
 namespace {
 
@@ -57,8 +59,9 @@ TEST_F(GalleryTextFit, FindsTextsWiderThanTheirWidgets)
 
     const TextFaults faults = clippedTexts(window);
     ASSERT_EQ(faults.size(), 5u) << QStringList(faults.begin(), faults.end()).join('\n').toStdString();
-    const char* expected[] = {
-        "QLabel labelPlain: ", "QLabel labelRich: ", "QPushButton buttonText: ", "QCheckBox checkBoxShort: "};
+    const char* expected[] = {"QLabel labelPlain: ", "QLabel labelRich: ", "QPushButton buttonText: ",
+                              "QCheckBox checkBoxShort: ", "QLabel labelWrapped: "};
+    static_assert(std::size(expected) == 5);
     for (size_t i = 0; i < faults.size(); ++i)
         EXPECT_TRUE(faults[i].startsWith(QLatin1String(expected[i]))) << faults[i].toStdString();
     // A label's whole width is room for its text; a button keeps its frame.
