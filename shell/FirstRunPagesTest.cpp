@@ -23,9 +23,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace shell {
@@ -91,8 +93,7 @@ TEST_F(FirstRunPagesTest, TheDayCounterCountsFromTheStoredFirstDay)
         store().setValue(settings::SettingsStore::name(settings::Key::FirstDay),
                          today.addDays(c.firstDayOffset));
         StartPageWgt page(today);
-        EXPECT_EQ(QStringLiteral("Day %1 taking care of you").arg(c.shown), dayText(page))
-            << c.firstDayOffset;
+        EXPECT_EQ(QStringLiteral("Day %1 with Tavrin Lumo").arg(c.shown), dayText(page)) << c.firstDayOffset;
         EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("widgetFirstRun"))->isVisibleTo(&page));
     }
 }
@@ -125,7 +126,7 @@ TEST_F(FirstRunPagesTest, TheFirstRunMakesTodayTheFirstDay)
     store().setValue(settings::SettingsStore::name(settings::Key::FirstDay),
                      today.addDays(-30)); // left by an earlier try
     StartPageWgt page(today);
-    EXPECT_EQ(QStringLiteral("Day 1 taking care of you"), dayText(page));
+    EXPECT_EQ(QStringLiteral("Day 1 with Tavrin Lumo"), dayText(page));
     EXPECT_EQ(today, store().value(settings::SettingsStore::name(settings::Key::FirstDay)).toDate());
     EXPECT_FALSE(store().value(settings::SettingsStore::name(settings::Key::EverLaunched), false).toBool());
 }
@@ -140,10 +141,10 @@ TEST_F(FirstRunPagesTest, AnAdministratorsSkipHidesTheQuestionsAndStillCountsDay
     {
         StartPageWgt page(today);
         EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("widgetFirstRun"))->isVisibleTo(&page));
-        EXPECT_EQ(QStringLiteral("Day 1 taking care of you"), dayText(page));
+        EXPECT_EQ(QStringLiteral("Day 1 with Tavrin Lumo"), dayText(page));
     }
     StartPageWgt later(today.addDays(10));
-    EXPECT_EQ(QStringLiteral("Day 11 taking care of you"), dayText(later));
+    EXPECT_EQ(QStringLiteral("Day 11 with Tavrin Lumo"), dayText(later));
 }
 
 TEST_F(FirstRunPagesTest, TheModesCanBeChosenOnlyWithTheAgreementTicked)
@@ -178,6 +179,51 @@ TEST_F(FirstRunPagesTest, TheModesCanBeChosenOnlyWithTheAgreementTicked)
 
         agreement->click();
         EXPECT_FALSE(mode->isEnabled());
+    }
+}
+
+// The agreement line reads as one sentence of its language, its links in the language's order,
+// side by side without overlapping.
+TEST_F(FirstRunPagesTest, TheAgreementLineIsOneSentenceOfTheLanguage)
+{
+    const struct {
+        bool chinese;
+        const char* sentence;
+    } cases[] = {
+        {false,
+         "I have read and agree to Tavrin's software license, other software licenses and privacy policy"},
+        {true, "阅读并同意塔文软件许可协议其他软件协议隐私保护政策"},
+    };
+    for (const auto& c : cases) {
+        QTranslator chinese;
+        if (c.chinese) {
+            ASSERT_TRUE(chinese.load(QStringLiteral(LUMO_APP_DIR "/languages/zh_CN.qm")));
+            QCoreApplication::installTranslator(&chinese);
+        }
+        StartPageWgt page;
+        page.setExitOnClose(false);
+        page.showFirstRunView();
+        QApplication::processEvents();
+        auto* agreement = page.findChild<QCheckBox*>(QStringLiteral("radioButton"));
+        QList<QWidget*> row;
+        for (QWidget* widget : page.findChildren<QWidget*>())
+            if (widget == agreement || widget->property("link").toBool() ||
+                widget->objectName() == QLatin1String("labelAgreementWords"))
+                row << widget;
+        std::sort(row.begin(), row.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+        QString sentence;
+        for (int i = 0; i < row.size(); ++i) {
+            if (i > 0) {
+                EXPECT_GE(row[i]->x(), row[i - 1]->geometry().right()) << c.sentence;
+                EXPECT_NEAR(row[0]->geometry().center().y(), row[i]->geometry().center().y(), 1)
+                    << c.sentence;
+            }
+            const auto* button = qobject_cast<QAbstractButton*>(row[i]);
+            sentence += button ? button->text() : static_cast<QLabel*>(row[i])->text();
+        }
+        EXPECT_EQ(QString::fromUtf8(c.sentence), sentence);
+        if (c.chinese)
+            QCoreApplication::removeTranslator(&chinese);
     }
 }
 
@@ -336,7 +382,7 @@ TEST_F(FirstRunPagesTest, TheNewUserGuideGoesThroughTwoStepsOrIsSkipped)
         guide.show();
         QSignalSpy finished(&guide, &NewGuideWgt::sigNewGuidePageFinished);
         auto* next = guide.findChild<QPushButton*>(QStringLiteral("btnNext"));
-        EXPECT_EQ(QString::fromUtf8("下一步"), next->text());
+        EXPECT_EQ(QStringLiteral("Next"), next->text());
         int done = 0;
         for (const Action action : actions) {
             if (action == Next) {

@@ -53,15 +53,15 @@ NewGuideWgt::NewGuideWgt(const QPixmap& homePage, const Targets& targets, QWidge
         m_targets.postureCard = m_targets.distanceCard.translated(size.width() / 2, 0);
     }
 
-    QWidget* distance = createCallOut(QString::fromUtf8("点击卡片进入距离分析"), QString());
-    QWidget* posture = createCallOut(QString::fromUtf8("点击卡片进入坐姿分析"), QString());
+    QWidget* distance = createCallOut(tr("Click for distance details"), QString());
+    QWidget* posture = createCallOut(tr("Click for posture details"), QString());
     // On the card each one names, where nobody can take it for the card beside.
     placeOn(distance, m_targets.distanceCard);
     placeOn(posture, m_targets.postureCard);
     m_cardCallOuts = {distance, posture};
-    QWidget* guide = createCallOut(QString::fromUtf8("开启实时坐姿引导"),
+    QWidget* guide = createCallOut(tr("Open the live posture guide"),
                                    QStringLiteral(":/TavrinLumo/Resources/Img/guideIcon.png"));
-    QWidget* setting = createCallOut(QString::fromUtf8("设置开启更多功能"),
+    QWidget* setting = createCallOut(tr("Turn on more features in Settings"),
                                      QStringLiteral(":/TavrinLumo/Resources/Img/setting.png"));
     placeBelow(guide, m_targets.guideButton, true);
     placeBelow(setting, m_targets.settingsButton, true);
@@ -69,9 +69,9 @@ NewGuideWgt::NewGuideWgt(const QPixmap& homePage, const Targets& targets, QWidge
     setting->move(setting->x(), guide->geometry().bottom() + kGap);
     m_titleCallOuts = {guide, setting};
 
-    m_btnSkip = new QPushButton(QString::fromUtf8("跳过"), this);
+    m_btnSkip = new QPushButton(tr("Skip"), this);
     m_btnSkip->setObjectName(QStringLiteral("btnSkip"));
-    m_btnNext = new QPushButton(QString::fromUtf8("下一步"), this);
+    m_btnNext = new QPushButton(tr("Next"), this);
     m_btnNext->setObjectName(QStringLiteral("btnNext"));
     for (QPushButton* button : {m_btnSkip, m_btnNext}) {
         button->setCursor(Qt::PointingHandCursor);
@@ -127,9 +127,10 @@ void NewGuideWgt::placeBeside(QWidget* callOut, const QRect& target)
 
 void NewGuideWgt::placeOn(QWidget* callOut, const QRect& card)
 {
-    // In the card's empty right half, level with its score; a card too small for it gets the
-    // call-out beside it.
-    if (card.width() < 2 * callOut->width() || card.height() < 2 * callOut->height()) {
+    // In the card's empty right part, level with its score and clear of the score and its tick in
+    // the left two fifths; a card too small for it gets the call-out beside it.
+    if (card.width() - 20 - callOut->width() < card.width() * 2 / 5 ||
+        card.height() < 2 * callOut->height()) {
         placeBeside(callOut, card);
         return;
     }

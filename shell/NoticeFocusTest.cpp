@@ -10,6 +10,7 @@
 #include "FakeSessionLock.h"
 #include "PowerRemindWgt.h"
 #include "RemindWgt.h"
+#include "ReminderPopupWindows.h"
 #include "RestRemindWgt.h"
 #include "RunningMessageBox.h"
 #include "ServiceProcess.h"
@@ -17,6 +18,8 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -134,6 +137,9 @@ struct Case {
     const char* name;
     std::function<QWidget*()> show; // shows the window the way the program does
     bool takesFocus;
+    // Where the window manager leaves it: 5 px inside the bottom right of the available area.
+    bool atBottomRight = false;
+    std::function<void()> before = nullptr; // sets the scene, before the other program takes the focus
 };
 
 TEST(NoticeFocus, NoWindowOpenedByTheProgramTakesTheFocus)
@@ -156,6 +162,16 @@ TEST(NoticeFocus, NoWindowOpenedByTheProgramTakesTheFocus)
     const auto showRemind = [](auto* window) { window->showRemind(); };
     const auto showNotice = [](auto* window) { window->showNotice(); };
     const SnoozeFeatures features{true, true, false};
+    // The program's main window, which owns the picture-quality notice.
+    QWidget* mainWindow = keep(new QWidget);
+    mainWindow->setWindowTitle(QStringLiteral("main window"));
+    mainWindow->resize(300, 200);
+    std::unique_ptr<views::ReminderPopupWindows> popups;
+    const auto showExposeThroughEngine = [&] {
+        popups = std::make_unique<views::ReminderPopupWindows>(sessionLock, model, mainWindow);
+        popups->showExposeNotice(true);
+        return static_cast<QWidget*>(popups->exposeWindow());
+    };
 
     const Case cases[] = {
         // The check itself: a window that asks for the focus gets it.
@@ -168,7 +184,8 @@ TEST(NoticeFocus, NoWindowOpenedByTheProgramTakesTheFocus)
              return window;
          },
          true},
-        {"distance reminder", [&] { return opened(new views::DistanceRemindWgt(model), showRemind); }, false},
+        {"distance reminder", [&] { return opened(new views::DistanceRemindWgt(model), showRemind); }, false,
+         true},
         {"posture reminder", [&] { return opened(new views::PostureRemindWgt(model), showRemind); }, false},
         {"attention reminder", [&] { return opened(new views::AttentionRemindWgt(model), showRemind); },
          false},
@@ -176,11 +193,22 @@ TEST(NoticeFocus, NoWindowOpenedByTheProgramTakesTheFocus)
          [&] {
              return opened(new views::RestRemindWgt(sessionLock, model), [](auto* w) { w->showFor(60); });
          },
-         false},
+         false, true},
         {"covered-lens notice",
-         [&] { return opened(new views::ExposeInfoWgt, [](auto* w) { w->showNotice(true); }); }, false},
+         [&] { return opened(new views::ExposeInfoWgt, [](auto* w) { w->showNotice(true); }); }, false, true},
+        // As the program shows it: owned by the main window, hidden in the tray or open behind.
+        {"covered-lens notice, main window in the tray", showExposeThroughEngine, false, true},
+        {"covered-lens notice, main window open", showExposeThroughEngine, false, true,
+         [&] {
+             mainWindow->show();
+             waitUntil([&] {
+                 QCoreApplication::processEvents();
+                 return mainWindow->windowHandle() && mainWindow->windowHandle()->isExposed();
+             });
+         }},
         {"camera-failure notice",
-         [&] { return opened(new views::CameraOpenFailedWgt, [](auto* w) { w->noticeFailure(); }); }, false},
+         [&] { return opened(new views::CameraOpenFailedWgt, [](auto* w) { w->noticeFailure(); }); }, false,
+         true},
         {"camera-in-use notice", [&] { return opened(new CameraInUseNotice, showNotice); }, false},
         {"battery notice", [&] { return opened(new PowerRemindWgt(features), showNotice); }, false},
         {"second-monitor notice", [&] { return opened(new ExScreenRemindWgt(features), showNotice); }, false},
@@ -190,6 +218,8 @@ TEST(NoticeFocus, NoWindowOpenedByTheProgramTakesTheFocus)
          [&] { return opened(new update_client::ConfirmUpdateWgt, [](auto* w) { w->showMode(1); }); }, false},
     };
     for (const Case& c : cases) {
+        if (c.before)
+            c.before();
         desktop.activate(s_holder);
         ASSERT_TRUE(waitUntil([&] { return desktop.activeWindow() == s_holder; })) << c.name;
         QWidget* window = c.show();
@@ -200,6 +230,12 @@ TEST(NoticeFocus, NoWindowOpenedByTheProgramTakesTheFocus)
         ASSERT_TRUE(desktop.settle()) << c.name;
         EXPECT_EQ(desktop.activeWindow() != s_holder, c.takesFocus) << c.name;
         EXPECT_EQ(desktop.inputFocus() == window->winId(), c.takesFocus) << c.name;
+        if (c.atBottomRight) {
+            const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+            EXPECT_EQ(window->frameGeometry().topLeft(),
+                      views::bottomRightPlacement(available, window->size()))
+                << c.name;
+        }
         window->hide();
     }
 }

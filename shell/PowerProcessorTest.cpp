@@ -100,8 +100,8 @@ TEST_F(PowerProcessorTest, UnpluggingSwitchesTheCameraFeaturesOffAndPluggingInBr
     setOnBattery(true);
     ASSERT_EQ(notices.kinds(), std::vector<Kind>{Kind::Battery});
     EXPECT_EQ(snoozeNoticeText(Kind::Battery, notices.shown[0].features),
-              QStringLiteral("No external power supply is connected. In order to save power"
-                             ", distance reminder, posture reminder will be temporarily disabled."));
+              QStringLiteral("The power adapter is unplugged. To save power, distance and posture reminders "
+                             "will be off for now."));
     EXPECT_TRUE(settings::settingsModel().snoozeActive);
     EXPECT_TRUE(appState().powerSnoozeActive);
     EXPECT_FALSE(active().distanceCalculateEnabled || active().postureCalculateEnabled ||
@@ -115,7 +115,8 @@ TEST_F(PowerProcessorTest, UnpluggingSwitchesTheCameraFeaturesOffAndPluggingInBr
     setOnBattery(false);
     ASSERT_EQ(notices.kinds(), (std::vector<Kind>{Kind::Battery, Kind::PowerBack}));
     EXPECT_EQ(snoozeNoticeText(Kind::PowerBack, notices.shown[1].features),
-              QStringLiteral("External power is connected, distance reminder, posture reminder reopened."));
+              QStringLiteral(
+                  "The power adapter is plugged in again, so distance and posture reminders are back on."));
     EXPECT_FALSE(settings::settingsModel().snoozeActive);
     EXPECT_FALSE(appState().powerSnoozeActive);
     EXPECT_TRUE(active().distanceCalculateEnabled && active().postureCalculateEnabled);

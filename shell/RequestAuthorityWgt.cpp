@@ -36,10 +36,10 @@ RequestAuthorityWgt::RequestAuthorityWgt(QWidget* parent)
     icon->setObjectName(QStringLiteral("labelCamera"));
     icon->setPixmap(QPixmap(views::imagePath(QStringLiteral("camera"))));
     icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    auto* text = new QLabel(
-        QString::fromUtf8("摄像头开启时，摄像头旁边的灯会被打开。摄像头获取的图像仅在您电脑本地进行"
-                          "处理，塔文不会收集和使用它们。"),
-        frame);
+    auto* text =
+        new QLabel(tr("When the camera is on, the light next to it lights up. Its pictures are processed "
+                      "only on your computer; Tavrin never collects or uses them."),
+                   frame);
     text->setObjectName(QStringLiteral("labelText"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -51,8 +51,8 @@ RequestAuthorityWgt::RequestAuthorityWgt(QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    m_reject = views::makeButton(QStringLiteral("btnCancel"), QString::fromUtf8("以后再说"), frame);
-    m_accept = views::makeButton(QStringLiteral("btnOK"), QString::fromUtf8("同意使用"), frame);
+    m_reject = views::makeButton(QStringLiteral("btnCancel"), tr("Not now"), frame);
+    m_accept = views::makeButton(QStringLiteral("btnOK"), tr("Allow"), frame);
     // The accepting button stands out in the product colour, and Enter presses it.
     m_accept->setStyleSheet(views::palette::styled(
         views::buttonStyle() + QStringLiteral("QPushButton{border:none;background:@brandLight;color:white;}"

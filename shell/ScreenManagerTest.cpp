@@ -66,7 +66,8 @@ TEST_F(ScreenManagerTest, ASecondMonitorSnoozesTheCameraFeaturesUntilItGoes)
     EXPECT_EQ(restores, 1);
     ASSERT_EQ(notices.kinds(), (std::vector<Kind>{Kind::MonitorAttached, Kind::MonitorRemoved}));
     EXPECT_EQ(snoozeNoticeText(Kind::MonitorRemoved, notices.shown[1].features),
-              QStringLiteral("External monitor is removed, distance reminder, posture reminder reopened."));
+              QStringLiteral(
+                  "The external monitor is disconnected, so distance and posture reminders are back on."));
     EXPECT_EQ(counts, (std::vector<int>{2, 1}));
     EXPECT_TRUE(storedKeys().isEmpty());
 }

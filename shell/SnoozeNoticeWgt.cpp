@@ -52,12 +52,12 @@ SnoozeNoticeWgt::SnoozeNoticeWgt(const QString& text, std::optional<SnoozeCause>
     connect(close, &QPushButton::clicked, this, &SnoozeNoticeWgt::onBtnCloseClicked);
     if (cause) {
         m_cause = *cause;
-        connect(addButton(inner, buttons, "btnStillOpen", QStringLiteral("依然开启")), &QPushButton::clicked,
-                this, &SnoozeNoticeWgt::onBtnStillOpenClicked);
-        connect(addButton(inner, buttons, "btnNoRemind", QStringLiteral("不再提醒")), &QPushButton::clicked,
+        connect(addButton(inner, buttons, "btnStillOpen", tr("Keep them on")), &QPushButton::clicked, this,
+                &SnoozeNoticeWgt::onBtnStillOpenClicked);
+        connect(addButton(inner, buttons, "btnNoRemind", tr("Don't remind me again")), &QPushButton::clicked,
                 this, &SnoozeNoticeWgt::onBtnNoRemindClicked);
     } else {
-        connect(addButton(inner, buttons, "btnOk", QStringLiteral("知道了")), &QPushButton::clicked, this,
+        connect(addButton(inner, buttons, "btnOk", tr("Got it")), &QPushButton::clicked, this,
                 &SnoozeNoticeWgt::onBtnCloseClicked);
     }
 
@@ -66,6 +66,11 @@ SnoozeNoticeWgt::SnoozeNoticeWgt(const QString& text, std::optional<SnoozeCause>
     m_hideTimer.setSingleShot(true);
     connect(&m_hideTimer, &QTimer::timeout, this, &SnoozeNoticeWgt::onHideTimeout);
 
+    // Sized for Chinese; a longer text (English) makes the card taller, with room to breathe.
+    ensurePolished();
+    const int needed = heightForWidth(kWidth);
+    if (needed > kHeight)
+        setFixedHeight(needed + kGrowthRoomPx);
     move(views::primaryScreenBottomRight(size()));
 }
 

@@ -14,14 +14,15 @@ namespace shell {
 
 // The look and behaviour the four snooze notices share: a frameless, translucent tool window
 // on top, at the bottom right of the primary screen's available area, that closes itself
-// after a while. A notice that switched features off offers "依然开启" (keep them on) and
-// "不再提醒" (no more such notices); one that brings them back only closes.
+// after a while. A notice that switched features off offers "Keep them on" ("依然开启") and
+// "Don't remind me again" ("不再提醒"); one that brings them back only closes.
 class SnoozeNoticeWgt : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMarginPx = 5;
     static constexpr int kWidth = 354;
     static constexpr int kHeight = 195;
+    static constexpr int kGrowthRoomPx = 16; // above and below a text that needs more than kHeight
 
     // Shows, and restarts the time until it closes itself.
     void showNotice();

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,48 @@ TEST(SnoozeNoticeWindowsTest, NoticesSitAtTheBottomRightOnTopAndOfferTheirButton
         button(notice.get(), "btnClose")->click();
         EXPECT_FALSE(notice->isVisible());
     }
+}
+
+// The reminders a notice names, in a list as each language writes one.
+TEST(SnoozeNoticeWindowsTest, NoticesNameTheRemindersAsOneSentenceInEachLanguage)
+{
+    struct Case {
+        Kind kind;
+        SnoozeFeatures features;
+        const char* english;
+        const char* chinese;
+    };
+    const Case cases[] = {
+        {Kind::Battery,
+         {true, true, true},
+         "The power adapter is unplugged. To save power, distance, posture and attention reminders will be "
+         "off "
+         "for now.",
+         "未连接外接电源。为节省电量，距离提醒、坐姿提醒、注意力提醒将暂时关闭。"},
+        {Kind::PowerBack,
+         {false, true, false},
+         "The power adapter is plugged in again, so the posture reminder is "
+         "back on.",
+         "已连接外接电源，坐姿提醒已重新开启。"},
+        {Kind::MonitorRemoved,
+         {true, false, true},
+         "The external monitor is disconnected, so distance and attention reminders are back on.",
+         "外接显示器已移除，距离提醒、注意力提醒已重新开启。"},
+        {Kind::MonitorAttached,
+         {false, false, true},
+         "An external monitor is connected. Distance, posture and attention reminders can't work properly "
+         "while "
+         "you look at it, so they will be off for now.",
+         "当前连接了外接显示器，看向外接显示器时，距离、坐姿和注意力提醒功能会出现异常，将暂时关闭。"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(snoozeNoticeText(c.kind, c.features), QString::fromUtf8(c.english));
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QStringLiteral(LUMO_APP_DIR "/languages/zh_CN.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    for (const Case& c : cases)
+        EXPECT_EQ(snoozeNoticeText(c.kind, c.features), QString::fromUtf8(c.chinese));
+    QCoreApplication::removeTranslator(&chinese);
 }
 
 TEST(SnoozeNoticeWindowsTest, KeepOnAndNoMoreRemindersAnswerAndClose)

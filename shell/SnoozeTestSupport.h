@@ -19,7 +19,7 @@ void resetSnoozeState(const SnoozeFeatures& on = {true, true, false});
 // Keys in the settings store.
 QStringList storedKeys();
 
-// Records notices instead of showing windows; keepOn() presses "依然开启" on one.
+// Records notices instead of showing windows; keepOn() presses "Keep them on" on one.
 class RecordingNotices : public SnoozeNoticeFactory {
 public:
     struct Shown {

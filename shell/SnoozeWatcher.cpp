@@ -21,21 +21,33 @@ settings::ModeProfile snoozeProfileOf(const settings::ModeProfile& stored)
     return p;
 }
 
-// The phrases are shared by all four notices; literal contexts let lupdate find them.
-QString featurePhrases(const SnoozeFeatures& features)
+// The reminders a notice names, as one phrase of the language ("distance and posture reminders",
+// "距离提醒、坐姿提醒"); literal contexts let lupdate find the texts.
+QString featureList(const SnoozeFeatures& features, int* count)
 {
-    // The list after the sentence's first part, its items joined as the language joins lists.
     QStringList items;
     if (features.distance)
-        items << QCoreApplication::translate("shell::SnoozeNotice", "distance reminder");
+        items << QCoreApplication::translate("shell::SnoozeNotice", "distance",
+                                             "list item: the distance reminder");
     if (features.posture)
-        items << QCoreApplication::translate("shell::SnoozeNotice", "posture reminder");
+        items << QCoreApplication::translate("shell::SnoozeNotice", "posture",
+                                             "list item: the posture reminder");
     if (features.attention)
-        items << QCoreApplication::translate("shell::SnoozeNotice", "attention reminder");
-    if (items.isEmpty())
+        items << QCoreApplication::translate("shell::SnoozeNotice", "attention",
+                                             "list item: the attention reminder");
+    *count = items.size();
+    switch (items.size()) {
+    case 1:
+        return QCoreApplication::translate("shell::SnoozeNotice", "the %1 reminder").arg(items[0]);
+    case 2:
+        return QCoreApplication::translate("shell::SnoozeNotice", "%1 and %2 reminders")
+            .arg(items[0], items[1]);
+    case 3:
+        return QCoreApplication::translate("shell::SnoozeNotice", "%1, %2 and %3 reminders")
+            .arg(items[0], items[1], items[2]);
+    default:
         return QString();
-    return QCoreApplication::translate("shell::SnoozeNotice", ", ", "before the list") +
-           items.join(QCoreApplication::translate("shell::SnoozeNotice", ", ", "between list items"));
+    }
 }
 
 settings::Key hintKey(SnoozeCause cause)
@@ -60,22 +72,33 @@ SnoozeFeatures SnoozeFeatures::of(const settings::ModeProfile& profile)
 
 QString snoozeNoticeText(SnoozeNoticeKind kind, const SnoozeFeatures& features)
 {
+    int count = 0;
+    const QString list = featureList(features, &count);
+    // English says "is" of one reminder and "are" of several; each language words both.
+    const bool one = count == 1;
     switch (kind) {
     case SnoozeNoticeKind::Battery:
-        return QCoreApplication::translate("PowerRemindWgt",
-                                           "No external power supply is connected. In order to save power") +
-               featurePhrases(features) +
-               QCoreApplication::translate("PowerRemindWgt", " will be temporarily disabled.");
+        return QCoreApplication::translate(
+                   "PowerRemindWgt", "The power adapter is unplugged. To save power, %1 will be off for now.")
+            .arg(list);
     case SnoozeNoticeKind::PowerBack:
-        return QCoreApplication::translate("PowerPluginRemindWgt", "External power is connected") +
-               featurePhrases(features) + QCoreApplication::translate("PowerPluginRemindWgt", " reopened.");
+        return (one ? QCoreApplication::translate("PowerPluginRemindWgt",
+                                                  "The power adapter is plugged in again, so %1 is back on.")
+                    : QCoreApplication::translate(
+                          "PowerPluginRemindWgt",
+                          "The power adapter is plugged in again, so %1 are back on."))
+            .arg(list);
     case SnoozeNoticeKind::MonitorAttached:
-        return QStringLiteral(
-            "当前连接了外接显示器，看向外接显示器时，距离、坐姿和注意力提醒功能会出现异常，将暂时关闭。");
+        return QCoreApplication::translate(
+            "ExScreenRemindWgt",
+            "An external monitor is connected. Distance, posture and attention reminders "
+            "can't work properly while you look at it, so they will be off for now.");
     case SnoozeNoticeKind::MonitorRemoved:
-        return QCoreApplication::translate("ExScreenRemoveRemindWgt", "External monitor is removed") +
-               featurePhrases(features) +
-               QCoreApplication::translate("ExScreenRemoveRemindWgt", " reopened.");
+        return (one ? QCoreApplication::translate("ExScreenRemoveRemindWgt",
+                                                  "The external monitor is disconnected, so %1 is back on.")
+                    : QCoreApplication::translate("ExScreenRemoveRemindWgt",
+                                                  "The external monitor is disconnected, so %1 are back on."))
+            .arg(list);
     }
     return {};
 }

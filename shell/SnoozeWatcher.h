@@ -37,13 +37,13 @@ QString snoozeNoticeText(SnoozeNoticeKind kind, const SnoozeFeatures& features);
 class SnoozeNoticeFactory {
 public:
     virtual ~SnoozeNoticeFactory() = default;
-    // A new notice, shown, owned by the caller. keepOn runs when the user presses "依然开启"
+    // A new notice, shown, owned by the caller. keepOn runs when the user presses "Keep them on"
     // (battery and monitor-attached notices).
     virtual QObject* showNotice(SnoozeNoticeKind kind, const SnoozeFeatures& features,
                                 std::function<void()> keepOn) = 0;
 };
 
-// "不再提醒" on a notice: no more notices of that cause, in the model and in the store.
+// "Don't remind me again" on a notice: no more notices of that cause, in the model and in the store.
 void stopSnoozeNotices(SnoozeCause cause);
 
 // What the battery and the external-monitor watcher share: entering and leaving a snooze
@@ -61,7 +61,7 @@ signals:
     void sigSwitchStatusChanged();
 
 public slots:
-    // "依然开启" on this cause's notice: the features come back, the snooze ends.
+    // "Keep them on" on this cause's notice: the features come back, the snooze ends.
     void onSigStillOpenSmartCare();
 
 protected:

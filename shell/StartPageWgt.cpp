@@ -11,6 +11,7 @@
 #include "SoftwareLicenseWgt.h"
 #include "UsageTracker.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -20,6 +21,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -36,7 +38,7 @@ const char* const kStyleSheet = R"(
 QWidget#widgetInner { border-image: url(:/TavrinLumo/Resources/Img/backgroud.png); }
 QLabel { color: @text; font-size: 15px; }
 QLabel#labelDay { color: @muted; font-size: 16px; }
-QLabel[tip="true"] { border-image: url(:/TavrinLumo/Resources/Img/tip.png) 0 26 0 26 stretch stretch;
+QLabel[tip="true"] { border-image: url(:/TavrinLumo/Resources/Img/tip.png) 0 @tipSlice 0 @tipSlice stretch stretch;
     border-width: 0 26px; color: @brand; font-size: 13px; padding: 0 0 2px 0; }
 QPushButton#btnAdult, QPushButton#btnStudent { background: @brandLight; color: white; border: none;
     border-radius: 22px; font-size: 17px; min-width: 150px; min-height: 44px; }
@@ -47,7 +49,8 @@ QPushButton#btnAdult:disabled, QPushButton#btnStudent:disabled { background: @bu
 QPushButton[link="true"] { border: none; background: transparent; color: @brand; font-size: 13px;
     padding: 0 2px; }
 QPushButton[link="true"]:hover { text-decoration: underline; }
-QCheckBox { color: @textSoft; font-size: 13px; spacing: 6px; }
+QPushButton[inSentence="true"] { padding: 0; }
+QCheckBox, QLabel#labelAgreementWords { color: @textSoft; font-size: 13px; spacing: 6px; }
 QCheckBox::indicator { width: 14px; height: 14px; image: url(:/TavrinLumo/Resources/Img/checkBoxUnchecked.png); }
 QCheckBox::indicator:checked { image: url(:/TavrinLumo/Resources/Img/checkBoxChecked.png); }
 QCheckBox:focus { color: @text; }
@@ -65,13 +68,24 @@ QLabel* picture(const char* name, QWidget* parent)
     return label;
 }
 
-QPushButton* linkButton(const char* objectName, const char* text, QWidget* parent)
+QPushButton* linkButton(const char* objectName, const QString& text, QWidget* parent)
 {
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+    auto* button = new QPushButton(text, parent);
     button->setObjectName(QLatin1String(objectName));
     button->setProperty("link", true);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+// Words of the agreement sentence between its links, in the check box's font; as wide as their
+// advance, so the spaces around them stay.
+QLabel* sentenceWords(const QString& words, QWidget* parent)
+{
+    auto* label = new QLabel(words, parent);
+    label->setObjectName(QStringLiteral("labelAgreementWords"));
+    label->ensurePolished();
+    label->setFixedWidth(label->fontMetrics().horizontalAdvance(words));
+    return label;
 }
 
 } // namespace
@@ -87,7 +101,12 @@ StartPageWgt::StartPageWgt(const QDate& today, QWidget* parent) : QWidget(parent
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     // The main window's face, so the start page turns into the main window without a jump.
     setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(views::palette::styled(kStyleSheet));
+    // The tip's ends are cut in the picture's own pixels, and above scale 1 Qt loads its @2x
+    // picture: cut at the same logical place, or the dot runs into the text.
+    const int pictureScale = qApp->devicePixelRatio() > 1.0 ? 2 : 1;
+    setStyleSheet(
+        views::palette::styled(QString::fromLatin1(kStyleSheet)
+                                   .replace(QLatin1String("@tipSlice"), QString::number(26 * pictureScale))));
     setFixedSize(kPageSize);
 
     m_inner = new QWidget(this);
@@ -127,13 +146,14 @@ StartPageWgt::StartPageWgt(const QDate& today, QWidget* parent) : QWidget(parent
 
     auto* features = new QHBoxLayout;
     features->addStretch();
-    const std::pair<const char*, const char*> items[] = {
-        {"goodPosture", "引导正确坐姿"}, {"goodDistance", "限定合适距离"}, {"goodTime", "记录使用时长"}};
+    const std::pair<const char*, QString> items[] = {{"goodPosture", tr("Guides your posture")},
+                                                     {"goodDistance", tr("Keeps a healthy distance")},
+                                                     {"goodTime", tr("Records your screen time")}};
     for (const auto& [name, text] : items) {
         auto* column = new QVBoxLayout;
         column->setSpacing(10);
         column->addWidget(picture(name, m_inner));
-        auto* caption = new QLabel(QString::fromUtf8(text), m_inner);
+        auto* caption = new QLabel(text, m_inner);
         caption->setAlignment(Qt::AlignCenter);
         column->addWidget(caption);
         features->addLayout(column);
@@ -158,7 +178,7 @@ StartPageWgt::StartPageWgt(const QDate& today, QWidget* parent) : QWidget(parent
     QDate firstDay = store.readDate(settings::Key::FirstDay, today);
     if (!firstDay.isValid())
         firstDay = today;
-    m_dayLabel->setText(tr("Day %1 taking care of you").arg(dayNumber(firstDay, today)));
+    m_dayLabel->setText(tr("Day %1 with Tavrin Lumo").arg(dayNumber(firstDay, today)));
 
     // Over the bottom of the page, inside the card.
     m_progress = new QProgressBar(m_inner);
@@ -183,9 +203,9 @@ QWidget* StartPageWgt::createFirstRunArea(QWidget* parent)
     column->setSpacing(14);
 
     auto* buttons = new QHBoxLayout;
-    m_btnAdult = new QPushButton(QString::fromUtf8("普通模式"), area);
+    m_btnAdult = new QPushButton(tr("Adult mode"), area);
     m_btnAdult->setObjectName(QStringLiteral("btnAdult"));
-    m_btnStudent = new QPushButton(QString::fromUtf8("学生模式"), area);
+    m_btnStudent = new QPushButton(tr("Student mode"), area);
     m_btnStudent->setObjectName(QStringLiteral("btnStudent"));
     for (QPushButton* button : {m_btnAdult, m_btnStudent}) {
         button->setCursor(Qt::PointingHandCursor);
@@ -200,30 +220,41 @@ QWidget* StartPageWgt::createFirstRunArea(QWidget* parent)
     column->addLayout(buttons);
     connect(m_btnAdult, &QPushButton::clicked, this, &StartPageWgt::onBtnAdult);
     connect(m_btnStudent, &QPushButton::clicked, this, &StartPageWgt::onBtnStudent);
-    m_adultTip = createTip(QString::fromUtf8("灵活提醒，低频打扰"), parent);
-    m_studentTip = createTip(QString::fromUtf8("严格监督，趣味引导"), parent);
+    m_adultTip = createTip(tr("Flexible reminders, few interruptions"), parent);
+    m_studentTip = createTip(tr("Closer watch, playful guidance"), parent);
 
+    // One sentence with the three documents as links: the check box carries the words before the
+    // first link, and the words between the links stand as plain text in the language's order.
+    const QStringList sentence = tr("I have read and agree to Tavrin's %1, %2 and %3")
+                                     .split(QRegularExpression(QStringLiteral("%[123]")));
     auto* agreementRow = new QHBoxLayout;
     agreementRow->setSpacing(0);
-    m_agreement = new QCheckBox(QString::fromUtf8("阅读并同意塔文"), area);
+    m_agreement = new QCheckBox(sentence.value(0), area);
     m_agreement->setObjectName(QStringLiteral("radioButton"));
     m_agreement->setCursor(Qt::PointingHandCursor);
     m_agreement->setChecked(false);
     connect(m_agreement, &QCheckBox::toggled, this, &StartPageWgt::onRadioButtonToggled);
-    QPushButton* software = linkButton("btnSoftwareLicense", "软件许可协议", area);
-    QPushButton* other = linkButton("btnElseLicense", "其他软件协议", area);
-    QPushButton* privacy = linkButton("btnPrivacy", "隐私保护政策", area);
+    QPushButton* software = linkButton("btnSoftwareLicense", tr("software license"), area);
+    QPushButton* other = linkButton("btnElseLicense", tr("other software licenses"), area);
+    QPushButton* privacy = linkButton("btnPrivacy", tr("privacy policy"), area);
     connect(software, &QPushButton::clicked, this, &StartPageWgt::onBtnSoftwareLicense);
     connect(other, &QPushButton::clicked, this, &StartPageWgt::onBtnElseLicense);
     connect(privacy, &QPushButton::clicked, this, &StartPageWgt::onBtnPrivacy);
     agreementRow->addStretch();
     agreementRow->addWidget(m_agreement);
-    for (QPushButton* link : {software, other, privacy})
+    // Where words stand between the links, the sentence's own spaces part them, not their padding.
+    const bool wordsBetween = !sentence.mid(1).join(QString()).isEmpty();
+    int part = 1;
+    for (QPushButton* link : {software, other, privacy}) {
+        link->setProperty("inSentence", wordsBetween);
         agreementRow->addWidget(link);
+        if (const QString words = sentence.value(part++); !words.isEmpty())
+            agreementRow->addWidget(sentenceWords(words, area));
+    }
     agreementRow->addStretch();
     column->addLayout(agreementRow);
 
-    m_experience = new QCheckBox(QString::fromUtf8("参与塔文产品用户体验改进计划"), area);
+    m_experience = new QCheckBox(tr("Join Tavrin's user experience improvement program"), area);
     m_experience->setObjectName(QStringLiteral("checkBoxExperience"));
     m_experience->setCursor(Qt::PointingHandCursor);
     m_experience->setChecked(true);

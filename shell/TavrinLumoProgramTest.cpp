@@ -600,7 +600,7 @@ TEST_F(TavrinLumoProgramTest, AFirstRunDrivenLikeAUserStoresItsChoicesAndTheNext
         ASSERT_TRUE(typeInto(QString::fromUtf8("^(Camera|摄像头)$"), {QStringLiteral("Return")}))
             << "no camera question came up";
         // The posture guide's first-run use: Escape passes it like its "下一步".
-        ASSERT_TRUE(typeInto(QString::fromUtf8("^(Posture Guide|坐姿引导)$"), {QStringLiteral("Escape")}))
+        ASSERT_TRUE(typeInto(QString::fromUtf8("^(Posture guide|坐姿引导)$"), {QStringLiteral("Escape")}))
             << "no posture guide came up";
         // Next, then "Got it".
         ASSERT_TRUE(typeInto(QString::fromUtf8("^(New user guide|新手引导)$"),

@@ -186,9 +186,9 @@ TEST_F(TavrinLumoWindowTest, TheNewUserGuideNamesEachCardOnItAndKeepsItsButtonsO
         EXPECT_FALSE(card.intersects(targets.buttonArea));
     for (QLabel* label : guide->findChildren<QLabel*>()) {
         const QRect callOut = label->parentWidget()->geometry();
-        if (label->text() == QString::fromUtf8("点击卡片进入距离分析"))
+        if (label->text() == QStringLiteral("Click for distance details"))
             EXPECT_TRUE(targets.distanceCard.contains(callOut));
-        if (label->text() == QString::fromUtf8("点击卡片进入坐姿分析"))
+        if (label->text() == QStringLiteral("Click for posture details"))
             EXPECT_TRUE(targets.postureCard.contains(callOut));
     }
     for (int step = 0; step < 2; ++step) {

@@ -21,8 +21,8 @@ const char* const kPrimaryStyle =
 
 ConfirmUpdateWgt::ConfirmUpdateWgt(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_message(new QLabel),
-      m_btnOk(views::makeButton(QStringLiteral("btnOk"), QStringLiteral("现在安装"), nullptr)),
-      m_btnCancel(views::makeButton(QStringLiteral("btnCancel"), QStringLiteral("以后再说"), nullptr))
+      m_btnOk(views::makeButton(QStringLiteral("btnOk"), tr("Install now"), nullptr)),
+      m_btnCancel(views::makeButton(QStringLiteral("btnCancel"), tr("Later"), nullptr))
 {
     setObjectName(QStringLiteral("ConfirmUpdateWgt"));
     setWindowTitle(tr("Update"));
@@ -31,7 +31,7 @@ ConfirmUpdateWgt::ConfirmUpdateWgt(QWidget* parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     QWidget* inner = makeFramedWindow(this, kWidth);
 
-    QWidget* titleBar = makeTitleBar(this, QStringLiteral("Tavrin Lumo 新版本可供安装"));
+    QWidget* titleBar = makeTitleBar(this, tr("Tavrin Lumo update available"));
 
     m_message->setObjectName(QStringLiteral("labelMessage"));
     m_message->setWordWrap(true);
@@ -67,10 +67,10 @@ ConfirmUpdateWgt::ConfirmUpdateWgt(QWidget* parent)
 
 void ConfirmUpdateWgt::showMode(int mode)
 {
-    m_message->setText(mode == 1 ? tr("New version available, do you want to upgrade now? During the upgrade "
-                                      "process, the program will exit.")
-                                 : tr("The update package download is complete, the program will exit to "
-                                      "complete the update."));
+    m_message->setText(mode == 1 ? tr("A new version is available. Install it now? Tavrin Lumo will close "
+                                      "while it updates.")
+                                 : tr("The update has been downloaded. Tavrin Lumo will close to finish "
+                                      "installing it."));
     adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

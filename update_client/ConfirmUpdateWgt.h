@@ -14,7 +14,8 @@ class ConfirmUpdateWgt : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 400;
-    // The buttons sit in the bottom-right corner, "现在安装" rightmost, at these sizes and gaps.
+    // The buttons sit in the bottom-right corner, "Install now" ("现在安装") rightmost, at these sizes and
+    // gaps.
     static constexpr QSize kButtonSize{96, 31};
     static constexpr int kMarginRight = 26;
     static constexpr int kMarginBottom = 24;

@@ -24,7 +24,7 @@ PackageDownloadingWgt::PackageDownloadingWgt(QWidget* parent)
       m_btnCancel(views::makeButton(QStringLiteral("btnCancel"), tr("Cancel"), nullptr))
 {
     setObjectName(QStringLiteral("PackageDownloadingWgt"));
-    setWindowTitle(QStringLiteral("正在下载更新包"));
+    setWindowTitle(tr("Downloading the update"));
     QWidget* inner = makeFramedWindow(this, kWidth);
 
     QWidget* titleBar = makeTitleBar(this, QStringLiteral("Tavrin Lumo"));
@@ -36,7 +36,7 @@ PackageDownloadingWgt::PackageDownloadingWgt(QWidget* parent)
     m_movie->jumpToFrame(0);
     if (!m_movie->frameRect().isEmpty())
         animation->setFixedSize(m_movie->frameRect().size());
-    auto* text = new QLabel(QStringLiteral("正在下载更新包"));
+    auto* text = new QLabel(tr("Downloading the update…"));
     text->setObjectName(QStringLiteral("labelMessage"));
     text->setStyleSheet(QLatin1String(kTextStyle));
     auto* middle = new QHBoxLayout;

@@ -166,7 +166,8 @@ TEST_F(VersionManagerTest, AutomaticCheckDownloadsANewerVersionAndAsksToInstall)
     EXPECT_EQ(detected.size(), 1);
     EXPECT_TRUE(detected.first().first().toBool());
     EXPECT_TRUE(m_manager->finished());
-    EXPECT_TRUE(m_manager->confirmWindow()->messageLabel()->text().contains(QStringLiteral("upgrade now")));
+    EXPECT_TRUE(
+        m_manager->confirmWindow()->messageLabel()->text().contains(QStringLiteral("Install it now?")));
     EXPECT_FALSE(fs::exists(work + "viduviruviviz-1"));
 
     m_manager->confirmWindow()->cancelButton()->click();

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace views {
@@ -91,6 +93,20 @@ struct Advice {
     }
 };
 
+// One sentence of advice whose <em>part</em> is drawn in the bold font: each language places its
+// emphasis where its own word order puts it.
+Advice advice(const QString& sentence)
+{
+    const QString open = QStringLiteral("<em>");
+    const QString close = QStringLiteral("</em>");
+    const int start = sentence.indexOf(open);
+    const int end = sentence.indexOf(close, start + open.size());
+    if (start < 0 || end < 0)
+        return Advice{sentence, QString(), QString()};
+    return Advice{sentence.left(start), sentence.mid(start + open.size(), end - start - open.size()),
+                  sentence.mid(end + close.size())};
+}
+
 } // namespace
 
 // The line of advice. Advice too long for one line breaks after its comma rather than leaving a
@@ -123,20 +139,79 @@ protected:
     }
 
 private:
+    // Chinese advice breaks after its full-width comma; advice in a language with spaces breaks
+    // at the space that leaves two lines most even, after a clause where one fits, so that no
+    // word is left alone on the second line.
     void fit()
     {
-        QString last = m_advice.last;
+        const QString whole = m_advice.first + m_advice.emphasised + m_advice.last;
+        const int room = contentsRect().width();
+        int at = -1;
+        if (idealWidth(run(kNormalRun, whole)) > room) {
+            const int comma = m_advice.last.indexOf(QChar(0xff0c));
+            at = comma >= 0 ? int(m_advice.first.size() + m_advice.emphasised.size()) + comma + 1
+                            : evenBreak(whole, room);
+        }
+        QString parts[] = {m_advice.first, m_advice.emphasised, m_advice.last};
+        for (QString& part : parts) {
+            if (at >= 0 && at <= part.size()) {
+                part.insert(at, QStringLiteral("<br>"));
+                at = -1;
+            } else if (at > 0) {
+                at -= int(part.size());
+            }
+        }
+        const QString html =
+            run(kNormalRun, parts[0]) + run(kEmphasisedRun, parts[1]) + run(kNormalRun, parts[2]);
+        if (html != text())
+            setText(html);
+    }
+
+    // The position after the chosen space, or -1 when no break leaves two lines that fit.
+    int evenBreak(const QString& whole, int room) const
+    {
+        int best = -1;
+        int bestWidth = 0;
+        bool bestAfterClause = false;
+        for (int i = 1; i < whole.size(); ++i) {
+            if (whole.at(i) != QLatin1Char(' '))
+                continue;
+            const int widest = std::max(idealWidth(runs(0, i)), idealWidth(runs(i + 1, int(whole.size()))));
+            if (widest > room)
+                continue;
+            const bool afterClause = QStringLiteral(".,;:!?").contains(whole.at(i - 1));
+            if (best < 0 || (afterClause && !bestAfterClause) ||
+                (afterClause == bestAfterClause && widest < bestWidth)) {
+                best = i + 1;
+                bestWidth = widest;
+                bestAfterClause = afterClause;
+            }
+        }
+        return best;
+    }
+
+    // The advice's characters [from, to) in their runs.
+    QString runs(int from, int to) const
+    {
+        const int emphasis = int(m_advice.first.size());
+        const int last = emphasis + int(m_advice.emphasised.size());
+        const auto piece = [&](const QString& part, int start) {
+            const int begin = std::clamp(from - start, 0, int(part.size()));
+            const int end = std::clamp(to - start, 0, int(part.size()));
+            return part.mid(begin, end - begin);
+        };
+        return run(kNormalRun, piece(m_advice.first, 0)) +
+               run(kEmphasisedRun, piece(m_advice.emphasised, emphasis)) +
+               run(kNormalRun, piece(m_advice.last, last));
+    }
+
+    int idealWidth(const QString& html) const
+    {
         QTextDocument layout;
         layout.setDefaultFont(font());
         layout.setDocumentMargin(0);
-        layout.setHtml(run(kNormalRun, m_advice.first + m_advice.emphasised + last));
-        const int comma = last.indexOf(QChar(0xff0c));
-        if (comma >= 0 && layout.idealWidth() > contentsRect().width())
-            last.insert(comma + 1, QStringLiteral("<br>"));
-        const QString html = run(kNormalRun, m_advice.first) + run(kEmphasisedRun, m_advice.emphasised) +
-                             run(kNormalRun, last);
-        if (html != text())
-            setText(html);
+        layout.setHtml(html);
+        return int(std::ceil(layout.idealWidth()));
     }
 
     Advice m_advice;
@@ -160,36 +235,42 @@ QLabel* pictureLabel(const char* objectName, const char* picture, const QSize& s
     return label;
 }
 
-QLabel* textLabel(const char* objectName, const char* text, QWidget* parent)
+QLabel* textLabel(const char* objectName, const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(objectName));
     return label;
 }
 
-QPushButton* textButton(const char* objectName, const char* text, QWidget* parent)
+QPushButton* textButton(const char* objectName, const QString& text, QWidget* parent)
 {
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+    auto* button = new QPushButton(text, parent);
     button->setObjectName(QLatin1String(objectName));
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+// A distance as the language writes it: "53 cm", "53厘米".
+QString centimetres(const QString& number)
+{
+    return AdultPostureGuide::tr("%1 cm").arg(number);
 }
 
 // Object names and texts of one feature's area.
 struct FeatureNames {
     const char* card;
     const char* heading;
-    const char* headingText;
+    QString headingText;
     const char* pages;
     const char* valuePage;
     const char* offerPage;
     const char* offerLabel;
-    const char* offerText;
+    QString offerText;
     const char* openButton;
 };
 
 // A card with a heading over two pages: the value (page 0, filled by the caller), or the offer to
-// switch the feature on with "开启" (page 1).
+// switch the feature on (page 1).
 struct FeatureArea {
     QWidget* card = nullptr;
     QStackedWidget* pages = nullptr;
@@ -227,7 +308,7 @@ FeatureArea featureArea(const FeatureNames& names, QWidget* parent)
     auto* label = textLabel(names.offerLabel, names.offerText, offer);
     label->setWordWrap(true);
     offerLayout->addWidget(label, 1);
-    area.open = textButton(names.openButton, "开启", offer);
+    area.open = textButton(names.openButton, AdultPostureGuide::tr("Turn on"), offer);
     offerLayout->addWidget(area.open);
     area.pages->addWidget(offer);
     return area;
@@ -237,7 +318,7 @@ FeatureArea featureArea(const FeatureNames& names, QWidget* parent)
 
 AdultPostureGuide::AdultPostureGuide(bool firstRunUse, QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(tr("Posture Guide"));
+    setWindowTitle(tr("Posture guide"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowOpacity(1.0);
@@ -269,7 +350,7 @@ AdultPostureGuide::AdultPostureGuide(bool firstRunUse, QWidget* parent) : QDialo
     headerLayout->addWidget(pictureLabel("labelIcon", "appIcon.png", QSize(24, 24), header));
     headerLayout->addWidget(pictureLabel("labelEnglishName", "englishName.png", QSize(132, 28), header));
     headerLayout->addSpacing(10);
-    headerLayout->addWidget(textLabel("label_6", "坐姿引导", header));
+    headerLayout->addWidget(textLabel("label_6", tr("Posture guide"), header));
     m_labelTitle = new QLabel(header);
     m_labelTitle->setObjectName(QStringLiteral("labelTitle"));
     m_labelTitle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -291,7 +372,7 @@ AdultPostureGuide::AdultPostureGuide(bool firstRunUse, QWidget* parent) : QDialo
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(10);
-    m_labelTip = new TipLabel(QString::fromUtf8("未检测到人"), right);
+    m_labelTip = new TipLabel(right);
     m_labelTip->setObjectName(QStringLiteral("labelTip"));
     m_labelTip->setWordWrap(true);
     m_labelTip->setMinimumHeight(96);
@@ -300,25 +381,26 @@ AdultPostureGuide::AdultPostureGuide(bool firstRunUse, QWidget* parent) : QDialo
     rightLayout->addWidget(m_labelTip);
 
     const FeatureArea distance =
-        featureArea({"widgetDistance", "label_2", "屏幕距离", "stackedWidgetDistance", "pageDistanceValue",
-                     "pageDistanceShortcut", "label", "开启此功能，保护您的视力健康", "btnOpenDistance"},
+        featureArea({"widgetDistance", "label_2", tr("Distance from the screen"), "stackedWidgetDistance",
+                     "pageDistanceValue", "pageDistanceShortcut", "label",
+                     tr("Turn this on to protect your eyesight."), "btnOpenDistance"},
                     right);
     m_distancePages = distance.pages;
-    m_labelDistance = textLabel("labelDistance", " - ", distance.valuePage);
+    m_labelDistance = textLabel("labelDistance", QStringLiteral(" - "), distance.valuePage);
     m_labelDistance->setStyleSheet(palette::styled(kDistanceStyle));
-    m_labelTooClose = textLabel("labelTooClose", "过近", distance.valuePage);
+    m_labelTooClose = textLabel("labelTooClose", tr("Too close"), distance.valuePage);
     m_labelTooClose->hide();
     distance.valueLayout->addWidget(m_labelDistance);
     distance.valueLayout->addWidget(m_labelTooClose, 0, Qt::AlignVCenter);
     distance.valueLayout->addStretch();
     rightLayout->addWidget(distance.card);
 
-    const FeatureArea posture =
-        featureArea({"widgetPosture", "label_4", "坐姿姿态", "stackedWidgetPosture", "pagePostureValue",
-                     "pagePostureShortcut", "label_3", "开启此功能，保护您的脊柱健康", "btnOpenPosture"},
-                    right);
+    const FeatureArea posture = featureArea(
+        {"widgetPosture", "label_4", tr("Posture"), "stackedWidgetPosture", "pagePostureValue",
+         "pagePostureShortcut", "label_3", tr("Turn this on to protect your spine."), "btnOpenPosture"},
+        right);
     m_posturePages = posture.pages;
-    m_labelPosture = textLabel("labelPosture", " - ", posture.valuePage);
+    m_labelPosture = textLabel("labelPosture", QStringLiteral(" - "), posture.valuePage);
     m_labelPosture->setStyleSheet(palette::styled(kVerdictRun));
     posture.valueLayout->addWidget(m_labelPosture);
     posture.valueLayout->addStretch();
@@ -328,8 +410,8 @@ AdultPostureGuide::AdultPostureGuide(bool firstRunUse, QWidget* parent) : QDialo
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    m_btnBack2 = textButton("btnBack2", "返回", right);
-    m_btnPass = textButton("btnPass", "下一步", right);
+    m_btnBack2 = textButton("btnBack2", tr("Back"), right);
+    m_btnPass = textButton("btnPass", tr("Next"), right);
     buttons->addWidget(m_btnBack2);
     buttons->addWidget(m_btnPass);
     rightLayout->addLayout(buttons);
@@ -343,7 +425,7 @@ AdultPostureGuide::AdultPostureGuide(bool firstRunUse, QWidget* parent) : QDialo
     m_tipOpen->setFixedSize(150, 34);
     auto* tipLayout = new QHBoxLayout(m_tipOpen);
     tipLayout->setContentsMargins(20, 0, 8, 3);
-    tipLayout->addWidget(textLabel("label_22", "  摄像头已开启", m_tipOpen));
+    tipLayout->addWidget(textLabel("label_22", QStringLiteral("  ") + tr("Camera is on"), m_tipOpen));
     m_tipOpen->move(30 + (CircleView::kSide - 150) / 2, 20 + 24);
     m_tipOpen->hide();
     m_tipTimer = new QTimer(this);
@@ -373,9 +455,11 @@ QWidget* AdultPostureGuide::createCalibrationCard(QWidget* parent)
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(20, 8, 20, 8);
     layout->setSpacing(4);
-    auto* hint = textLabel(
-        "labelCalibrationHint",
-        "距离校准：量好眼睛到屏幕的距离（用尺子，或A4纸长边29.7厘米加一个前臂），坐好后点“校准”。", card);
+    auto* hint =
+        textLabel("labelCalibrationHint",
+                  tr("Sit at a measured distance (a ruler, or an A4 sheet's 29.7 cm side plus a forearm) "
+                     "and click Calibrate."),
+                  card);
     hint->setWordWrap(true);
     layout->addWidget(hint);
 
@@ -385,15 +469,22 @@ QWidget* AdultPostureGuide::createCalibrationCard(QWidget* parent)
     m_spinCalibrationCm->setObjectName(QStringLiteral("spinCalibrationCm"));
     m_spinCalibrationCm->setRange(kMinCalibrationCm, kMaxCalibrationCm);
     m_spinCalibrationCm->setValue(kDefaultCalibrationCm);
-    m_spinCalibrationCm->setSuffix(QString::fromUtf8(" 厘米"));
+    // The unit around the number as the language writes it ("55 cm", "55厘米").
+    const QString unit = centimetres(QStringLiteral("%1"));
+    const int number = unit.indexOf(QLatin1String("%1"));
+    m_spinCalibrationCm->setPrefix(unit.left(number));
+    m_spinCalibrationCm->setSuffix(unit.mid(number + 2));
     m_spinCalibrationCm->setFocusPolicy(Qt::ClickFocus);
     row->addWidget(m_spinCalibrationCm);
-    m_btnCalibrate = textButton("btnCalibrate", "校准", card);
+    m_btnCalibrate = textButton("btnCalibrate", tr("Calibrate"), card);
     row->addWidget(m_btnCalibrate);
-    m_btnResetCalibration = textButton("btnResetCalibration", "恢复默认", card);
+    m_btnResetCalibration = textButton("btnResetCalibration", tr("Reset"), card);
     row->addWidget(m_btnResetCalibration);
     m_labelCalibration = new QLabel(card);
     m_labelCalibration->setObjectName(QStringLiteral("labelCalibration"));
+    // Takes the rest of the row without widening the guide; a longer outcome wraps.
+    m_labelCalibration->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_labelCalibration->setWordWrap(true);
     row->addWidget(m_labelCalibration, 1);
     layout->addLayout(row);
 
@@ -410,7 +501,7 @@ void AdultPostureGuide::showCalibrationState(const QString& outcome)
     if (!outcome.isEmpty())
         m_labelCalibration->setText(outcome);
     else
-        m_labelCalibration->setText(QString::fromUtf8(calibrated ? "已校准" : "未校准"));
+        m_labelCalibration->setText(calibrated ? tr("Calibrated") : tr("Not calibrated"));
 }
 
 void AdultPostureGuide::onBtnCalibrateClicked()
@@ -420,15 +511,15 @@ void AdultPostureGuide::onBtnCalibrateClicked()
         m_recentDistances, model.currentHeadWidthFactor(), static_cast<float>(m_spinCalibrationCm->value()),
         settings::AppSettings::kMinHeadWidthFactor, settings::AppSettings::kMaxHeadWidthFactor);
     if (factor == 0.0f) {
-        showCalibrationState(
-            QString::fromUtf8(m_recentDistances.empty() ? "未检测到人" : "相差太大，请重试"));
+        showCalibrationState(m_recentDistances.empty() ? tr("No one in view")
+                                                       : tr("Too far off. Try again."));
         return;
     }
     model.currentHeadWidthFactor() = factor;
     model.publishAnalysisSwitches();
     settings::AppSettings(model).writeHeadWidthFactor();
     m_recentDistances.clear(); // read with the old width
-    showCalibrationState(QString::fromUtf8("已校准"));
+    showCalibrationState(tr("Calibrated"));
 }
 
 void AdultPostureGuide::onBtnResetCalibrationClicked()
@@ -472,7 +563,7 @@ void AdultPostureGuide::showResult(const monitor::FrameResult& result)
     }
 
     if (distance != -1) {
-        m_labelDistance->setText(QString::number(distance) + QStringLiteral("cm"));
+        m_labelDistance->setText(centimetres(QString::number(distance)));
         m_recentDistances.push_back(result.distanceCm);
         if (m_recentDistances.size() > kCalibrationReadings)
             m_recentDistances.erase(m_recentDistances.begin());
@@ -484,7 +575,7 @@ void AdultPostureGuide::showResult(const monitor::FrameResult& result)
     // Later verdicts overwrite earlier advice: body tilt, head tilt, too close, good.
     std::optional<Advice> tip;
     if (distanceOn || postureOn)
-        tip = Advice{tr("Current "), tr("posture is good."), tr(" Keep it up.")};
+        tip = advice(tr("Your <em>posture is good.</em> Keep it up!"));
     bool tooClose = false;
     if (distanceOn) {
         // The same limit as the distance reminder's: the user's "距离限制".
@@ -492,19 +583,20 @@ void AdultPostureGuide::showResult(const monitor::FrameResult& result)
         tooClose = distance >= 1 && distance < limit;
         m_labelTooClose->setVisible(tooClose);
         if (tooClose)
-            tip = Advice{tr("Keep "), tr("at least %1cm ").arg(limit), tr("for healthy eyes~")};
+            tip = advice(tr("Keep <em>at least %1</em> away to protect your eyes.")
+                             .arg(centimetres(QString::number(limit))));
     }
     if (result.postureFrame) {
-        QString verdict = run(kVerdictRun, tr("Right Sitting Posture"));
+        QString verdict = run(kVerdictRun, tr("Sitting upright"));
         if (result.headTiltCode == monitor::tilt_code::kNotJudged) {
             verdict = QStringLiteral(" - ");
         } else if (tilted(result.headTiltCode)) {
-            verdict = run(kVerdictRun, tr("Tilted head"));
-            tip = Advice{tr("Avoid "), tr("tilting your head "), tr("to keep your neck healthy~")};
+            verdict = run(kVerdictRun, tr("Head tilted"));
+            tip = advice(tr("Keep your <em>head straight</em> to protect your neck."));
         }
         if (tilted(result.shoulderTiltCode)) {
-            verdict = run(kVerdictRun, tr("Tilted body"));
-            tip = Advice{tr("Avoid "), tr("tilting your body to "), tr("keep your spine healthy~")};
+            verdict = run(kVerdictRun, tr("Body tilted"));
+            tip = advice(tr("Sit <em>up straight</em> to protect your spine."));
         }
         m_labelPosture->setText(verdict);
     }

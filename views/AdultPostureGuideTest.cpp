@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -88,14 +89,15 @@ TEST_F(AdultPostureGuideTest, TooCloseOnlyBelowFortyFiveWholeCentimetres)
         float distanceCm;
         const char* shown;
         bool tooClose;
-    } cases[] = {{44.9f, "44cm", true}, {45.0f, "45cm", false}, {0.4f, "0cm", false}, {70.0f, "70cm", false}};
+    } cases[] = {
+        {44.9f, "44 cm", true}, {45.0f, "45 cm", false}, {0.4f, "0 cm", false}, {70.0f, "70 cm", false}};
     for (const auto& c : cases) {
         guide.showResult(uprightUser(c.distanceCm));
         EXPECT_EQ(QLatin1String(c.shown), text("labelDistance")) << c.distanceCm;
         EXPECT_EQ(c.tooClose, tooCloseShown()) << c.distanceCm;
-        EXPECT_EQ(QString::fromUtf8("过近"), text("labelTooClose"));
+        EXPECT_EQ(QStringLiteral("Too close"), text("labelTooClose"));
         EXPECT_EQ(c.tooClose, guide.circleView()->tooClose()) << c.distanceCm;
-        EXPECT_EQ(c.tooClose, text("labelTip").contains(QLatin1String("at least 45cm"))) << c.distanceCm;
+        EXPECT_EQ(c.tooClose, text("labelTip").contains(QLatin1String("at least 45 cm"))) << c.distanceCm;
         EXPECT_EQ(!c.tooClose, text("labelTip").contains(QLatin1String("posture is good."))) << c.distanceCm;
     }
 }
@@ -113,7 +115,7 @@ TEST_F(AdultPostureGuideTest, TooCloseFollowsTheDistanceLimit)
         settings::settingsModel().active.distanceThreshold = c.limit;
         guide.showResult(uprightUser(c.distanceCm));
         EXPECT_EQ(c.tooClose, tooCloseShown()) << c.limit << " " << c.distanceCm;
-        EXPECT_EQ(c.tooClose, text("labelTip").contains(QStringLiteral("at least %1cm").arg(c.limit)))
+        EXPECT_EQ(c.tooClose, text("labelTip").contains(QStringLiteral("at least %1 cm").arg(c.limit)))
             << c.limit << " " << c.distanceCm;
     }
 }
@@ -131,7 +133,7 @@ TEST_F(AdultPostureGuideTest, EverySwitchOffStillShowsTheUser)
     tilted.headAngle = 80.0f;
     guide.showResult(tilted);
     EXPECT_FALSE(text("labelTip").contains(QLatin1String("No face detected")));
-    EXPECT_EQ(QLatin1String("38cm"), text("labelDistance"));
+    EXPECT_EQ(QLatin1String("38 cm"), text("labelDistance"));
     EXPECT_NE(nullptr, guide.circleView()->chosenHead());
     EXPECT_EQ(monitor::tilt_code::kLeft, guide.circleView()->result().headTiltCode);
 }
@@ -167,6 +169,73 @@ TEST_F(AdultPostureGuideTest, AdviceTooLongForOneLineBreaksAfterItsComma)
     QCoreApplication::removeTranslator(&chinese);
 }
 
+// Each language writes its units its own way: "53 cm" in English, "53厘米" in Chinese, in the
+// reading, the advice and the calibration's field alike.
+TEST_F(AdultPostureGuideTest, DistancesCarryTheUnitOfTheLanguage)
+{
+    settings::settingsModel().active.distanceThreshold = 35;
+    const struct {
+        bool chinese;
+        const char* reading;
+        const char* advice;
+        const char* field;
+    } cases[] = {{false, "31 cm", "at least 35 cm", "55 cm"}, {true, "31厘米", "至少35厘米", "55厘米"}};
+    for (const auto& c : cases) {
+        QTranslator chinese;
+        if (c.chinese) {
+            ASSERT_TRUE(chinese.load(QStringLiteral(LUMO_APP_DIR "/languages/zh_CN.qm")));
+            QCoreApplication::installTranslator(&chinese);
+        }
+        AdultPostureGuide shown(false);
+        shown.showResult(uprightUser(31.0f));
+        EXPECT_EQ(QString::fromUtf8(c.reading),
+                  shown.findChild<QLabel*>(QStringLiteral("labelDistance"))->text());
+        EXPECT_TRUE(shown.findChild<QLabel*>(QStringLiteral("labelTip"))
+                        ->text()
+                        .contains(QString::fromUtf8(c.advice)))
+            << c.advice;
+        EXPECT_EQ(QString::fromUtf8(c.field),
+                  shown.findChild<QSpinBox*>(QStringLiteral("spinCalibrationCm"))->text());
+        if (c.chinese)
+            QCoreApplication::removeTranslator(&chinese);
+    }
+}
+
+// English advice too long for one line breaks at a space, after its first sentence where there is
+// one, and never leaves a word alone on the second line.
+TEST_F(AdultPostureGuideTest, EnglishAdviceBreaksEvenlyBetweenWords)
+{
+    guide.show();
+    monitor::FrameResult headTilt = uprightUser();
+    headTilt.headTiltCode = monitor::tilt_code::kRight;
+    monitor::FrameResult bodyTilt = uprightUser();
+    bodyTilt.shoulderTiltCode = monitor::tilt_code::kLeft;
+    const QRegularExpression tags(QStringLiteral("<(?!br>)[^>]*>"));
+    const struct {
+        monitor::FrameResult result;
+        const char* firstLine; // where the break must fall, if anywhere
+    } cases[] = {{uprightUser(), "Your posture is good."},
+                 {uprightUser(38.0f), nullptr},
+                 {headTilt, nullptr},
+                 {bodyTilt, nullptr}};
+    for (const auto& c : cases) {
+        guide.showResult(c.result);
+        const QStringList lines = text("labelTip").remove(tags).split(QStringLiteral("<br>"));
+        ASSERT_LE(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
+        // The praise is wider than the tip: it must break, and after its first sentence.
+        if (c.firstLine)
+            ASSERT_EQ(2, lines.size()) << lines.join(QLatin1Char('|')).toStdString();
+        if (lines.size() < 2)
+            continue;
+        for (const QString& line : lines)
+            EXPECT_GE(line.simplified().count(QLatin1Char(' ')), 1)
+                << lines.join(QLatin1Char('|')).toStdString();
+        if (c.firstLine)
+            EXPECT_EQ(QLatin1String(c.firstLine), lines.at(0).simplified());
+    }
+    guide.hide();
+}
+
 TEST_F(AdultPostureGuideTest, TooCloseDrawsTheTopAndBottomArcs)
 {
     CircleView& view = *guide.circleView();
@@ -189,8 +258,8 @@ TEST_F(AdultPostureGuideTest, BodyTiltBeatsHeadTiltAndTheLeftSideWins)
     result.shoulderTiltCode = monitor::tilt_code::kLeft;
     result.shoulderAngle = 8.0f;
     guide.showResult(result);
-    EXPECT_TRUE(text("labelPosture").contains(QLatin1String("Tilted body")));
-    EXPECT_TRUE(text("labelTip").contains(QLatin1String("tilting your body to ")));
+    EXPECT_TRUE(text("labelPosture").contains(QLatin1String("Body tilted")));
+    EXPECT_TRUE(text("labelTip").contains(QLatin1String("up straight")));
     EXPECT_TRUE(tooCloseShown()) << "the body advice only replaces the distance advice";
 
     const RingMarks marks = ringMarks(result.headTiltCode, result.shoulderTiltCode, false);
@@ -275,7 +344,7 @@ TEST_F(AdultPostureGuideTest, AResultWithoutAUsableHeadShowsTheNoFaceState)
     settings::settingsModel().active.distanceCalculateEnabled = false;
     guide.showResult(uprightUser(-1.0f));
     EXPECT_EQ(QStringLiteral(" - "), text("labelDistance"));
-    EXPECT_TRUE(text("labelPosture").contains(QLatin1String("Right Sitting Posture")));
+    EXPECT_TRUE(text("labelPosture").contains(QLatin1String("Sitting upright")));
 }
 
 TEST_F(AdultPostureGuideTest, ButtonsFollowTheUseAndSwitchOffersFollowTheProfile)
@@ -313,11 +382,11 @@ TEST_F(AdultPostureGuideTest, CalibrationStoresTheHeadWidthOfTheCurrentModeAndRe
     settings::SettingsModel& model = settings::settingsModel();
     model.adultMode = true;
     guide.prepare(false);
-    EXPECT_EQ(QString::fromUtf8("未校准"), text("labelCalibration"));
+    EXPECT_EQ(QStringLiteral("Not calibrated"), text("labelCalibration"));
     EXPECT_FALSE(child<QPushButton>("btnResetCalibration")->isEnabled());
 
     child<QPushButton>("btnCalibrate")->click(); // nobody seen yet
-    EXPECT_EQ(QString::fromUtf8("未检测到人"), text("labelCalibration"));
+    EXPECT_EQ(QStringLiteral("No one in view"), text("labelCalibration"));
     EXPECT_FLOAT_EQ(model.headWidthFactorAdult, 1.0f);
 
     child<QSpinBox>("spinCalibrationCm")->setValue(50);
@@ -329,7 +398,7 @@ TEST_F(AdultPostureGuideTest, CalibrationStoresTheHeadWidthOfTheCurrentModeAndRe
     EXPECT_FLOAT_EQ(model.analysisSwitches().headWidthFactor, model.headWidthFactorAdult);
     EXPECT_NEAR(settings::SettingsStore().readDouble(settings::Key::HeadWidthFactorAdult, 1.0), 50.0 / 60.5,
                 1e-4);
-    EXPECT_EQ(QString::fromUtf8("已校准"), text("labelCalibration"));
+    EXPECT_EQ(QStringLiteral("Calibrated"), text("labelCalibration"));
 
     // Readings far from the measured distance are not somebody's head width.
     for (int i = 0; i < 5; ++i)
@@ -342,7 +411,7 @@ TEST_F(AdultPostureGuideTest, CalibrationStoresTheHeadWidthOfTheCurrentModeAndRe
     EXPECT_FLOAT_EQ(model.headWidthFactorAdult, 1.0f);
     EXPECT_FLOAT_EQ(model.analysisSwitches().headWidthFactor, 1.0f);
     EXPECT_FALSE(settings::SettingsStore().contains(settings::Key::HeadWidthFactorAdult));
-    EXPECT_EQ(QString::fromUtf8("未校准"), text("labelCalibration"));
+    EXPECT_EQ(QStringLiteral("Not calibrated"), text("labelCalibration"));
     model.adultMode = false;
 }
 

@@ -50,14 +50,15 @@ CameraOpenFailedWgt::CameraOpenFailedWgt(QWidget* parent)
         dragger->watch(handle);
     }
 
-    auto* message = new QLabel(
-        QStringLiteral("Tavrin Lumo 无法使用您的摄像头，距离提醒、坐姿提醒和注意力提醒暂时关闭。"));
+    auto* message =
+        new QLabel(tr("Tavrin Lumo can't use your camera. Distance, posture and attention reminders are off "
+                      "for now."));
     message->setObjectName(QStringLiteral("labelMessage"));
     message->setWordWrap(true);
     message->setStyleSheet(palette::styled(kTextStyle));
 
     m_btnSeeMore->setObjectName(QStringLiteral("btnSeeMore"));
-    m_btnSeeMore->setText(QStringLiteral("查看详情"));
+    m_btnSeeMore->setText(tr("Show details"));
     m_btnSeeMore->setCheckable(true);
     m_btnSeeMore->setArrowType(Qt::DownArrow);
     m_btnSeeMore->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -70,16 +71,17 @@ CameraOpenFailedWgt::CameraOpenFailedWgt(QWidget* parent)
     auto* detailLines = new QVBoxLayout(m_details);
     detailLines->setContentsMargins(0, 0, 0, 0);
     detailLines->setSpacing(4);
-    for (const QString& line : {QStringLiteral("请检查："), QStringLiteral("1. 您的摄像头是否正常工作；"),
-                                QStringLiteral("2. 您的摄像头是否在系统设置中打开；"),
-                                QStringLiteral("3. 您的摄像头是否被其他应用占用。")}) {
+    for (const QString& line : {tr("Please check:"), tr("1. Is your camera working?"),
+                                tr("2. Is the camera turned on in the system settings?"),
+                                tr("3. Is another program using the camera?")}) {
         auto* label = new QLabel(line);
+        label->setWordWrap(true);
         label->setStyleSheet(palette::styled(kTextStyle));
         detailLines->addWidget(label);
     }
     m_details->hide();
 
-    auto* btnOk = makeButton(QStringLiteral("btnOk"), QStringLiteral("知道了"), nullptr);
+    auto* btnOk = makeButton(QStringLiteral("btnOk"), tr("Got it"), nullptr);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_btnSeeMore);
     bottom->addStretch();
@@ -128,6 +130,8 @@ void CameraOpenFailedWgt::onBtnSeeMore(bool checked)
     const int bottom = geometry().bottom();
     m_details->setVisible(checked);
     m_btnSeeMore->setArrowType(checked ? Qt::UpArrow : Qt::DownArrow);
+    // Chinese keeps "查看详情" in both states; English names what a click does.
+    m_btnSeeMore->setText(checked ? tr("Hide details", "the details are open") : tr("Show details"));
     adjustSize();
     move(x(), bottom - height() + 1);
 }

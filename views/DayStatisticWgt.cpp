@@ -95,8 +95,11 @@ QString DayStatisticWgt::pageStyleSheet()
 
 QString DayStatisticWgt::changeHtml(const QString& lead, const QString& number, Tone tone)
 {
+    // A number with its units ("+1 h 15 min/day") wraps as one word.
+    QString unbroken = number.toHtmlEscaped();
+    unbroken.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
     return QStringLiteral("%1 <span style='color:%2;'>%3</span>")
-        .arg(lead.toHtmlEscaped(), toneColour(tone), number.toHtmlEscaped());
+        .arg(lead.toHtmlEscaped(), toneColour(tone), unbroken);
 }
 
 DayStatisticWgt::DayStatisticWgt(QWidget* parent) : QWidget(parent)
@@ -118,7 +121,7 @@ DayStatisticWgt::DayStatisticWgt(QWidget* parent) : QWidget(parent)
     timeCard->setFixedWidth(250);
     auto* timeLayout = new QVBoxLayout(timeCard);
     timeLayout->setContentsMargins(20, 16, 20, 16);
-    timeLayout->addWidget(styledLabel("statCaption", tr("Work time"), timeCard));
+    timeLayout->addWidget(styledLabel("statCaption", tr("Screen time"), timeCard));
     m_timeBoard = new TimeBoard(timeCard);
     m_timeBoard->setFixedSize(206, 206);
     auto* boardLayout = new QVBoxLayout(m_timeBoard);
@@ -136,7 +139,7 @@ DayStatisticWgt::DayStatisticWgt(QWidget* parent) : QWidget(parent)
     auto* scores = new QVBoxLayout;
     scores->setSpacing(16);
     scores->addWidget(makeScoreArea(m_distance, QStringLiteral("Distance"), tr("Distance score"),
-                                    tr("Keep one arm away from the screen."),
+                                    tr("Keep an arm's length from the screen."),
                                     tr("Distance reminder is off")));
     scores->addWidget(makeScoreArea(m_posture, QStringLiteral("Posture"), tr("Posture score"),
                                     tr("Sit upright and keep your head level."),
@@ -242,11 +245,12 @@ void DayStatisticWgt::showWorkTime(int minutes)
             .arg(statistics::workTimeNumberPixels(minutes));
     const QString unit =
         palette::styled(QStringLiteral("<span style='font-size:16px; color:@textSoft;'>%1</span>"));
+    const auto units = [&unit](const QString& words) { return unit.arg(words); };
     if (minutes >= 60)
-        m_workTime->setText(number.arg(minutes / 60) + unit.arg(tr("hr")) + number.arg(minutes % 60) +
-                            unit.arg(tr("min", "short")));
+        m_workTime->setText(statistics::fillPattern(
+            tr("%1 h %2 min", "dial"), {number.arg(minutes / 60), number.arg(minutes % 60)}, units));
     else
-        m_workTime->setText(number.arg(minutes) + unit.arg(tr("min", "long")));
+        m_workTime->setText(statistics::fillPattern(tr("%1 min", "dial"), {number.arg(minutes)}, units));
     m_timeBoard->set(statistics::dialValue(minutes), statistics::kDialMaximum);
 }
 
@@ -271,7 +275,7 @@ void DayStatisticWgt::showScore(ScoreArea& area, bool enabled, int score, int pr
         if (context.cameraOpenFailed)
             tip = failedTip;
         else if (context.cameraOpen)
-            tip = tr("The score is being counted, let's watch it in a minute.");
+            tip = tr("Your score is being calculated. Check back in a minute.");
     }
     area.card->setToolTip(tip);
 }
@@ -302,10 +306,10 @@ void DayStatisticWgt::refresh()
     }
     showScore(m_distance, profile.distanceCalculateEnabled || m_yesterday, distance,
               m_previous.distanceGoodTime, m_previous.distanceBadTime, m_previous.randomDistanceScore,
-              tr("Failed to use camera, unable to calculate distance score."));
+              tr("The camera can't be used, so there is no distance score."));
     showScore(m_posture, profile.postureCalculateEnabled || m_yesterday, posture, m_previous.postureGoodTime,
               m_previous.postureBadTime, m_previous.randomPostureScore,
-              tr("Failed to use camera, unable to calculate posture score."));
+              tr("The camera can't be used, so there is no posture score."));
 
     statistics::HeadlineInput input;
     input.today = today;

@@ -3,6 +3,7 @@
 #include "Palette.h"
 #include "StatisticsMath.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -15,6 +16,9 @@ constexpr int kRowPitch = 56;
 constexpr int kTrackHeight = 14;
 constexpr int kCaptionWidth = 110;
 constexpr int kDurationWidth = 170;
+constexpr int kCaptionGap = 12;
+constexpr int kDurationGap = 14;
+constexpr int kTextPixels = 14;
 } // namespace
 
 TimeRowsChart::TimeRowsChart(QWidget* parent) : QWidget(parent) {}
@@ -26,10 +30,40 @@ void TimeRowsChart::setRows(const QList<Row>& rows)
     update();
 }
 
+QString TimeRowsChart::durationsText(const Row& row)
+{
+    QStringList durations;
+    for (const Segment& segment : row.segments) {
+        const QString duration = statistics::Text::duration(segment.seconds);
+        const QString shown = duration.isEmpty() ? QStringLiteral("0") : duration;
+        durations.append(segment.mark.isEmpty() ? shown : segment.mark + QLatin1Char(' ') + shown);
+    }
+    return durations.join(QStringLiteral("   "));
+}
+
+int TimeRowsChart::captionWidth() const
+{
+    const QFontMetrics metrics(palette::sized(font(), kTextPixels));
+    int widest = 0;
+    for (const Row& row : m_rows)
+        widest = std::max(widest, metrics.horizontalAdvance(row.caption));
+    return std::max(kCaptionWidth, widest + kCaptionGap);
+}
+
+int TimeRowsChart::durationWidth() const
+{
+    const QFontMetrics metrics(palette::sized(font(), kTextPixels));
+    int widest = 0;
+    for (const Row& row : m_rows)
+        widest = std::max(widest, metrics.horizontalAdvance(durationsText(row)));
+    return std::max(kDurationWidth, widest + kDurationGap);
+}
+
 QRect TimeRowsChart::trackRect(int row) const
 {
     const int top = row * kRowPitch + (kRowPitch - kTrackHeight) / 2;
-    return QRect(kCaptionWidth, top, std::max(width() - kCaptionWidth - kDurationWidth, 10), kTrackHeight);
+    const int left = captionWidth();
+    return QRect(left, top, std::max(width() - left - durationWidth(), 10), kTrackHeight);
 }
 
 void TimeRowsChart::paintEvent(QPaintEvent*)
@@ -41,14 +75,15 @@ void TimeRowsChart::paintEvent(QPaintEvent*)
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QFont captionFont = palette::sized(font(), 14);
-    painter.setFont(captionFont);
+    painter.setFont(palette::sized(font(), kTextPixels));
+    const int captionWidth = this->captionWidth();
+    const int durationWidth = this->durationWidth();
     for (int i = 0; i < m_rows.size(); ++i) {
         const Row& row = m_rows[i];
         const QRect track = trackRect(i);
         const QRect line(0, i * kRowPitch, width(), kRowPitch);
         painter.setPen(palette::colour(palette::Colour::TextSoft));
-        painter.drawText(QRect(0, line.top(), kCaptionWidth - 12, kRowPitch),
+        painter.drawText(QRect(0, line.top(), captionWidth - kCaptionGap, kRowPitch),
                          Qt::AlignVCenter | Qt::AlignLeft, row.caption);
 
         QPainterPath rounded;
@@ -58,7 +93,6 @@ void TimeRowsChart::paintEvent(QPaintEvent*)
         painter.save();
         painter.setClipPath(rounded);
         double x = track.left();
-        QStringList durations;
         for (const Segment& segment : row.segments) {
             const double length =
                 total > 0 ? track.width() * static_cast<double>(segment.seconds) / total : 0;
@@ -68,14 +102,12 @@ void TimeRowsChart::paintEvent(QPaintEvent*)
             x += length;
             if (length > 0 && &segment != &row.segments.last())
                 painter.fillRect(QRectF(x - 1, track.top(), 2, track.height()), Qt::white);
-            const QString duration = statistics::Text::duration(segment.seconds);
-            const QString shown = duration.isEmpty() ? QStringLiteral("0") : duration;
-            durations.append(segment.mark.isEmpty() ? shown : segment.mark + QLatin1Char(' ') + shown);
         }
         painter.restore();
         painter.setPen(palette::colour(palette::Colour::Text));
-        painter.drawText(QRect(track.right() + 14, line.top(), kDurationWidth - 14, kRowPitch),
-                         Qt::AlignVCenter | Qt::AlignLeft, durations.join(QStringLiteral("   ")));
+        painter.drawText(
+            QRect(track.right() + kDurationGap, line.top(), durationWidth - kDurationGap, kRowPitch),
+            Qt::AlignVCenter | Qt::AlignLeft, durationsText(row));
     }
 }
 

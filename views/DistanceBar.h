@@ -35,6 +35,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The columns beside the tracks: at least the design's widths, wider for longer texts.
+    int captionWidth() const;
+    int durationWidth() const;
+    static QString durationsText(const Row& row);
+
     QList<Row> m_rows;
 };
 

@@ -13,13 +13,13 @@ namespace views {
 const QSize ExposeInfoWgt::kSize(380, 195);
 
 ExposeInfoWgt::ExposeInfoWgt(QWidget* parent, monitor::Clock& clock)
-    : PopupWindow(kSize, imagePath(QStringLiteral("remindFrame")), kHideMs, Qt::Dialog, clock, parent),
+    : PopupWindow(kSize, imagePath(QStringLiteral("remindFrame")), kHideMs, Qt::Tool, clock, parent),
       m_message(new QLabel(inner())),
-      m_btnNoRemind(makeButton(QStringLiteral("btnNoRemind"), QStringLiteral("不再提醒"), inner()))
+      m_btnNoRemind(makeButton(QStringLiteral("btnNoRemind"), tr("Don't remind me again"), inner()))
 {
     auto* title = makeTitleLabel(inner());
     auto* btnClose = makeCloseButton(inner());
-    auto* btnOk = makeButton(QStringLiteral("btnOk"), QStringLiteral("知道了"), inner());
+    auto* btnOk = makeButton(QStringLiteral("btnOk"), tr("Got it"), inner());
 
     m_message->setObjectName(QStringLiteral("labelMessage"));
     m_message->setWordWrap(true);
@@ -41,21 +41,38 @@ ExposeInfoWgt::ExposeInfoWgt(QWidget* parent, monitor::Clock& clock)
     layout->addWidget(m_message, 1);
     layout->addLayout(buttons);
 
-    connect(btnClose, &QPushButton::clicked, this, &ExposeInfoWgt::hideNotice);
-    connect(btnOk, &QPushButton::clicked, this, &ExposeInfoWgt::hideNotice);
+    // Closing it leaves the episode running: the same trouble does not bring it back.
+    connect(btnClose, &QPushButton::clicked, this, &PopupWindow::popDown);
+    connect(btnOk, &QPushButton::clicked, this, &PopupWindow::popDown);
     connect(m_btnNoRemind, &QPushButton::clicked, this, &ExposeInfoWgt::onBtnNoRemind);
 }
 
 void ExposeInfoWgt::showNotice(bool covered)
 {
-    // A silenced kind leaves the notice on screen as it is, so "不再提醒" still silences what it shows.
+    // A silenced kind leaves the notice on screen as it is, so "Don't remind me again" still silences what it
+    // shows.
     if (covered ? !m_coveredAllowed : !m_darkAllowed) {
         return;
     }
+    bool& shown = covered ? m_coveredShown : m_darkShown;
+    if (shown && !(isVisible() && m_covered == covered)) {
+        return;
+    }
+    shown = true;
     m_covered = covered;
-    m_message->setText(covered ? tr("Please check if the camera lens is covered or disabled.")
-                               : tr("Captured picture too dark. Please check for proper light."));
+    m_message->setText(
+        covered ? tr("Please check whether the camera lens is covered or the camera is turned off.")
+                : tr("The camera picture is too dark. Please check that there is enough light."));
+    // Placed at each showing: the panels may have moved since the last one.
+    move(primaryScreenBottomRight(size()));
     popUp();
+}
+
+void ExposeInfoWgt::hideNotice()
+{
+    m_coveredShown = false;
+    m_darkShown = false;
+    popDown();
 }
 
 void ExposeInfoWgt::onBtnNoRemind()

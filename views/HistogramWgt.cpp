@@ -73,9 +73,9 @@ void HistogramWgt::paintEvent(QPaintEvent*)
     painter.setFont(titleFont);
     painter.setPen(palette::colour(palette::Colour::Muted));
     painter.drawText(QRect(left, 14, width() / 2, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                     tr("Cumulative PC Time/hr"));
+                     tr("Daily screen time (h)"));
     if (m_average > 0) {
-        const QString legend = tr("Average PC Time");
+        const QString legend = tr("Average screen time");
         const int textWidth = painter.fontMetrics().horizontalAdvance(legend);
         const int textLeft = width() - left - textWidth;
         painter.drawText(QRect(textLeft, 14, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter, legend);

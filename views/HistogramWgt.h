@@ -15,6 +15,7 @@ public:
     explicit HistogramWgt(QWidget* parent = nullptr);
 
     void set(const QStringList& labels, const QList<int>& minutes, int averageMinutes);
+    const QStringList& labels() const { return m_labels; }
 
     // Geometry of the last set data at the current size, for the painting and its checks.
     int baseline() const { return height() - 40; }

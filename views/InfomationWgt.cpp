@@ -8,15 +8,19 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace views {
 
 InfomationWgt::InfomationWgt(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_message(new QLabel(this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    setFixedSize(354, 195);
+    setFixedSize(kWidth, kHeight);
     QWidget* inner = makeFrame(this, imagePath(QStringLiteral("remindFrame")));
-    inner->setGeometry(rect());
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(inner);
 
     m_message->setObjectName(QStringLiteral("labelMessage"));
     m_message->setWordWrap(true);
@@ -42,6 +46,8 @@ InfomationWgt::InfomationWgt(QWidget* parent)
 void InfomationWgt::setText(const QString& text)
 {
     m_message->setText(text);
+    // A message longer than the design's box (English is) makes the box taller, never clipped.
+    setFixedHeight(std::max(kHeight, m_message->parentWidget()->layout()->totalHeightForWidth(kWidth)));
 }
 
 QString InfomationWgt::text() const

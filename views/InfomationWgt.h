@@ -10,6 +10,9 @@ namespace views {
 class InfomationWgt : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int kWidth = 354;
+    static constexpr int kHeight = 195; // the least; a long message makes it taller
+
     explicit InfomationWgt(QWidget* parent = nullptr);
 
     void setText(const QString& text);

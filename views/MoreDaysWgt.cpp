@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPixmap>
 #include <QVBoxLayout>
 
@@ -27,7 +28,7 @@ MoreDaysWgt::MoreDaysWgt(QWidget* parent) : QWidget(parent)
 
     auto* cards = new QHBoxLayout;
     cards->setSpacing(16);
-    cards->addWidget(makeCard(m_work, QStringLiteral("WorkTime"), tr("Average work time")), 5);
+    cards->addWidget(makeCard(m_work, QStringLiteral("WorkTime"), tr("Average daily screen time")), 5);
     cards->addWidget(makeCard(m_distance, QStringLiteral("Distance"), tr("Average distance score")), 4);
     cards->addWidget(makeCard(m_posture, QStringLiteral("Posture"), tr("Average posture score")), 4);
     layout->addLayout(cards);
@@ -92,13 +93,14 @@ void MoreDaysWgt::update(const QList<monitor::DayRecord>& period, const QList<mo
     score(m_distance, now.distance);
     score(m_posture, now.posture);
     if (data) {
-        const QString number = palette::styled("%1<span style='font-size:14px; font-weight:normal; "
-                                               "color:@textSoft;'>%2</span>");
-        QString text;
-        if (now.workMinutes >= 60)
-            text = number.arg(now.workMinutes / 60).arg(tr("hr"));
-        text += number.arg(now.workMinutes % 60).arg(tr("min", "long"));
-        m_work.value->setText(text);
+        const QString unit =
+            palette::styled("<span style='font-size:14px; font-weight:normal; color:@textSoft;'>%1</span>");
+        const auto units = [&unit](const QString& words) { return unit.arg(words); };
+        const QString hours = QString::number(now.workMinutes / 60);
+        const QString minutes = QString::number(now.workMinutes % 60);
+        m_work.value->setText(now.workMinutes >= 60
+                                  ? statistics::fillPattern(tr("%1 h %2 min"), {hours, minutes}, units)
+                                  : statistics::fillPattern(tr("%1 min"), {minutes}, units));
         statistics::HeadlineInput input;
         input.distance = now.distance;
         input.posture = now.posture;
@@ -138,7 +140,7 @@ void MoreDaysWgt::update(const QList<monitor::DayRecord>& period, const QList<mo
     QStringList labels;
     QList<int> minutes;
     for (const monitor::DayRecord& day : days) {
-        labels.append(day.date.toString(QStringLiteral("M-d")));
+        labels.append(QLocale().toString(day.date, tr("MMM d", "date under a bar of the chart")));
         minutes.append(day.workTime);
     }
     m_chart->set(labels, minutes, data ? now.workMinutes : 0);

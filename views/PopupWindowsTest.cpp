@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QTranslator>
 
@@ -164,6 +165,38 @@ TEST_F(PopupWindows, TheDistanceReminderNamesTheUsersLimit)
     QCoreApplication::removeTranslator(&chinese);
 }
 
+// The coloured parts of a message read as one sentence in each language.
+TEST_F(PopupWindows, MessagesReadAsOneSentenceInEachLanguage)
+{
+    const auto plain = [](const QLabel* label) {
+        QTextDocument document;
+        document.setHtml(label->text());
+        return document.toPlainText();
+    };
+    struct Case {
+        bool chinese;
+        const char* posture;
+        const char* rest;
+    } cases[] = {
+        {false, "Sit up straight to keep your spine healthy.",
+         "You have been using the computer for more than 1 hour. Time for a break."},
+        {true, "请保持坐姿端正，呵护您的脊柱健康。", "您已连续使用电脑超过1小时，请休息一下。"},
+    };
+    for (const Case& c : cases) {
+        QTranslator chinese;
+        if (c.chinese) {
+            ASSERT_TRUE(chinese.load(QStringLiteral(LUMO_APP_DIR "/languages/zh_CN.qm")));
+            QCoreApplication::installTranslator(&chinese);
+        }
+        PostureRemindWgt posture(model, clock);
+        RestRemindWgt rest(sessionLock, model, clock);
+        rest.showFor(60);
+        EXPECT_EQ(plain(posture.message()), QString::fromUtf8(c.posture));
+        EXPECT_EQ(plain(rest.message()), QString::fromUtf8(c.rest));
+        QCoreApplication::removeTranslator(&chinese);
+    }
+}
+
 TEST_F(PopupWindows, EachPopupShowsUntilItsHideTimerRunsOut)
 {
     for (const TimedWindow& c : timedWindows()) {
@@ -245,7 +278,7 @@ TEST_F(PopupWindows, RestCountdownLocksTheSessionAtZeroEvenAfterClose)
     RestRemindWgt& rest = *popups.restWindow();
     EXPECT_TRUE(rest.isVisible());
     EXPECT_EQ(rest.secondLabel()->text(), "60");
-    EXPECT_EQ(rest.userButton()->text(), "No Screen Lock");
+    EXPECT_EQ(rest.userButton()->text(), "Don't lock");
     EXPECT_EQ(rest.lockTimer()->interval(), 1000);
     EXPECT_FALSE(rest.hideTimer()->isActive());
 
@@ -295,10 +328,11 @@ TEST_F(PopupWindows, RestMessageNamesTheTimeAndTurnsRedFromTwoHours)
         const char* spent;
         const char* colour;
     } cases[] = {
-        {30, "longer than 30min.", "rgb(0, 145, 173)"},
-        {60, "longer than 1hr.", "rgb(0, 145, 173)"},
-        {119, "longer than 1hr.", "rgb(0, 145, 173)"},
-        {150, "longer than 2hr.", "rgb(184, 0, 0)"},
+        {1, "for more than 1 minute.", "rgb(0, 145, 173)"},
+        {30, "for more than 30 minutes.", "rgb(0, 145, 173)"},
+        {60, "for more than 1 hour.", "rgb(0, 145, 173)"},
+        {119, "for more than 1 hour.", "rgb(0, 145, 173)"},
+        {150, "for more than 2 hours.", "rgb(184, 0, 0)"},
     };
     RestRemindWgt rest(sessionLock, model);
     for (const Case& c : cases) {
@@ -306,7 +340,7 @@ TEST_F(PopupWindows, RestMessageNamesTheTimeAndTurnsRedFromTwoHours)
         rest.showFor(c.minutes);
         const QString text = rest.message()->text();
         EXPECT_TRUE(text.contains(c.spent)) << text.toStdString();
-        EXPECT_TRUE(text.contains(QString("color: %1;'>  longer").arg(c.colour))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString("color: %1;'>for more").arg(c.colour))) << text.toStdString();
     }
 }
 
@@ -315,7 +349,8 @@ TEST_F(PopupWindows, SilencedDarkNoticesLeaveCoveredNoticesShowing)
     ReminderPopupWindows popups(sessionLock, model);
     popups.showExposeNotice(false);
     ExposeInfoWgt& notice = *popups.exposeWindow();
-    EXPECT_EQ(notice.message()->text(), "Captured picture too dark. Please check for proper light.");
+    EXPECT_EQ(notice.message()->text(),
+              "The camera picture is too dark. Please check that there is enough light.");
     notice.noRemindButton()->click();
     EXPECT_FALSE(notice.isVisible());
 
@@ -323,7 +358,8 @@ TEST_F(PopupWindows, SilencedDarkNoticesLeaveCoveredNoticesShowing)
     EXPECT_FALSE(notice.isVisible());
     popups.showExposeNotice(true);
     EXPECT_TRUE(notice.isVisible());
-    EXPECT_EQ(notice.message()->text(), "Please check if the camera lens is covered or disabled.");
+    EXPECT_EQ(notice.message()->text(),
+              "Please check whether the camera lens is covered or the camera is turned off.");
     popups.hideExposeNotice();
     EXPECT_FALSE(notice.isVisible());
     EXPECT_TRUE(notice.coveredAllowed());
@@ -337,7 +373,8 @@ TEST_F(PopupWindows, NoRemindSilencesTheNoticeOnScreenAfterASilencedKindWasAsked
     notice.showNotice(false);
     // A covered-lens notice is silenced: asking for one leaves the dark notice as it is.
     notice.showNotice(true);
-    EXPECT_EQ(notice.message()->text(), "Captured picture too dark. Please check for proper light.");
+    EXPECT_EQ(notice.message()->text(),
+              "The camera picture is too dark. Please check that there is enough light.");
     notice.noRemindButton()->click();
     EXPECT_FALSE(notice.darkAllowed());
     notice.showNotice(false);
@@ -360,6 +397,42 @@ TEST_F(PopupWindows, NoticeWithAParentGoesWithWhicheverOwnerEndsFirst)
         popups.reset();
         mainWindow.reset();
     }
+}
+
+TEST_F(PopupWindows, PictureNoticeIsANoticeOnTopAtTheBottomRightOncePerEpisode)
+{
+    QWidget mainWindow;
+    ReminderPopupWindows popups(sessionLock, model, &mainWindow, clock);
+    popups.showExposeNotice(true);
+    ExposeInfoWgt& notice = *popups.exposeWindow();
+    EXPECT_EQ(notice.windowType(), Qt::Tool);
+    EXPECT_TRUE(notice.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(notice.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(notice.testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(notice.pos(),
+              bottomRightPlacement(QGuiApplication::primaryScreen()->availableGeometry(), notice.size()));
+    ASSERT_TRUE(notice.isVisible());
+
+    auto* ok = notice.findChild<QPushButton*>(QStringLiteral("btnOk"));
+    ASSERT_NE(ok, nullptr);
+    ok->click();
+    popups.showExposeNotice(true); // the lens is still covered
+    EXPECT_FALSE(notice.isVisible());
+    clock.advance(ExposeInfoWgt::kHideMs);
+    popups.showExposeNotice(true);
+    EXPECT_FALSE(notice.isVisible());
+    // Another trouble in the same episode is news.
+    popups.showExposeNotice(false);
+    EXPECT_TRUE(notice.isVisible());
+    clock.advance(ExposeInfoWgt::kHideMs);
+    EXPECT_FALSE(notice.isVisible());
+    popups.showExposeNotice(false);
+    EXPECT_FALSE(notice.isVisible());
+
+    popups.hideExposeNotice(); // a frame was analysed: the episode is over
+    popups.showExposeNotice(true);
+    EXPECT_TRUE(notice.isVisible());
+    EXPECT_TRUE(notice.coveredAllowed());
 }
 
 TEST_F(PopupWindows, CameraFailureIsANoticeOnTopAtTheBottomRightOncePerFailure)

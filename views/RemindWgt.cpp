@@ -2,6 +2,7 @@
 
 #include "Palette.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -17,8 +18,8 @@ RemindWgt::RemindWgt(monitor::ReminderKind kind, const QString& framePicture, co
                      settings::SettingsModel& model, monitor::Clock& clock, QWidget* parent)
     : PopupWindow(kSize, framePicture, kHideMs, Qt::Tool, clock, parent), m_kind(kind), m_model(model),
       m_message(new QLabel(message, inner())),
-      m_btnUser(makeButton(QStringLiteral("btnUser"), QStringLiteral("今天不再提示"), inner())),
-      m_btnClose(makeButton(QStringLiteral("btnClose"), QStringLiteral("知道了"), inner()))
+      m_btnUser(makeButton(QStringLiteral("btnUser"), tr("No more reminders today"), inner())),
+      m_btnClose(makeButton(QStringLiteral("btnClose"), tr("Got it"), inner()))
 {
     m_message->setObjectName(QStringLiteral("labelMessage"));
     m_message->setTextFormat(Qt::RichText);
@@ -82,11 +83,12 @@ void RemindWgt::onBtnUserClicked()
 
 namespace {
 
-// The point in the brand colour, then the rest in body text.
+// The point in the brand colour, then the rest in body text, joined as the language joins them.
 QString twoToneMessage(const QString& point, const QString& rest)
 {
-    return palette::reminderRun(point, palette::Colour::Brand) +
-           palette::reminderRun(rest, palette::Colour::Text);
+    return QCoreApplication::translate("views::RemindWgt", "%1 %2", "reminder: its point, then the rest")
+        .arg(palette::reminderRun(point, palette::Colour::Brand),
+             palette::reminderRun(rest, palette::Colour::Text));
 }
 
 } // namespace
@@ -99,7 +101,8 @@ DistanceRemindWgt::DistanceRemindWgt(settings::SettingsModel& model, monitor::Cl
 
 QString DistanceRemindWgt::messageFor(int limitCm)
 {
-    return twoToneMessage(tr("More than %1 cm ").arg(limitCm), tr("away from PC for healthy eyes."));
+    return twoToneMessage(tr("Stay more than %1 cm from the screen").arg(limitCm),
+                          tr("to protect your eyes."));
 }
 
 void DistanceRemindWgt::updateMessage()
@@ -110,13 +113,14 @@ void DistanceRemindWgt::updateMessage()
 
 PostureRemindWgt::PostureRemindWgt(settings::SettingsModel& model, monitor::Clock& clock, QWidget* parent)
     : RemindWgt(monitor::ReminderKind::Posture, imagePath(QStringLiteral("postureRemindFrame")),
-                twoToneMessage(tr("Good posture "), tr("for healthy spine.")), model, clock, parent)
+                twoToneMessage(tr("Sit up straight"), tr("to keep your spine healthy.")), model, clock,
+                parent)
 {
 }
 
 AttentionRemindWgt::AttentionRemindWgt(settings::SettingsModel& model, monitor::Clock& clock, QWidget* parent)
     : RemindWgt(monitor::ReminderKind::Attention, imagePath(QStringLiteral("attentionRemindFrame")),
-                twoToneMessage(tr("Stay focused "), tr("for efficiency.")), model, clock, parent)
+                twoToneMessage(tr("Stay focused"), tr("to work and study better.")), model, clock, parent)
 {
 }
 

@@ -9,8 +9,9 @@ class QPushButton;
 
 namespace views {
 
-// The common reminder pop-up of distance, posture and attention: a message, "今天不再提示" and a
-// close button, at the bottom right of the primary screen, hiding itself after 6 seconds.
+// The common reminder pop-up of distance, posture and attention: a message, "No more reminders
+// today" ("今天不再提示") and a close button, at the bottom right of the primary screen, hiding itself after
+// 6 seconds.
 class RemindWgt : public PopupWindow {
     Q_OBJECT
 public:
@@ -28,7 +29,7 @@ public:
 
 public slots:
     void onBtnCloseClicked();
-    // "今天不再提示": no more pop-ups of this kind today, also after a restart.
+    // "No more reminders today": no more pop-ups of this kind today, also after a restart.
     void onBtnUserClicked();
 
 protected:

@@ -38,7 +38,7 @@ RestRemindWgt::RestRemindWgt(platform::SessionLock& sessionLock, settings::Setti
       m_labelSecond(
           makeSecondLabel(QStringLiteral("labelSecond"), {7, -7, 81, 72}, "@countdownShade", m_countdownBox)),
       m_message(new QLabel(inner())), m_btnUser(makeButton(QStringLiteral("btnUser"), QString(), nullptr)),
-      m_btnClose(makeButton(QStringLiteral("btnClose"), QStringLiteral("知道了"), nullptr))
+      m_btnClose(makeButton(QStringLiteral("btnClose"), tr("Got it"), nullptr))
 {
     auto* picture = new QLabel(inner());
     picture->setObjectName(QStringLiteral("label_2"));
@@ -48,13 +48,20 @@ RestRemindWgt::RestRemindWgt(platform::SessionLock& sessionLock, settings::Setti
 
     m_countdownBox->setObjectName(QStringLiteral("widget"));
     m_countdownBox->setGeometry(285, 59, 118, 101);
-    auto* lockNote = new QLabel(QStringLiteral("电脑将自动锁屏"), m_countdownBox);
+    auto* lockNote = new QLabel(tr("until screen lock"), m_countdownBox);
     lockNote->setObjectName(QStringLiteral("labelLock"));
-    lockNote->setGeometry(10, 75, 98, 16);
+    lockNote->setGeometry(10, 72, 98, 22); // one line of 14 px text, centred on y = 83
     lockNote->setAlignment(Qt::AlignCenter);
     lockNote->setWordWrap(true);
     lockNote->setStyleSheet(
         palette::styled(QStringLiteral("font-size:14px;font-family:@bodyFont;color:@textDark;")));
+    lockNote->ensurePolished();
+    if (lockNote->fontMetrics().horizontalAdvance(lockNote->text()) > lockNote->width()) {
+        // A longer note takes the box's full width, and a second line above the message if need be.
+        m_countdownBox->resize(m_countdownBox->width(), 120);
+        lockNote->setGeometry(0, 75, m_countdownBox->width(), 40);
+        lockNote->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    }
 
     m_message->setObjectName(QStringLiteral("label"));
     m_message->setGeometry(26, 184, 391, 59);
@@ -80,16 +87,21 @@ RestRemindWgt::RestRemindWgt(platform::SessionLock& sessionLock, settings::Setti
 
 void RestRemindWgt::showFor(int minutes)
 {
-    const QString spent = minutes < 60 ? tr("%1min").arg(minutes) : tr("%1hr").arg(minutes / 60);
+    const int hours = minutes / 60;
+    const QString spent = minutes < 60 ? (minutes == 1 ? tr("1 minute") : tr("%1 minutes").arg(minutes))
+                          : hours == 1 ? tr("1 hour")
+                                       : tr("%1 hours").arg(hours);
     // Far past the interval the time shows in red.
     const palette::Colour highlight = minutes >= 120 ? palette::Colour::Warning : palette::Colour::Brand;
-    m_message->setText(palette::reminderRun(tr("You have used PC "), palette::Colour::Text) +
-                       palette::reminderRun(tr("  longer than %1.").arg(spent), highlight) +
-                       palette::reminderRun(tr("Take a break."), palette::Colour::Text));
+    m_message->setText(
+        tr("%1 %2 %3", "rest reminder: the use, its time, the advice")
+            .arg(palette::reminderRun(tr("You have been using the computer"), palette::Colour::Text),
+                 palette::reminderRun(tr("for more than %1.").arg(spent), highlight),
+                 palette::reminderRun(tr("Time for a break."), palette::Colour::Text)));
 
     if (m_model.active.restLockEnabled) {
         m_countdownBox->show();
-        m_btnUser->setText(tr("No Screen Lock"));
+        m_btnUser->setText(tr("Don't lock"));
         setCountdown(kCountdownStart);
         hideTimer()->stop();
         m_lockTimer->start();

@@ -38,7 +38,7 @@ public:
 
 public slots:
     void onLockTimeout();
-    // "No more reminders today" or, during the countdown, "No Screen Lock".
+    // "No more reminders today" or, during the countdown, "Don't lock".
     void onBtnUserClicked();
     // Hides only: a running countdown still locks the session.
     void onBtnCloseClicked();

@@ -170,17 +170,54 @@ QList<int> gridLines(int axisTopMinutes)
     return lines;
 }
 
+QString fillPattern(const QString& pattern, const QStringList& args,
+                    const std::function<QString(const QString&)>& words)
+{
+    QString result;
+    QString pending;
+    const auto flush = [&] {
+        if (!pending.isEmpty())
+            result += words(pending);
+        pending.clear();
+    };
+    for (int i = 0; i < pattern.size(); ++i) {
+        const int number = i + 1 < pattern.size() ? pattern[i + 1].digitValue() : -1;
+        if (pattern[i] == QLatin1Char('%') && number >= 1 && number <= args.size()) {
+            flush();
+            result += args[number - 1];
+            ++i;
+        } else {
+            pending += pattern[i];
+        }
+    }
+    flush();
+    return result;
+}
+
+namespace {
+
+// Hours and minutes as a chart or a tile shows them; no minutes when they are 0 and hours are not.
+QString hoursAndMinutes(int hours, int minutes)
+{
+    if (hours < 1)
+        return Text::tr("%1 min").arg(minutes);
+    if (minutes < 1)
+        return Text::tr("%1 h").arg(hours);
+    return Text::tr("%1 h %2 min").arg(hours).arg(minutes);
+}
+
+} // namespace
+
 QString Text::duration(int seconds)
 {
     const DurationParts parts = splitSeconds(seconds);
-    QString text;
-    if (parts.hours >= 1)
-        text += tr("%1hr").arg(parts.hours);
-    if (parts.minutes >= 1)
-        text += tr("%1min").arg(parts.minutes);
-    else if (parts.seconds >= 1)
-        text += tr("%1sec").arg(parts.seconds);
-    return text;
+    if (parts.minutes >= 1 || (parts.hours >= 1 && parts.seconds < 1))
+        return hoursAndMinutes(parts.hours, parts.minutes);
+    if (parts.seconds < 1)
+        return {};
+    if (parts.hours < 1)
+        return tr("%1 s").arg(parts.seconds);
+    return tr("%1 h %2 s").arg(parts.hours).arg(parts.seconds);
 }
 
 QString Text::change(const Change& change)
@@ -194,12 +231,11 @@ QString Text::change(const Change& change)
 QString Text::workTimeChange(int diffMinutes)
 {
     const int size = std::abs(diffMinutes);
-    QString text = diffMinutes > 0 ? QStringLiteral("+") : diffMinutes < 0 ? QStringLiteral("-") : QString();
-    if (size >= 60)
-        text += tr("%1hr").arg(size / 60);
-    if (size < 60 || size % 60 != 0)
-        text += tr("%1min").arg(size % 60);
-    return text + tr("/day");
+    const QString sign = diffMinutes > 0   ? QStringLiteral("+")
+                         : diffMinutes < 0 ? QStringLiteral("-")
+                                           : QString();
+    return tr("%1/day", "change of the average screen time")
+        .arg(sign + hoursAndMinutes(size / 60, size % 60));
 }
 
 namespace {
@@ -214,23 +250,26 @@ QString emphasisedRun(const QString& text)
     return palette::run(QStringLiteral("font-size:29px;color:white;font-family:@boldFont;"), text);
 }
 
-} // namespace
-
-namespace {
-
-QString performed(Period period)
+// One headline sentence with its one emphasised part in %1.
+QString sentence(const QString& pattern, const QString& emphasised)
 {
+    return fillPattern(pattern, {emphasisedRun(emphasised)}, normalRun);
+}
+
+QString didWell(Period period)
+{
+    const QString well = Text::tr("well", "emphasised in: You did %1 today");
     switch (period) {
     case Period::Today:
         break;
     case Period::Yesterday:
-        return Text::tr("Yesterday you performed ");
+        return sentence(Text::tr("You did %1 yesterday. Keep it up."), well);
     case Period::Past7Days:
-        return Text::tr("Over the past 7 days you performed ");
+        return sentence(Text::tr("You did %1 over the past 7 days. Keep it up."), well);
     case Period::Past30Days:
-        return Text::tr("Over the past 30 days you performed ");
+        return sentence(Text::tr("You did %1 over the past 30 days. Keep it up."), well);
     }
-    return Text::tr("You perform ");
+    return sentence(Text::tr("You did %1 today. Keep it up."), well);
 }
 
 QString notEnoughData(Period period)
@@ -254,26 +293,26 @@ QString Text::headline(Headline headline, Period period)
 {
     switch (headline) {
     case Headline::SmartCareOff:
-        return emphasisedRun(tr("Smart care ")) + normalRun(tr("disabled"));
+        return sentence(tr("%1 is off"), tr("Smart care"));
     case Headline::NoData:
-        return normalRun(tr("No data"));
+        return normalRun(tr("No data yet"));
     case Headline::NotEnoughData:
         return normalRun(notEnoughData(period));
     case Headline::Well:
-        return normalRun(performed(period)) + emphasisedRun(tr("well.")) + normalRun(tr(" Keep it up."));
+        return didWell(period);
     case Headline::Distance:
-        return normalRun(tr("Keep ")) + emphasisedRun(tr("Distance")) + normalRun(tr(" for healthy eyes"));
+        return sentence(tr("Keep your %1 to protect your eyes"),
+                        tr("distance", "emphasised in: Keep your %1"));
     case Headline::Posture:
-        return normalRun(tr("Proper posture keeps you ")) + emphasisedRun(tr("positive"));
+        return sentence(tr("Sit up straight to feel %1"), tr("full of energy"));
     case Headline::OverworkToday:
-        return emphasisedRun(tr("Close")) + normalRun(tr(" your PC and look outside"));
+        return sentence(tr("%1 from the screen and look into the distance"), tr("Step away"));
     case Headline::OverworkOtherDays:
-        return emphasisedRun(tr("Take breaks")) + normalRun(tr(" from work and study"));
+        return sentence(tr("%1 to balance work and rest"), tr("Take breaks"));
     case Headline::SeveralProblems:
-        return emphasisedRun(tr("Take care of youreself")) + normalRun(tr(" during work and study"));
+        return sentence(tr("%1 while you work and study"), tr("Take care of yourself"));
     case Headline::ScoresNotReady:
-        return normalRun(tr("Tavrin Lumo is ")) + emphasisedRun(tr("taking care")) +
-               normalRun(tr(" of your health."));
+        return sentence(tr("Tavrin Lumo is %1 your health."), tr("looking after"));
     }
     return {};
 }
@@ -281,26 +320,26 @@ QString Text::headline(Headline headline, Period period)
 QString Text::distanceVerdict(int percent)
 {
     if (percent < 0)
-        return tr("No data");
+        return tr("No data yet");
     if (percent < kGoodScore)
-        return tr("Too close in %1% of the time. Please be careful and protect your eyes.")
+        return tr("You were too close to the screen %1% of the time. Please look after your eyes.")
             .arg(100 - percent);
     if (percent < 100)
-        return tr("Good PC distance! Occasionally too close. Please stay alert.");
-    return tr("Excellent PC distance! Keep it up.");
+        return tr("Good distance from the screen, only now and then too close. Keep an eye on it.");
+    return tr("Excellent distance from the screen! Keep it up.");
 }
 
 QString Text::postureVerdict(int percent)
 {
     if (percent < 0)
-        return tr("No data");
+        return tr("No data yet");
     if (percent < kGoodScore)
-        return tr("Posture to be improved, %1% of the time with tilted body or head. Avoid prolonged same "
-                  "posture. Stand up and relax.")
+        return tr("Your posture could be better: your head or body was tilted %1% of the time. Don't stay in "
+                  "one position too long; stand up and stretch.")
             .arg(100 - percent);
     if (percent < 100)
-        return tr("Good posture with occasional tilted body or head. Avoid prolonged same posture. Stand up "
-                  "and relax.");
+        return tr("Good posture, with your head or body tilted now and then. Don't stay in one position too "
+                  "long; stand up and stretch.");
     return tr("Perfect posture! Keep it up.");
 }
 

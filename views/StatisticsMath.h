@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 // The arithmetic and the texts of the statistics pages, free of widgets so they are checked without
 // a display. Scores are whole percent of good time; -1 means "not available" throughout.
@@ -99,15 +102,21 @@ bool showsDateLabel(int index, int count);
 // Grid lines at top × i ÷ 3 minutes: whole hours, evenly apart.
 QList<int> gridLines(int axisTopMinutes);
 
+// Rich text from a translated sentence: its own words go through `words`, each %n becomes the
+// already formatted args[n - 1]. A translation may put the arguments anywhere; empty words make no
+// run at all.
+QString fillPattern(const QString& pattern, const QStringList& args,
+                    const std::function<QString(const QString&)>& words);
+
 // Texts built from the numbers above, translated in one context.
 class Text {
     Q_DECLARE_TR_FUNCTIONS(Text)
 public:
-    // "1hr2min", "45sec", "1hr"; empty for 0.
+    // "1 h 2 min", "45 s", "1 h"; empty for 0.
     static QString duration(int seconds);
     // "+5%", "-5%", "0%"; "-" when not shown.
     static QString change(const Change& change);
-    // "+1hr15min/day", "-30min/day", "0min/day".
+    // "+1 h 15 min/day", "-30 min/day", "0 min/day".
     static QString workTimeChange(int diffMinutes);
     static QString headline(Headline headline, Period period = Period::Today);
     static QString distanceVerdict(int percent);

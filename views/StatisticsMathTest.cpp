@@ -1,6 +1,7 @@
 #include "StatisticsMath.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
@@ -110,69 +111,179 @@ TEST(StatisticsMathTest, HeadlineCountsProblemsAndTheLastOneWins)
         EXPECT_EQ(chooseHeadline(c.input), c.expected) << c.what;
 }
 
-TEST(StatisticsMathTest, HeadlinesAreRunsOfTwoKinds)
-{
-    EXPECT_EQ(
-        Text::headline(Headline::Posture),
-        "<font style = 'font-size:21px;font-family:FZLanTingHeiS-R-GB;'>Proper posture keeps you </font>"
-        "<font style = 'font-size:29px;color:white;font-family:FZLanTingHeiS-DB1-GB;'>positive</font>");
-    EXPECT_EQ(Text::headline(Headline::NoData),
-              "<font style = 'font-size:21px;font-family:FZLanTingHeiS-R-GB;'>No data</font>");
-}
-
-// The Chinese headlines name the period of their page and no other.
-TEST(StatisticsMathTest, HeadlinesNameTheirPeriod)
+QCoreApplication& application()
 {
     static int argc = 1;
     static char name[] = "StatisticsMathTest";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
-    QTranslator chinese;
-    ASSERT_TRUE(chinese.load(QStringLiteral(LUMO_APP_DIR "/languages/zh_CN.qm")));
+    return app;
+}
+
+// The Chinese translation, installed while it lives; English needs none.
+class Chinese {
+public:
+    Chinese()
+    {
+        application();
+        loaded = m_translator.load(QStringLiteral(LUMO_APP_DIR "/languages/zh_CN.qm"));
+        QCoreApplication::installTranslator(&m_translator);
+    }
+    ~Chinese() { QCoreApplication::removeTranslator(&m_translator); }
+    Chinese(const Chinese&) = delete;
+    Chinese& operator=(const Chinese&) = delete;
+    bool loaded = false;
+
+private:
+    QTranslator m_translator;
+};
+
+QString plain(const QString& html)
+{
+    return QString(html).remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+}
+
+const QString kNormal = "<font style = 'font-size:21px;font-family:FZLanTingHeiS-R-GB;'>";
+const QString kEmphasis = "<font style = 'font-size:29px;color:white;font-family:FZLanTingHeiS-DB1-GB;'>";
+
+TEST(StatisticsMathTest, HeadlinesAreRunsOfTwoKinds)
+{
+    EXPECT_EQ(Text::headline(Headline::Posture),
+              kNormal + "Sit up straight to feel </font>" + kEmphasis + "full of energy</font>");
+    EXPECT_EQ(Text::headline(Headline::SmartCareOff),
+              kEmphasis + "Smart care</font>" + kNormal + " is off</font>");
+    EXPECT_EQ(Text::headline(Headline::NoData), kNormal + "No data yet</font>");
+    const Chinese chinese;
+    ASSERT_TRUE(chinese.loaded);
+    // The Chinese runs as they always were: no empty run where the sentence starts with its emphasis.
+    EXPECT_EQ(Text::headline(Headline::Posture), kNormal + QString::fromUtf8("端正坐姿让您更</font>") +
+                                                     kEmphasis + QString::fromUtf8("有活力</font>"));
+    EXPECT_EQ(Text::headline(Headline::SmartCareOff), kEmphasis + QString::fromUtf8("智能呵护</font>") +
+                                                          kNormal + QString::fromUtf8("已关闭</font>"));
+    EXPECT_EQ(Text::headline(Headline::Well), kNormal + QString::fromUtf8("您今天表现</font>") + kEmphasis +
+                                                  QString::fromUtf8("很好。</font>") + kNormal +
+                                                  QString::fromUtf8("请继续保持。</font>"));
+}
+
+TEST(StatisticsMathTest, HeadlineSentencesInBothLanguages)
+{
+    const struct Case {
+        Headline headline;
+        Period period;
+        const char* english;
+        const char* chinese;
+    } cases[] = {
+        {Headline::SmartCareOff, Period::Today, "Smart care is off", "智能呵护已关闭"},
+        {Headline::NoData, Period::Today, "No data yet", "暂无数据"},
+        {Headline::NotEnoughData, Period::Today, "Not enough data yet today", "今天的数据还不够"},
+        {Headline::NotEnoughData, Period::Past30Days, "Not enough data for the past 30 days yet",
+         "过去30天的数据还不够"},
+        {Headline::Well, Period::Today, "You did well today. Keep it up.", "您今天表现很好。请继续保持。"},
+        {Headline::Well, Period::Yesterday, "You did well yesterday. Keep it up.",
+         "您昨天表现很好。请继续保持。"},
+        {Headline::Well, Period::Past7Days, "You did well over the past 7 days. Keep it up.",
+         "过去7天您表现很好。请继续保持。"},
+        {Headline::Distance, Period::Today, "Keep your distance to protect your eyes",
+         "保持距离，呵护眼睛健康"},
+        {Headline::Posture, Period::Today, "Sit up straight to feel full of energy", "端正坐姿让您更有活力"},
+        {Headline::OverworkToday, Period::Today, "Step away from the screen and look into the distance",
+         "合上电脑，望望远方"},
+        {Headline::OverworkOtherDays, Period::Past7Days, "Take breaks to balance work and rest",
+         "适当休息，劳逸结合"},
+        {Headline::SeveralProblems, Period::Today, "Take care of yourself while you work and study",
+         "照顾好自己，健康工作学习"},
+        {Headline::ScoresNotReady, Period::Today, "Tavrin Lumo is looking after your health.",
+         "Tavrin Lumo 正在守护您的健康。"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plain(Text::headline(c.headline, c.period)), c.english);
+    const Chinese chinese;
+    ASSERT_TRUE(chinese.loaded);
+    for (const Case& c : cases)
+        EXPECT_EQ(plain(Text::headline(c.headline, c.period)), QString::fromUtf8(c.chinese)) << c.english;
+}
+
+// The headlines name the period of their page and no other, in either language.
+TEST(StatisticsMathTest, HeadlinesNameTheirPeriod)
+{
     const struct {
         Period period;
         const char* word;
-    } periods[] = {{Period::Today, "今天"},
-                   {Period::Yesterday, "昨天"},
-                   {Period::Past7Days, "过去7天"},
-                   {Period::Past30Days, "过去30天"}};
-    QCoreApplication::installTranslator(&chinese);
-    for (const Headline headline : {Headline::Well, Headline::NotEnoughData}) {
-        for (const auto& p : periods) {
-            const QString text = Text::headline(headline, p.period);
-            for (const auto& other : periods)
-                EXPECT_EQ(text.contains(QString::fromUtf8(other.word)), &other == &p)
-                    << text.toStdString() << " / " << other.word;
+        const char* english;
+    } periods[] = {{Period::Today, "今天", "today"},
+                   {Period::Yesterday, "昨天", "yesterday"},
+                   {Period::Past7Days, "过去7天", "past 7 days"},
+                   {Period::Past30Days, "过去30天", "past 30 days"}};
+    const auto check = [&](bool chinese) {
+        for (const Headline headline : {Headline::Well, Headline::NotEnoughData}) {
+            for (const auto& p : periods) {
+                const QString text = Text::headline(headline, p.period);
+                for (const auto& other : periods) {
+                    const char* word = chinese ? other.word : other.english;
+                    EXPECT_EQ(text.contains(QString::fromUtf8(word)), &other == &p)
+                        << text.toStdString() << " / " << word;
+                }
+            }
         }
+    };
+    check(false);
+    {
+        const Chinese chinese;
+        ASSERT_TRUE(chinese.loaded);
+        check(true);
     }
-    QCoreApplication::removeTranslator(&chinese);
     EXPECT_EQ(Text::headline(Headline::NotEnoughData, Period::Yesterday),
               "<font style = 'font-size:21px;font-family:FZLanTingHeiS-R-GB;'>Not enough data for "
               "yesterday</font>");
 }
 
+// A translation may move or leave out the words around its arguments.
+TEST(StatisticsMathTest, PatternsStyleTheirOwnWordsOnly)
+{
+    const auto bracket = [](const QString& words) { return "[" + words + "]"; };
+    EXPECT_EQ(fillPattern("%1 h %2 min", {"1", "2"}, bracket), "1[ h ]2[ min]");
+    EXPECT_EQ(fillPattern(QString::fromUtf8("%2后%1"), {"a", "b"}, bracket), QString::fromUtf8("b[后]a"));
+    EXPECT_EQ(fillPattern("%1", {"%2"}, bracket), "%2"); // an argument's own text is left alone
+    EXPECT_EQ(fillPattern("100% %3", {"a"}, bracket), "[100% %3]");
+    EXPECT_EQ(fillPattern("", {"a"}, bracket), "");
+}
+
 TEST(StatisticsMathTest, DurationLabels)
 {
-    const std::pair<int, QString> cases[] = {
-        {3725, "1hr2min"}, {45, "45sec"}, {3600, "1hr"}, {3605, "1hr5sec"}, {60, "1min"}, {0, ""}, {-5, ""},
+    const std::tuple<int, QString, const char*> cases[] = {
+        {3725, "1 h 2 min", "1小时2分钟"},
+        {45, "45 s", "45秒"},
+        {3600, "1 h", "1小时"},
+        {3605, "1 h 5 s", "1小时5秒"},
+        {60, "1 min", "1分钟"},
+        {0, "", ""},
+        {-5, "", ""},
     };
-    for (const auto& [seconds, text] : cases)
+    for (const auto& [seconds, text, chinese] : cases)
         EXPECT_EQ(Text::duration(seconds), text) << seconds;
+    const Chinese chinese;
+    ASSERT_TRUE(chinese.loaded);
+    for (const auto& [seconds, text, chinese] : cases)
+        EXPECT_EQ(Text::duration(seconds), QString::fromUtf8(chinese)) << seconds;
 }
 
 TEST(StatisticsMathTest, WorkTimeChangePerDay)
 {
-    const std::tuple<int, QString, Tone> cases[] = {
-        {75, "+1hr15min/day", Tone::Worse},
-        {120, "+2hr/day", Tone::Worse},
-        {-30, "-30min/day", Tone::Better},
-        {-75, "-1hr15min/day", Tone::Better}, // a large decrease keeps its hours
-        {0, "0min/day", Tone::Even},
+    const std::tuple<int, QString, const char*, Tone> cases[] = {
+        {75, "+1 h 15 min/day", "+1小时15分钟/天", Tone::Worse},
+        {120, "+2 h/day", "+2小时/天", Tone::Worse},
+        {-30, "-30 min/day", "-30分钟/天", Tone::Better},
+        {-75, "-1 h 15 min/day", "-1小时15分钟/天", Tone::Better}, // a large decrease keeps its hours
+        {0, "0 min/day", "0分钟/天", Tone::Even},
     };
-    for (const auto& [diff, text, tone] : cases) {
+    for (const auto& [diff, text, chinese, tone] : cases) {
         EXPECT_EQ(Text::workTimeChange(diff), text) << diff;
         EXPECT_EQ(workTimeTone(diff), tone) << diff;
     }
+    const Chinese chinese;
+    ASSERT_TRUE(chinese.loaded);
+    for (const auto& [diff, text, chinese, tone] : cases)
+        EXPECT_EQ(Text::workTimeChange(diff), QString::fromUtf8(chinese)) << diff;
 }
 
 TEST(StatisticsMathTest, DialAndNumberSize)
@@ -238,22 +349,37 @@ TEST(StatisticsMathTest, DetailVerdicts)
         bool noData;
         int percent;
         QString distance;
+        const char* chinese;
     } cases[] = {
-        {45, 15, false, 75, "Too close in 25% of the time. Please be careful and protect your eyes."},
-        {80, 20, false, 80, "Good PC distance! Occasionally too close. Please stay alert."},
-        {99, 1, false, 99, "Good PC distance! Occasionally too close. Please stay alert."},
-        {10, 0, false, 100, "Excellent PC distance! Keep it up."},
-        {0, 0, false, -1, "No data"},
-        {-1, -1, false, -1, "No data"},
-        {10, 0, true, -1, "No data"},
+        {45, 15, false, 75, "You were too close to the screen 25% of the time. Please look after your eyes.",
+         "有25%的时间距离过近，请注意保护眼睛。"},
+        {80, 20, false, 80, "Good distance from the screen, only now and then too close. Keep an eye on it.",
+         "用机距离良好！偶尔过近，请注意。"},
+        {99, 1, false, 99, "Good distance from the screen, only now and then too close. Keep an eye on it.",
+         "用机距离良好！偶尔过近，请注意。"},
+        {10, 0, false, 100, "Excellent distance from the screen! Keep it up.",
+         "用机距离非常好！请继续保持。"},
+        {0, 0, false, -1, "No data yet", "暂无数据"},
+        {-1, -1, false, -1, "No data yet", "暂无数据"},
+        {10, 0, true, -1, "No data yet", "暂无数据"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(detailPercent(c.good, c.bad, c.noData), c.percent) << c.good << "/" << c.bad;
         EXPECT_EQ(Text::distanceVerdict(c.percent), c.distance);
     }
     EXPECT_EQ(Text::postureVerdict(60),
-              "Posture to be improved, 40% of the time with tilted body or head. Avoid "
-              "prolonged same posture. Stand up and relax.");
+              "Your posture could be better: your head or body was tilted 40% of the "
+              "time. Don't stay in one position too long; stand up and stretch.");
+    const Chinese chinese;
+    ASSERT_TRUE(chinese.loaded);
+    for (const Case& c : cases)
+        EXPECT_EQ(Text::distanceVerdict(c.percent), QString::fromUtf8(c.chinese)) << c.percent;
+    EXPECT_EQ(
+        Text::postureVerdict(60),
+        QString::fromUtf8("坐姿有待改善，有40%的时间歪身或歪头。避免长时间保持同一姿势，起身放松一下吧。"));
+    EXPECT_EQ(Text::postureVerdict(90),
+              QString::fromUtf8("坐姿良好，偶尔有歪身或歪头。避免长时间保持同一姿势，起身放松一下吧。"));
+    EXPECT_EQ(Text::postureVerdict(100), QString::fromUtf8("坐姿非常标准！请继续保持。"));
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "AnalysisContext.h"
+#include "AppResources.h"
 #include "DayStatisticWgt.h"
 #include "DistanceBar.h"
 #include "DistanceWgt.h"
 #include "HistogramWgt.h"
+#include "InfomationWgt.h"
 #include "MainView.h"
 #include "MoreDaysWgt.h"
 #include "PostureBar.h"
@@ -12,9 +14,12 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTextDocument>
+#include <QTranslator>
 #include <QtMath>
 
 #include <gtest/gtest.h>
@@ -202,7 +207,7 @@ TEST_F(StatisticsPages, TodayScoresWaitForTheFirstMinuteAndASwitchedOffScoreOffe
     page.setRecords(record(0, 9, 1, 9, 1), {});
     page.refresh();
     EXPECT_EQ(page.findChild<QLabel*>("labelDistanceScore")->text(), "-");
-    EXPECT_TRUE(page.findChild<QLabel*>("labelDayHeadline")->text().contains("taking care"));
+    EXPECT_TRUE(page.findChild<QLabel*>("labelDayHeadline")->text().contains("looking after"));
     // A score that cannot be shown says why under the mouse.
     monitor::AnalysisContext& camera = monitor::analysisContext();
     const auto tip = [&](bool open, bool failed) {
@@ -212,8 +217,8 @@ TEST_F(StatisticsPages, TodayScoresWaitForTheFirstMinuteAndASwitchedOffScoreOffe
         camera.cameraOpen = camera.cameraOpenFailed = false;
         return page.findChild<QWidget*>("widgetPostureScore")->toolTip();
     };
-    EXPECT_EQ(tip(true, false), "The score is being counted, let's watch it in a minute.");
-    EXPECT_EQ(tip(false, true), "Failed to use camera, unable to calculate posture score.");
+    EXPECT_EQ(tip(true, false), "Your score is being calculated. Check back in a minute.");
+    EXPECT_EQ(tip(false, true), "The camera can't be used, so there is no posture score.");
 
     settings::settingsModel().active.distanceCalculateEnabled = false;
     page.setRecords(record(30, 9, 1, 9, 1), {});
@@ -246,7 +251,7 @@ TEST_F(StatisticsPages, DetailWindowTakesTheMainWindowsPlaceUntilBackOrClose)
     EXPECT_EQ(detail->goodPercentText(), "75%");
     EXPECT_EQ(detail->badPercentText(), "25%");
     EXPECT_EQ(detail->verdictText(),
-              "Too close in 25% of the time. Please be careful and protect your eyes.");
+              "You were too close to the screen 25% of the time. Please look after your eyes.");
     EXPECT_TRUE(page.raiseOpenDetailWindow());
 
     detail->onBtnBackClicked();
@@ -261,7 +266,7 @@ TEST_F(StatisticsPages, DetailWindowTakesTheMainWindowsPlaceUntilBackOrClose)
     page.onBtnDistanceDetailClicked();
     EXPECT_EQ(detail->goodPercentText(), "- ");
     EXPECT_EQ(detail->badPercentText(), " - ");
-    EXPECT_EQ(detail->verdictText(), "No data");
+    EXPECT_EQ(detail->verdictText(), "No data yet");
     detail->onBtnClose();
     EXPECT_FALSE(detail->isVisible());
     EXPECT_TRUE(views::mainView().active);
@@ -285,10 +290,11 @@ TEST_F(StatisticsPages, MultiDayPagesCompareOnlyThePastSevenDays)
     };
     EXPECT_EQ(text(week, "labelDistanceAverage"), "90");
     EXPECT_EQ(text(week, "labelPostureAverage"), "60");
-    EXPECT_TRUE(text(week, "labelWorkTimeChange").contains("color:rgb(255, 99, 0);'>+1hr15min/day<"));
+    EXPECT_TRUE(text(week, "labelWorkTimeChange")
+                    .contains("color:rgb(255, 99, 0);'>+1&nbsp;h&nbsp;15&nbsp;min/day<"));
     EXPECT_TRUE(text(week, "labelDistanceChange").contains("color:rgb(255, 99, 0);'>-5%<"));
     EXPECT_TRUE(text(week, "labelPostureChange").contains("color:rgb(0, 145, 173);'>+10%<"));
-    EXPECT_TRUE(text(week, "labelDayHeadline").contains("positive"));
+    EXPECT_TRUE(text(week, "labelDayHeadline").contains("full of energy"));
 
     MoreDaysWgt month;
     month.setMode(MoreDaysWgt::Past30Days);
@@ -298,8 +304,94 @@ TEST_F(StatisticsPages, MultiDayPagesCompareOnlyThePastSevenDays)
     week.update({}, previous);
     EXPECT_EQ(text(week, "labelDistanceAverage"), "-");
     EXPECT_EQ(text(week, "labelWorkTimeAverage"), "-");
-    EXPECT_TRUE(text(week, "labelDayHeadline").contains("No data"));
+    EXPECT_TRUE(text(week, "labelDayHeadline").contains("No data yet"));
     EXPECT_TRUE(text(week, "labelWorkTimeChange").contains("color:black;'>-<"));
+}
+
+TEST_F(StatisticsPages, InformationBoxGrowsForALongMessageOnly)
+{
+    InfomationWgt box;
+    box.setText(QStringLiteral("Turn on the camera first."));
+    EXPECT_EQ(box.size(), QSize(InfomationWgt::kWidth, InfomationWgt::kHeight));
+    const QString longText =
+        QStringLiteral("This message is far longer than any the box was drawn for, ").repeated(6);
+    box.setText(longText);
+    box.show();
+    QApplication::processEvents();
+    auto* message = box.findChild<QLabel*>("labelMessage");
+    EXPECT_GT(box.height(), InfomationWgt::kHeight);
+    EXPECT_EQ(box.width(), InfomationWgt::kWidth);
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+}
+
+// Each language in turn, with the fonts and the default locale the program sets for it.
+void useLanguage(bool chinese)
+{
+    qDeleteAll(
+        QCoreApplication::instance()->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly));
+    if (chinese)
+        ASSERT_TRUE(resources::installTranslationAndFonts(QStringLiteral(LUMO_APP_DIR), true));
+    else
+        resources::installTranslationAndFonts(QStringLiteral(LUMO_APP_DIR), false);
+    QLocale::setDefault(chinese ? QLocale(QLocale::Chinese, QLocale::China)
+                                : QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+int richTextWidth(const QString& html, const QFont& font)
+{
+    QTextDocument document;
+    document.setDefaultFont(font);
+    document.setDocumentMargin(0);
+    document.setHtml(html);
+    return qCeil(document.idealWidth());
+}
+
+TEST_F(StatisticsPages, TextsFitTheirPlacesInBothLanguages)
+{
+    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+    const QLocale saved;
+    for (const bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "Chinese" : "English");
+        useLanguage(chinese);
+        DayStatisticWgt page;
+        page.resize(715, 502);
+        page.show();
+        QApplication::processEvents();
+        auto* headline = page.findChild<QLabel*>("labelDayHeadline");
+        const int room = headline->contentsRect().width();
+        for (int kind = 0; kind <= static_cast<int>(statistics::Headline::ScoresNotReady); ++kind) {
+            for (const auto period : {statistics::Period::Today, statistics::Period::Yesterday,
+                                      statistics::Period::Past7Days, statistics::Period::Past30Days}) {
+                const QString text =
+                    statistics::Text::headline(static_cast<statistics::Headline>(kind), period);
+                EXPECT_LE(richTextWidth(text, headline->font()), room) << text.toStdString();
+            }
+        }
+
+        // The longest durations a day holds stay inside the detail chart beside its tracks.
+        PostureBar bar;
+        const int longest = 23 * 3600 + 59 * 60;
+        bar.set(longest, longest, longest, longest, longest);
+        bar.resize(735, 200);
+        const QFontMetrics metrics(palette::sized(bar.font(), 14));
+        const QString duration = statistics::Text::duration(longest);
+        const QString sides =
+            PostureBar::tr("L") + ' ' + duration + "   " + PostureBar::tr("R") + ' ' + duration;
+        EXPECT_LE(bar.trackRect(1).right() + 14 + metrics.horizontalAdvance(sides), bar.width())
+            << sides.toStdString();
+        EXPECT_GE(bar.trackRect(2).left(), metrics.horizontalAdvance(PostureBar::tr("Tilted body")));
+
+        // Day labels follow the language's way of writing a date.
+        MoreDaysWgt week;
+        week.setMode(MoreDaysWgt::Past7Days);
+        QList<monitor::DayRecord> days{record(60, 1, 1, 1, 1)};
+        days.first().date = QDate(2027, 1, 3);
+        week.update(days, {});
+        EXPECT_EQ(week.findChild<HistogramWgt*>()->labels(),
+                  QStringList{chinese ? QStringLiteral("1-3") : QStringLiteral("Jan 3")});
+    }
+    useLanguage(false);
+    QLocale::setDefault(saved);
 }
 
 } // namespace

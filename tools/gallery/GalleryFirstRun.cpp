@@ -103,7 +103,9 @@ const Registration camera{"camera-permission", "",
                           [] { return std::make_unique<shell::RequestAuthorityWgt>(); }};
 const Registration cameraTurnOn{"camera-permission", "turn-on", [] {
                                     auto dialog = std::make_unique<shell::RequestAuthorityWgt>();
-                                    dialog->setAcceptText(QObject::tr("Turn on"));
+                                    // The posture guide's wording, as the main window passes it.
+                                    dialog->setAcceptText(
+                                        QCoreApplication::translate("shell::TavrinLumo", "Turn on"));
                                     return dialog;
                                 }};
 const Registration guideCards{"new-user-guide", "step-0", [] { return newGuide(0); }};

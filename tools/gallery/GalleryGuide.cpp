@@ -1,12 +1,14 @@
 // Shots of the posture guide: the user sitting well, too close, with the head or the body tilted,
 // nobody in front of the camera (also just after the camera opened), distance watching off with its
-// switch-on offer, and the first run's "next" button.
+// switch-on offer, the first run's "next" button, and a calibration the readings do not match.
 
 #include "AdultPostureGuide.h"
 #include "FrameResult.h"
 #include "Gallery.h"
 #include "SettingsModel.h"
 #include "TodayStatistics.h"
+
+#include <QPushButton>
 
 namespace tools::gallery {
 
@@ -69,6 +71,13 @@ const Registration calibrated{"posture-guide", "calibrated", [] {
                                   settings::settingsModel().currentHeadWidthFactor() = 1.0f;
                                   return guide;
                               }};
+// Measured 55 cm while the camera reads 150: too far off to be the user's head width.
+const Registration calibrationRetry{
+    "posture-guide", "calibration-retry", [] {
+        auto guide = guideWith(sampleResult(150.0f, kLevel, 90.0f, kLevel, 1.0f));
+        guide->findChild<QPushButton*>(QStringLiteral("btnCalibrate"))->click();
+        return guide;
+    }};
 const Registration noFace{"posture-guide", "no-face", [] { return guideWith(monitor::FrameResult()); }};
 
 } // namespace

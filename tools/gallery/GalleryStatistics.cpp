@@ -36,10 +36,10 @@ monitor::DayRecord day(int work, int distanceScore, int postureScore)
     return record;
 }
 
-void switchesOn(bool distance = true)
+void switchesOn(bool distance = true, bool others = true)
 {
     settings::ModeProfile& active = settings::settingsModel().active;
-    active.restCalculateEnabled = active.postureCalculateEnabled = true;
+    active.restCalculateEnabled = active.postureCalculateEnabled = others;
     active.distanceCalculateEnabled = distance;
     active.attentionCalculateEnabled = false;
     active.workTimeDuration = 60;
@@ -62,9 +62,9 @@ std::unique_ptr<QWidget> onFace(QWidget* page)
 
 std::unique_ptr<QWidget> dayPage(bool yesterday, const monitor::DayRecord& shown,
                                  const monitor::DayRecord& previous, int continuousMinutes = 30,
-                                 bool distanceOn = true)
+                                 bool distanceOn = true, bool othersOn = true)
 {
-    switchesOn(distanceOn);
+    switchesOn(distanceOn, othersOn);
     auto* page = new views::DayStatisticWgt;
     page->setYesterday(yesterday);
     page->setRecords(shown, previous);
@@ -142,6 +142,18 @@ const Registration past7Empty{"statistics-past-7-days", "no-data", [] {
 const Registration distanceLow{"distance-detail", "", [] { return distanceDetail(day(245, 75, 60), false); }};
 const Registration distanceEmpty{"distance-detail", "no-data",
                                  [] { return distanceDetail(day(0, 0, 0), true); }};
+// The headlines of the remaining states, and a day long enough to widen the detail chart's columns.
+const Registration todaySmartCareOff{
+    "statistics-today", "smart-care-off",
+    [] { return dayPage(false, day(95, 90, 85), day(300, 80, 55), 20, false, false); }};
+const Registration todayOverwork{"statistics-today", "overwork",
+                                 [] { return dayPage(false, day(245, 92, 85), day(300, 88, 90), 75); }};
+const Registration todayDistanceLow{"statistics-today", "distance-low",
+                                    [] { return dayPage(false, day(245, 70, 85), day(300, 88, 90)); }};
+const Registration yesterdayOverwork{"statistics-yesterday", "overwork",
+                                     [] { return dayPage(true, day(560, 90, 88), day(300, 85, 80)); }};
+const Registration postureLongDay{"posture-detail", "long-day",
+                                  [] { return postureDetail(day(1430, 40, 30)); }};
 const Registration postureLow{"posture-detail", "", [] { return postureDetail(day(245, 75, 62)); }};
 
 } // namespace
