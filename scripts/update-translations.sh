@@ -6,14 +6,14 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-# The program's sources and forms; tests and benchmarks show no text to users.
+# The program's sources and forms; tests, their helpers and benchmarks show no text to users.
 sources=()
 for folder in shell views update_client monitor settings; do
   [ -d "$folder" ] || continue
   while IFS= read -r -d '' file; do
     sources+=("$file")
   done < <(find "$folder" \( -name '*.cpp' -o -name '*.h' -o -name '*.ui' \) \
-             ! -name '*Test.cpp' ! -name '*Benchmark.cpp' ! -path '*/testdata/*' -print0 | sort -z)
+             ! -name '*Test*' ! -name '*Benchmark*' ! -path '*/testdata/*' -print0 | sort -z)
 done
 lupdate -silent -no-obsolete -locations none "${sources[@]}" -ts resources/languages/zh_CN.ts
 python3 resources/languages/apply-glossary.py resources/languages/zh_CN-glossary.tsv resources/languages/zh_CN.ts

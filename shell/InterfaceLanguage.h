@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QStringList>
 
 namespace shell {
@@ -17,5 +18,16 @@ bool chineseInterface(const QStringList& desktopLanguages, LanguageChoice choice
 
 // The desktop's interface languages, best first.
 QStringList desktopLanguages();
+
+// Whether the text holds a Chinese, Japanese or Korean character, full-width punctuation included:
+// what an English interface must not show.
+bool containsCjk(const QString& text);
+
+// The locale of the chosen language, zh_CN or en_US.
+QLocale interfaceLocale(bool chinese);
+
+// Makes the chosen language's locale the default, so dates and numbers formatted with QLocale()
+// read as the texts around them do, whatever the desktop's own locale.
+void useInterfaceLocale(bool chinese);
 
 } // namespace shell

@@ -58,6 +58,25 @@ TEST(InterfaceLanguageTest, AStoredNumberOutsideTheChoicesFollowsTheDesktop)
     EXPECT_EQ(languageChoiceFromStored(-1), LanguageChoice::FollowDesktop);
 }
 
+TEST(InterfaceLanguageTest, DatesAndNumbersFollowTheChosenLanguage)
+{
+    const QLocale before;
+    const struct {
+        bool chinese;
+        const char* name;
+        const char* month;
+        const char* number;
+    } cases[] = {{true, "zh_CN", "一月", "12,345.5"}, {false, "en_US", "January", "12,345.5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useInterfaceLocale(c.chinese);
+        EXPECT_EQ(QLocale().name(), QLatin1String(c.name));
+        EXPECT_EQ(QLocale().monthName(1), QString::fromUtf8(c.month));
+        EXPECT_EQ(QLocale().toString(12345.5, 'f', 1), QLatin1String(c.number));
+    }
+    QLocale::setDefault(before);
+}
+
 // Run by the test below in a process of its own: the system locale is read once per process.
 TEST(InterfaceLanguageTest, ReportsTheDesktopChoice)
 {

@@ -3,6 +3,7 @@
 // by lumoctl as the hot-key utility would.
 
 #include "DemoClipScenes.h"
+#include "InterfaceLanguage.h"
 #include "ServiceProcess.h"
 #include "TestSupport.h"
 #include "UsageEventsTestSupport.h"
@@ -16,6 +17,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -110,6 +112,28 @@ std::string settingsWith(bool camera, bool rest, bool distance, bool posture, bo
            "distanceCalculateEnabled_Adult=" + flag(distance) + "distancePopEnabled_Adult=true\n" +
            "postureCalculateEnabled_Adult=" + flag(posture) +
            "attentionCalculateEnabled_Adult=" + flag(attention);
+}
+
+// A line of the texts the program writes down as its windows show (TAVRIN_SHOWN_TEXTS).
+struct ShownLine {
+    QString windowClass;
+    QString widget;
+    QString kind;
+    QString text;
+};
+
+std::vector<ShownLine> readShownTexts(const std::string& path)
+{
+    std::vector<ShownLine> lines;
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return lines;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() == 5)
+            lines.push_back({fields[0], fields[2], fields[3], fields[4]});
+    }
+    return lines;
 }
 
 struct TopLevel {
@@ -430,6 +454,72 @@ TEST_F(TavrinLumoProgramTest, AFaceTooCloseBringsUpTheDistanceReminderOnScreen)
                        << program.process().readAllStandardError().toStdString();
     ASSERT_TRUE(program.terminate());
     EXPECT_TRUE(program.waitForExit());
+}
+
+// The desktop's language reaches what the user reads: the main window's tabs and a reminder.
+TEST_F(TavrinLumoProgramTest, TheMainWindowAndAReminderSpeakTheDesktopsLanguage)
+{
+    const std::string picture = m_config.file("close-face.png");
+    ASSERT_TRUE(writeCloseFace(picture));
+    const struct {
+        const char* lang;
+        const char* today;
+        bool chinese;
+    } desktops[] = {{"en_US.UTF-8", "Today", false}, {"zh_CN.UTF-8", "今天", true}};
+    for (const auto& desktop : desktops) {
+        SCOPED_TRACE(desktop.lang);
+        writeFile(settingsPath(), settingsWith(true, false, true, false, false));
+        const std::string textsPath = m_config.file(std::string("shown-texts-") + desktop.lang);
+        QProcessEnvironment env = environment();
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("LANG"), QLatin1String(desktop.lang));
+        env.insert(QStringLiteral("TAVRIN_SHOWN_TEXTS"), QString::fromStdString(textsPath));
+        env.insert(QStringLiteral("TAVRIN_CAMERA"),
+                   QStringLiteral("file:") + QString::fromStdString(picture));
+        Program program(env); // with its main window
+
+        // With posture and attention off only the distance reminder can pop up.
+        auto reminderShown = [&] {
+            for (const ShownLine& line : readShownTexts(textsPath))
+                if (line.windowClass == QLatin1String("views::DistanceRemindWgt") &&
+                    line.widget == QLatin1String("labelMessage"))
+                    return true;
+            return false;
+        };
+        auto ended = [&] {
+            return program.process().state() == QProcess::NotRunning || program.process().waitForFinished(0);
+        };
+        waitUntil([&] { return reminderShown() || ended(); }, 180s);
+        ASSERT_TRUE(reminderShown()) << program.process().readAllStandardError().toStdString();
+
+        QString today;
+        std::vector<std::string> wrongLanguage;
+        bool message = false;
+        for (const ShownLine& line : readShownTexts(textsPath)) {
+            const bool main = line.windowClass == QLatin1String("shell::TavrinLumo");
+            const bool reminder = line.windowClass == QLatin1String("views::DistanceRemindWgt");
+            if (main && line.widget == QLatin1String("btnToday") && line.kind == QLatin1String("button"))
+                today = line.text;
+            if (reminder && line.widget == QLatin1String("labelMessage"))
+                message = !line.text.trimmed().isEmpty();
+            // Every text of both windows is English on an English desktop; Chinese has its English
+            // product name and digits beside its own texts, so only the reminder's message is looked at.
+            const bool checked =
+                desktop.chinese ? reminder && line.widget == QLatin1String("labelMessage") : main || reminder;
+            if (checked && shell::containsCjk(line.text) != desktop.chinese &&
+                line.text != QString::fromUtf8("中文"))
+                wrongLanguage.push_back(
+                    (line.windowClass + " " + line.widget + " " + line.kind + ": " + line.text)
+                        .toStdString());
+        }
+        EXPECT_EQ(today.toStdString(), desktop.today);
+        EXPECT_TRUE(message) << "the distance reminder shows no message";
+        for (const std::string& text : wrongLanguage)
+            ADD_FAILURE() << "in the other language: " << text;
+        ASSERT_TRUE(program.terminate());
+        EXPECT_TRUE(program.waitForExit());
+    }
 }
 
 TEST_F(TavrinLumoProgramTest, LumoctlReadsAndSwitchesTheRemindersAndARefusedCameraChangesNothing)

@@ -45,6 +45,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QLatin1String(settings::key::kApplication));
     // Closing windows never ends the program: only "Exit app" and the quit signals do.
     application.setQuitOnLastWindowClosed(false);
+    recordShownTexts();
 
     AppState& state = appState();
     state.dataDirectory = monitor::RecordStore::dataDirectory();
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
     state.uiLanguageChinese = chineseInterface(
         desktopLanguages(),
         languageChoiceFromStored(settings::SettingsStore().readInt(settings::Key::InterfaceLanguage, 0)));
+    useInterfaceLocale(state.uiLanguageChinese);
     resources::initResources();
     // Every window carries the icon, and the task bar groups them under the desktop entry.
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/TavrinLumo/Resources/Img/appIcon.png")));

@@ -8,6 +8,14 @@
         <translation>完成</translation>
     </message>
     <message>
+        <source>稍后提醒</source>
+        <translation>稍后提醒</translation>
+    </message>
+    <message>
+        <source>中文</source>
+        <translation>中文</translation>
+    </message>
+    <message>
         <source>Unfinished</source>
         <translation type="unfinished">未完成</translation>
     </message>

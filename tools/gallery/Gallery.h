@@ -51,4 +51,18 @@ void useLanguage(bool chinese);
 // translucent corners and shadows look as they would on a desktop. The image has the window's size.
 QImage render(QWidget& window);
 
+// What the checks below say about a text: "<widget> <kind>: \"<text>\"" and, for a text too wide,
+// the widths.
+using TextFaults = std::vector<QString>;
+
+// Texts the window shows (labels, buttons, tool tips, items, titles, accessible names,
+// placeholders) with a Chinese, Japanese or Korean character: wrong in the English interface.
+// The language chooser's "中文" is the one Chinese text both languages show.
+TextFaults chineseTexts(const QWidget& window);
+
+// Texts wider than their widget's contents: labels without word wrap (rich text laid out as the
+// label does), buttons with their icon, check boxes and radio buttons with their indicator.
+// Call on a rendered window, whose layouts have settled.
+TextFaults clippedTexts(const QWidget& window);
+
 } // namespace tools::gallery

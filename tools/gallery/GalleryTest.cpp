@@ -1,11 +1,17 @@
 #include "Gallery.h"
 
+#include "GalleryTestSupport.h"
 #include "TestSupport.h"
 
-#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
+#include <QPushButton>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -28,20 +34,10 @@ bool hasContent(const QImage& image)
     return false;
 }
 
-TEST(Gallery, EveryShotBecomesAPictureOfItsWindow)
+using Gallery = GalleryTestBase;
+
+TEST_F(Gallery, EveryShotBecomesAPictureOfItsWindow)
 {
-    int argc = 1;
-    char name[] = "GalleryTest";
-    char* argv[] = {name, nullptr};
-    platform::test::ScopedRuntimeDir runtimeDir; // for the gallery and this test alike
-    // The main window's shots read and write settings: never the user's.
-    platform::test::TempDir home("lumo-gallery-home");
-    platform::test::ScopedEnv configHome("XDG_CONFIG_HOME", home.path());
-    platform::test::ScopedEnv sessionBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.file("none"));
-    platform::test::ScopedEnv systemBus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + home.file("none"));
-    platform::test::ScopedEnv pulse("PULSE_SERVER", "unix:" + home.file("none"));
-    QApplication app(argc, argv);
-    setUpApplication();
     platform::test::TempDir out("lumo-gallery");
 
     QProcess gallery;
@@ -69,6 +65,55 @@ TEST(Gallery, EveryShotBecomesAPictureOfItsWindow)
         }
     }
     useLanguage(true);
+}
+
+// Every text an English window shows is English, whichever window it is in.
+TEST_F(Gallery, EnglishShotsShowNoChinese)
+{
+    for (const Language& language : languages()) {
+        if (!language.chinese)
+            lookAtEveryShot(language, chineseTexts);
+    }
+}
+
+TEST_F(Gallery, FindsChineseInEveryKindOfText)
+{
+    QWidget window;
+    window.setWindowTitle(QString::fromUtf8("设置"));
+    auto* label = new QLabel(QString::fromUtf8("<b>距离</b>提醒"), &window);
+    label->setObjectName(QStringLiteral("labelRich"));
+    auto* button = new QPushButton(QStringLiteral("Got it"), &window);
+    button->setToolTip(QString::fromUtf8("知道了"));
+    auto* combo = new QComboBox(&window);
+    combo->addItems({QStringLiteral("English"), QString::fromUtf8("中文"), QString::fromUtf8("跟随系统")});
+    auto* edit = new QLineEdit(&window);
+    edit->setPlaceholderText(QString::fromUtf8("请输入"));
+    edit->setAccessibleName(QString::fromUtf8("姓名"));
+    auto* document = new QTextBrowser(&window);
+    document->setPlainText(QString(300, QLatin1Char('a')) + QString::fromUtf8("协议") +
+                           QString(300, QLatin1Char('b')));
+    auto* hidden = new QLabel(QString::fromUtf8("隐藏"), &window);
+    hidden->hide();
+
+    const TextFaults expected = {
+        QString::fromUtf8("QWidget title: \"设置\""),
+        QString::fromUtf8("QLabel labelRich label: \"距离提醒\""),
+        QString::fromUtf8("QPushButton tool tip: \"知道了\""),
+        QString::fromUtf8("QComboBox item: \"跟随系统\""),
+        QString::fromUtf8("QLineEdit placeholder: \"请输入\""),
+        QString::fromUtf8("QLineEdit accessible name: \"姓名\""),
+        QStringLiteral("QTextBrowser document: \"...") + QString(40, QLatin1Char('a')) +
+            QString::fromUtf8("协议") + QString(118, QLatin1Char('b')) + QStringLiteral("...\""),
+    };
+    const TextFaults found = chineseTexts(window);
+    EXPECT_EQ(QStringList(found.begin(), found.end()).join('\n').toStdString(),
+              QStringList(expected.begin(), expected.end()).join('\n').toStdString());
+
+    QMenu menu; // a window of its own, as the tray's is
+    menu.addAction(QStringLiteral("Settings"));
+    menu.addAction(QString::fromUtf8("退出"));
+    menu.addAction(QString::fromUtf8("隐藏"))->setVisible(false);
+    EXPECT_EQ(chineseTexts(menu), TextFaults{QString::fromUtf8("QMenu menu item: \"退出\"")});
 }
 
 } // namespace

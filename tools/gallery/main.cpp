@@ -2,6 +2,8 @@
 // language, to PNG files.
 //   gallery [--language zh_CN|en] [output-dir]   (default: the build tree's gallery/)
 //   gallery [--language zh_CN|en] --list          names the files it would write
+// Texts the checks would name (Chinese in an English window, a text wider than its widget) are
+// told on standard error beside the pictures.
 // Each language goes into a folder of its own: <output-dir>/zh_CN/, <output-dir>/en/.
 
 #include "Gallery.h"
@@ -87,6 +89,14 @@ int main(int argc, char* argv[])
                 continue;
             }
             std::printf("%s\n", qPrintable(path));
+            // What GalleryTest and GalleryTextFitTest would name, told while looking at the pictures.
+            tools::gallery::TextFaults faults = tools::gallery::clippedTexts(*window);
+            if (!language.chinese) {
+                const tools::gallery::TextFaults chinese = tools::gallery::chineseTexts(*window);
+                faults.insert(faults.end(), chinese.begin(), chinese.end());
+            }
+            for (const QString& fault : faults)
+                std::fprintf(stderr, "gallery: %s: %s\n", qPrintable(path), qPrintable(fault));
         }
     }
     return failures == 0 ? 0 : 1;
