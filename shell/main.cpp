@@ -6,6 +6,7 @@
 #include "InterfaceLanguage.h"
 #include "LaunchOptions.h"
 #include "MainView.h"
+#include "Palette.h"
 #include "RecordStore.h"
 #include "ScaleFactor.h"
 #include "SingleInstance.h"
@@ -43,8 +44,9 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QLatin1String(settings::key::kOrganisation));
     QCoreApplication::setApplicationName(QLatin1String(settings::key::kApplication));
-    // Closing windows never ends the program: only "Exit app" and the quit signals do.
+    // Closing windows never ends the program: only "Quit" and the quit signals do.
     application.setQuitOnLastWindowClosed(false);
+    QApplication::setFont(views::palette::applicationFont());
     recordShownTexts();
 
     AppState& state = appState();

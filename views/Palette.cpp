@@ -92,6 +92,11 @@ QString styled(const char* sheet)
     return styled(QString::fromUtf8(sheet));
 }
 
+QFont applicationFont()
+{
+    return QFont(QStringLiteral("Noto Sans CJK SC"), 10);
+}
+
 QFont sized(QFont font, int pixels)
 {
     font.setPixelSize(pixels);

@@ -54,6 +54,11 @@ QString styled(const char* sheet);
 // `font` at another pixel size.
 QFont sized(QFont font, int pixels);
 
+// The font of every text whose style names no family (or one the machine lacks). Set by the
+// program and the gallery alike, so the pictures show what users see; without it an English
+// desktop falls back to its own sans-serif, which is wider than the texts were fitted to.
+QFont applicationFont();
+
 // Rich text: one run of `text` (already rich text) in the given style sheet, made with styled().
 QString run(const QString& style, const QString& text);
 // One run of a reminder's message: plain `text`, escaped here, in the 18 px body font and `colour`.

@@ -3,6 +3,7 @@
 #include "AppResources.h"
 #include "AppState.h"
 #include "InterfaceLanguage.h"
+#include "Palette.h"
 #include "StartUp.h"
 
 #include <QAbstractButton>
@@ -190,7 +191,7 @@ void setUpApplication()
 {
     resources::initResources();
     useLanguage(true);
-    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+    QApplication::setFont(views::palette::applicationFont());
 }
 
 const std::vector<Language>& languages()
