@@ -134,16 +134,12 @@ void resetCamera(PipeAllocator& pool)
 }
 
 // What the later stages make of a frame, so the camera decodes (and a file camera converts)
-// straight into it: the 24-bit target's own byte order, leaving the colour conversion a copy, and
-// no larger than the scaling stage's target height. The stages are still made from the nominal
-// source values.
+// straight into it, no larger than the scaling stage's target height. The stages are still made
+// from the nominal source values.
 platform::McFrameWish cameraDecoding()
 {
     platform::McFrameWish wish;
-    const int outputFormat = setting(kCfgOutputFormat);
-    wish.pixelFormat = outputFormat == kFormatRgb24   ? platform::kFourccRgb24
-                       : outputFormat == kFormatBgr24 ? platform::kFourccBgr24
-                                                      : platform::kFourccAbgr32;
+    wish.pixelFormat = decodingFormatForOutput(setting(kCfgOutputFormat));
     const bool scaled =
         setting(kCfgKeepSourceSize) == 0 && (kNominalSourceWidth != setting(kCfgOutputWidth) ||
                                              kNominalSourceHeight != setting(kCfgOutputHeight));
