@@ -569,6 +569,29 @@ TEST(FileCamera, VideoFramesNotWantedAreSteppedOverWithoutDecoding)
     }
 }
 
+// A folder replayed at thirty pictures a second for a program that takes one: only the pictures
+// handed over are read.
+TEST(FileCamera, PicturesNotWantedAreNotRead)
+{
+    ScratchDir dir;
+    for (int i = 0; i < 3; ++i)
+        cv::imwrite((dir.path / ("frame" + std::to_string(i) + ".png")).string(),
+                    cv::Mat(24, 32, CV_8UC3, cv::Scalar::all(10 * (i + 1))));
+    FileCamera camera(dir.path.string(), 200);
+    WantEvery want{2};
+    camera.setFrameWanted([&] { return want(); });
+    FrameLog log;
+    ASSERT_TRUE(camera.start(log.sink()));
+    ASSERT_TRUE(log.waitFor(4));
+    camera.stop();
+    const std::vector<Pushed> frames = log.frames();
+    EXPECT_EQ(camera.decodedFrames(), frames.size());
+    // Every second step of the loop 1, 2, 3, 1, 2, 3...
+    const int expected[] = {10, 30, 20, 10};
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(frames[k].firstPixel[0], expected[k]) << "frame " << k;
+}
+
 namespace {
 struct CorruptFrame {
     const char* kind;

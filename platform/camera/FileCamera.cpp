@@ -240,10 +240,16 @@ bool FileCamera::readVideo(cv::Mat* bgr)
 bool FileCamera::nextFrame(cv::Mat& bgr, bool wanted)
 {
     if (!m_images.empty()) {
+        // A picture nobody wants is not even read.
+        if (!wanted) {
+            m_nextImage = (m_nextImage + 1) % m_images.size();
+            return true;
+        }
         // A file that does not give a picture is dropped, with one line; the others play on.
         while (!m_images.empty()) {
             m_nextImage %= m_images.size();
             std::string why;
+            ++m_decodes;
             if (readPicture(m_images[m_nextImage], bgr, why) == Picture::Decoded) {
                 ++m_nextImage;
                 return true;

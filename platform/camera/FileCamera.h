@@ -28,7 +28,7 @@ public:
     void stop() override;
     int status() const override { return m_status; }
     double framesPerSecond() const { return m_fps; }
-    // Video frames decoded since start; frames nobody wanted are not among them.
+    // Frames decoded (pictures read) since start; frames nobody wanted are not among them.
     uint64_t decodedFrames() const { return m_decodes; }
 
 private:
