@@ -8,6 +8,7 @@
 #include "StderrFilter.h"
 #include "SystemPorts.h"
 
+#include <opencv2/core/utility.hpp>
 #include <sys/prctl.h>
 
 #include <cerrno>
@@ -35,6 +36,9 @@ std::string programPath(std::string* error)
 
 int runBody(const CommandLine& line, StdConsole& console)
 {
+    // One frame a second needs no thread pool: OpenCV's workers would spin after every
+    // conversion and decode, costing more than the work.
+    cv::setNumThreads(1);
     const StderrFilter decoderLines(capturon::RepeatedLines::steadyMs);
     SystemClock clock;
     FramePostChannel channel;

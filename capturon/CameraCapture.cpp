@@ -133,15 +133,13 @@ void resetCamera(PipeAllocator& pool)
     g_devicePath = result.devicePath;
 }
 
-// What the later stages make of a frame, so the camera decodes MJPEG straight into it: 24-bit
-// red, green, blue for the colour conversion to either 24-bit target, and no larger than the
-// scaling stage's target height. The stages are still made from the nominal source values.
+// What the later stages make of a frame, so the camera decodes (and a file camera converts)
+// straight into it, no larger than the scaling stage's target height. The stages are still made
+// from the nominal source values.
 platform::McFrameWish cameraDecoding()
 {
     platform::McFrameWish wish;
-    const int outputFormat = setting(kCfgOutputFormat);
-    wish.pixelFormat = outputFormat == kFormatRgb24 || outputFormat == kFormatBgr24 ? platform::kFourccRgb24
-                                                                                    : platform::kFourccAbgr32;
+    wish.pixelFormat = decodingFormatForOutput(setting(kCfgOutputFormat));
     const bool scaled =
         setting(kCfgKeepSourceSize) == 0 && (kNominalSourceWidth != setting(kCfgOutputWidth) ||
                                              kNominalSourceHeight != setting(kCfgOutputHeight));

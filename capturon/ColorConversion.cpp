@@ -142,10 +142,12 @@ void convertYuy2To24(const uint8_t* src, uint8_t* dst, int width, int height, in
         yuy2Rows<false>(src, dst, width, height);
 }
 
-void convertRgb24To24(const uint8_t* src, uint8_t* dst, int width, int height, int target)
+namespace {
+// Copies 24-bit pixels, swapping their first and third bytes unless the orders agree.
+void reorder24(const uint8_t* src, uint8_t* dst, int width, int height, bool sameOrder)
 {
     const size_t pixels = static_cast<size_t>(width) * height;
-    if (target == kFormatRgb24) {
+    if (sameOrder) {
         std::memcpy(dst, src, pixels * 3);
         return;
     }
@@ -158,6 +160,12 @@ void convertRgb24To24(const uint8_t* src, uint8_t* dst, int width, int height, i
             out[3 * x + 2] = in[3 * x];
         }
     }
+}
+} // namespace
+
+void convertRgb24To24(const uint8_t* src, uint8_t* dst, int width, int height, int target)
+{
+    reorder24(src, dst, width, height, target == kFormatRgb24);
 }
 
 void convertBgra32To24(const uint8_t* src, uint8_t* dst, int width, int height, int target)
@@ -177,6 +185,26 @@ void convertBgra32To24(const uint8_t* src, uint8_t* dst, int width, int height, 
             out[3 * x + 1] = in[4 * x + 1];
             out[3 * x + 2] = in[4 * x + (rgbOrder ? 0 : 2)];
         }
+    }
+}
+
+bool convertTo24(int source, const uint8_t* src, uint8_t* dst, int width, int height, int target)
+{
+    switch (source) {
+    case kFormatYuy2:
+        convertYuy2To24(src, dst, width, height, target);
+        return true;
+    case kFormatRgb24:
+        convertRgb24To24(src, dst, width, height, target);
+        return true;
+    case kFormatBgr24:
+        reorder24(src, dst, width, height, target == kFormatBgr24);
+        return true;
+    case kFormatBgra32:
+        convertBgra32To24(src, dst, width, height, target);
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -125,6 +125,30 @@ TEST(ColorConvStage, ConvertsTheFirstSupportedFrameIntoAPoolBuffer)
     releaseMaterial(out);
 }
 
+// Every packed source the camera may push reaches either target with its colours in place.
+TEST(ColorConvStage, EveryPackedSourceReachesBothTargets)
+{
+    struct Case {
+        int format;
+        Bytes pixel; // red 30, green 20, blue 10
+    };
+    for (const Case& c : {Case{29, {30, 20, 10}}, Case{27, {10, 20, 30}}, Case{34, {10, 20, 30, 40}}}) {
+        for (const auto& [target, expected] :
+             {std::pair{27, Bytes{10, 20, 30}}, std::pair{29, Bytes{30, 20, 10}}}) {
+            StageRig<PL_ColorConv> rig;
+            ColorConvConfig config{target};
+            ASSERT_TRUE(rig.stage.init(&config));
+            Bytes pixels = c.pixel;
+            FrameMaterial in = rig.frame(c.format, 1, 1, pixels);
+            ASSERT_TRUE(rig.stage.accept(in)) << c.format << " to " << target;
+            FrameMaterial out;
+            ASSERT_TRUE(rig.stage.produce(out));
+            EXPECT_EQ(rig.output(out), expected) << c.format << " to " << target;
+            releaseMaterial(out);
+        }
+    }
+}
+
 TEST(ColorConvStage, RefusesWhatItCannotConvert)
 {
     struct Case {

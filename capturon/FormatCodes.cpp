@@ -79,4 +79,16 @@ int libraryCodeForPixelFormat(uint32_t pixelFormat)
     }
 }
 
+uint32_t decodingFormatForOutput(int outputCode)
+{
+    switch (outputCode) {
+    case kFormatRgb24:
+        return platform::kFourccRgb24;
+    case kFormatBgr24:
+        return platform::kFourccBgr24;
+    default:
+        return platform::kFourccAbgr32;
+    }
+}
+
 } // namespace capturon

@@ -34,5 +34,8 @@ int bytesPerPixel(int code);
 // The library code of a frame the camera client pushes (a V4L2 pixel format); kFormatNone for
 // formats the source does not take.
 int libraryCodeForPixelFormat(uint32_t pixelFormat);
+// What a camera decodes into for an output format: the 24-bit output's own byte order, so the
+// colour conversion is a copy, and 32-bit blue, green, red, alpha for any other.
+uint32_t decodingFormatForOutput(int outputCode);
 
 } // namespace capturon

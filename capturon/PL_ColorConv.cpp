@@ -34,18 +34,8 @@ bool PL_ColorConv::convert(const FrameHeader& source)
         allocate24BitFrame(pipeline()->allocator(), source, source.width, source.height, m_target);
     if (!node)
         return false;
-    uint8_t* out = node->buffer + kFrameHeaderSize;
-    switch (source.format) {
-    case kFormatYuy2:
-        convertYuy2To24(source.data, out, source.width, source.height, m_target);
-        break;
-    case kFormatRgb24:
-        convertRgb24To24(source.data, out, source.width, source.height, m_target);
-        break;
-    case kFormatBgra32:
-        convertBgra32To24(source.data, out, source.width, source.height, m_target);
-        break;
-    default:
+    if (!convertTo24(source.format, source.data, node->buffer + kFrameHeaderSize, source.width, source.height,
+                     m_target)) {
         node->owner->release(node);
         return false;
     }
@@ -58,7 +48,7 @@ bool PL_ColorConv::accept(FrameMaterial& material)
     if (m_pending)
         return true;
     // NV12 is recognised but has no converter; such frames end their pass here.
-    for (int format : {kFormatYuy2, kFormatRgb24, kFormatBgra32}) {
+    for (int format : {kFormatYuy2, kFormatRgb24, kFormatBgr24, kFormatBgra32}) {
         const FrameHeader* frame = firstFrame(material, format);
         if (frame)
             return convert(*frame);

@@ -8,7 +8,8 @@ struct ColorConvConfig {
     int32_t targetFormat = 0; // kFormatBgr24 or kFormatRgb24
 };
 
-// Converts YUY2, 24-bit red-green-blue or 32-bit blue-green-red-alpha frames to packed 24-bit.
+// Converts YUY2, 24-bit red-green-blue or blue-green-red, or 32-bit blue-green-red-alpha frames
+// to packed 24-bit.
 class PL_ColorConv : public PooledOutputStage {
 public:
     bool init(const void* config) override;

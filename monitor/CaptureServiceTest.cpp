@@ -4,12 +4,15 @@
 #include "CaptureServiceFixture.h"
 #include "ChildProcess.h"
 #include "FramePost.h"
+#include "FramePreparer.h"
 #include "ImageCapturer.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -17,7 +20,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <signal.h>
 #include <string>
@@ -71,7 +76,9 @@ private:
 
 class CaptureServiceTest : public ::testing::Test {
 protected:
-    void start(const std::string& camera, std::unique_ptr<CaptureTime> time = CaptureTime::system())
+    void start(
+        const std::string& camera, std::unique_ptr<CaptureTime> time = CaptureTime::system(),
+        ImageCapturer::Analyzer analyze = [](const cv::Mat&, FrameResult& r) { r.selectedHead = 0; })
     {
         m_camera = std::make_unique<platform::test::ScopedEnv>("TAVRIN_CAMERA", camera);
         // The region outlives each test's service in this process: start from what a fresh one shows.
@@ -81,7 +88,7 @@ protected:
         parts.time = std::move(time);
         parts.serviceProgram = LUMO_APP_DIR "/CamSentry";
         parts.shutterPicture = LUMO_APP_DIR "/shelterOff.png";
-        parts.analyze = [](const cv::Mat&, FrameResult& r) { r.selectedHead = 0; };
+        parts.analyze = std::move(analyze);
         context.captureStopRequested = false;
         capturer = std::make_unique<ImageCapturer>(context, queue, std::move(parts));
         QObject::connect(capturer.get(), &ImageCapturer::sigImageCaptured, [this] { ++captured; });
@@ -133,6 +140,46 @@ TEST_F(CaptureServiceTest, FramesTravelFromTheCameraToTheQueue)
     EXPECT_TRUE(context.cameraOpen);
     EXPECT_EQ(openFailed, 0);
     EXPECT_EQ(serviceChildren(getpid()).size(), 1u);
+}
+
+// Mean of the absolute differences of two pictures of one size, over every sample.
+double meanDifference(const cv::Mat& a, const cv::Mat& b)
+{
+    cv::Mat difference;
+    cv::absdiff(a, b, difference);
+    const cv::Scalar sums = cv::sum(difference);
+    return (sums[0] + sums[1] + sums[2]) / (static_cast<double>(a.total()) * a.channels());
+}
+
+TEST_F(CaptureServiceTest, TheAnalysisSeesTheClipAsTheClipIsDecoded)
+{
+    std::mutex lock;
+    cv::Mat seen;
+    start(kDemoClip, CaptureTime::system(), [&](const cv::Mat& frame, FrameResult&) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (seen.empty())
+            seen = frame.clone();
+    });
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return !seen.empty();
+    })) << "no frame was analysed";
+
+    // The clip opens with seconds of sitting: the frame handed over is one of them, prepared as
+    // the capture thread prepares it. Decoders may round a sample differently; a picture with its
+    // red and blue swapped differs by tens of levels.
+    cv::VideoCapture clip(LUMO_APP_DIR "/samples/demo-clip.avi");
+    ASSERT_TRUE(clip.isOpened());
+    FramePreparer preparer(LUMO_APP_DIR "/shelterOff.png");
+    double nearest = std::numeric_limits<double>::max();
+    cv::Mat decoded;
+    for (int i = 0; i < 50 && clip.read(decoded); ++i) {
+        const PreparedFrame prepared = preparer.prepare(decoded);
+        ASSERT_EQ(prepared.use, PreparedFrame::Use::Analyse);
+        ASSERT_EQ(prepared.frame.size(), seen.size());
+        nearest = std::min(nearest, meanDifference(prepared.frame, seen));
+    }
+    EXPECT_LT(nearest, 1.5);
 }
 
 TEST_F(CaptureServiceTest, KilledServiceIsRestartedAtOnceAndFramesResume)

@@ -5,6 +5,8 @@
 #include "FramePost.h"
 #include "SettingsModel.h"
 
+#include <opencv2/imgproc.hpp>
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -286,10 +288,18 @@ void ImageCapturer::noteInUse(bool inUse)
     emit sigCameraInUse(inUse);
 }
 
+cv::Mat ImageCapturer::frameFromChannel(const uint8_t* pixels, int width, int height)
+{
+    const cv::Mat wrapped(height, width, CV_8UC3, const_cast<uint8_t*>(pixels));
+    // The reordering is the copy the frame needs anyway, to leave the receiving buffer free.
+    cv::Mat frame;
+    cv::cvtColor(wrapped, frame, cv::COLOR_RGB2BGR);
+    return frame;
+}
+
 void ImageCapturer::handleFrame(int width, int height)
 {
-    const cv::Mat wrapped(height, width, CV_8UC3, m_frameBuffer.data());
-    const PreparedFrame prepared = m_preparer.prepare(wrapped.clone());
+    const PreparedFrame prepared = m_preparer.prepare(frameFromChannel(m_frameBuffer.data(), width, height));
     if (prepared.use == PreparedFrame::Use::Drop)
         return;
 

@@ -79,6 +79,10 @@ public:
 
     static constexpr size_t kFrameBufferBytes = framepost::kFrameBufferSize;
 
+    // A frame as the channel carries it (red, green, blue) in a picture of its own, in the blue,
+    // green, red order the preparation and the networks read, as a decoded photo has it.
+    static cv::Mat frameFromChannel(const uint8_t* pixels, int width, int height);
+
 signals:
     void sigImageCaptured();
     void sigCameraOpenFailed();

@@ -118,6 +118,34 @@ RecordedNode node(const std::string& path, const std::string& card, const char* 
 
 } // namespace
 
+// The frames come in the format the capture library asks for, so it need not convert them again.
+TEST(FileCamera, PushesThePixelFormatAskedFor)
+{
+    ScratchDir dir;
+    cv::imwrite((dir.path / "frame.png").string(), cv::Mat(24, 32, CV_8UC3, cv::Scalar(10, 20, 30)));
+    struct Case {
+        uint32_t asked, pushed;
+        std::vector<uint8_t> firstBytes;
+    };
+    const std::vector<Case> cases = {
+        {kFourccBgr24, kFourccBgr24, {10, 20, 30, 10}},    {kFourccRgb24, kFourccRgb24, {30, 20, 10, 30}},
+        {kFourccAbgr32, kFourccAbgr32, {10, 20, 30, 255}}, {kFourccRgba32, kFourccRgba32, {30, 20, 10, 255}},
+        {kFourccYuyv, kFourccAbgr32, {10, 20, 30, 255}}, // no such conversion: the default
+    };
+    for (const Case& c : cases) {
+        FrameLog log;
+        FileCamera camera(dir.path.string(), 200, {}, c.asked);
+        ASSERT_TRUE(camera.start(log.sink()));
+        ASSERT_TRUE(log.waitFor(1));
+        camera.stop();
+        const Pushed frame = log.frames().front();
+        EXPECT_EQ(frame.pixelFormat, c.pushed) << fourccText(c.asked);
+        const size_t bytesPerPixel = c.pushed == kFourccBgr24 || c.pushed == kFourccRgb24 ? 3 : 4;
+        EXPECT_EQ(frame.length, 32u * 24u * bytesPerPixel) << fourccText(c.asked);
+        EXPECT_EQ(frame.firstPixel, c.firstBytes) << fourccText(c.asked);
+    }
+}
+
 TEST(FileCamera, ReplaysAFolderInNameOrderAndLoops)
 {
     ScratchDir dir;
@@ -539,6 +567,29 @@ TEST(FileCamera, VideoFramesNotWantedAreSteppedOverWithoutDecoding)
         for (size_t k = 0; k < 5; ++k)
             EXPECT_NEAR(frames[k].firstPixel[0], 20 * int(3 * k % kFrames), 6) << "frame " << k;
     }
+}
+
+// A folder replayed at thirty pictures a second for a program that takes one: only the pictures
+// handed over are read.
+TEST(FileCamera, PicturesNotWantedAreNotRead)
+{
+    ScratchDir dir;
+    for (int i = 0; i < 3; ++i)
+        cv::imwrite((dir.path / ("frame" + std::to_string(i) + ".png")).string(),
+                    cv::Mat(24, 32, CV_8UC3, cv::Scalar::all(10 * (i + 1))));
+    FileCamera camera(dir.path.string(), 200);
+    WantEvery want{2};
+    camera.setFrameWanted([&] { return want(); });
+    FrameLog log;
+    ASSERT_TRUE(camera.start(log.sink()));
+    ASSERT_TRUE(log.waitFor(4));
+    camera.stop();
+    const std::vector<Pushed> frames = log.frames();
+    EXPECT_EQ(camera.decodedFrames(), frames.size());
+    // Every second step of the loop 1, 2, 3, 1, 2, 3...
+    const int expected[] = {10, 30, 20, 10};
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(frames[k].firstPixel[0], expected[k]) << "frame " << k;
 }
 
 namespace {

@@ -80,6 +80,33 @@ Picture decodePicture(const std::vector<uint8_t>& bytes, cv::Mat& bgr, std::stri
     return Picture::Decoded;
 }
 
+// The colour conversion from the decoders' B, G, R to a pushed format; -1: none needed.
+int conversionTo(uint32_t pixelFormat)
+{
+    switch (pixelFormat) {
+    case kFourccBgr24:
+        return -1;
+    case kFourccRgb24:
+        return cv::COLOR_BGR2RGB;
+    case kFourccRgba32:
+        return cv::COLOR_BGR2RGBA;
+    default:
+        return cv::COLOR_BGR2BGRA;
+    }
+}
+
+uint32_t pushedFormat(uint32_t pixelFormat)
+{
+    switch (pixelFormat) {
+    case kFourccBgr24:
+    case kFourccRgb24:
+    case kFourccRgba32:
+        return pixelFormat;
+    default:
+        return kFourccAbgr32;
+    }
+}
+
 Picture readPicture(const std::string& path, cv::Mat& bgr, std::string& why)
 {
     std::vector<uint8_t> bytes;
@@ -89,8 +116,8 @@ Picture readPicture(const std::string& path, cv::Mat& bgr, std::string& why)
 }
 } // namespace
 
-FileCamera::FileCamera(std::string path, double fps, LogSink log)
-    : m_path(std::move(path)), m_fps(fps), m_log(std::move(log))
+FileCamera::FileCamera(std::string path, double fps, LogSink log, uint32_t pixelFormat)
+    : m_path(std::move(path)), m_fps(fps), m_log(std::move(log)), m_pixelFormat(pushedFormat(pixelFormat))
 {
 }
 
@@ -213,10 +240,16 @@ bool FileCamera::readVideo(cv::Mat* bgr)
 bool FileCamera::nextFrame(cv::Mat& bgr, bool wanted)
 {
     if (!m_images.empty()) {
+        // A picture nobody wants is not even read.
+        if (!wanted) {
+            m_nextImage = (m_nextImage + 1) % m_images.size();
+            return true;
+        }
         // A file that does not give a picture is dropped, with one line; the others play on.
         while (!m_images.empty()) {
             m_nextImage %= m_images.size();
             std::string why;
+            ++m_decodes;
             if (readPicture(m_images[m_nextImage], bgr, why) == Picture::Decoded) {
                 ++m_nextImage;
                 return true;
@@ -242,7 +275,8 @@ void FileCamera::run(FrameSink sink)
     const auto period =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / m_fps));
     auto due = Clock::now();
-    cv::Mat bgr, bgra;
+    const int conversion = conversionTo(m_pixelFormat);
+    cv::Mat bgr, converted;
     while (m_running) {
         // A video frame nobody wants is stepped over, not decoded.
         const bool wanted = frameWanted();
@@ -252,8 +286,16 @@ void FileCamera::run(FrameSink sink)
             return;
         }
         if (wanted) {
-            cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
-            sink(bgra.cols, bgra.rows, kFourccAbgr32, bgra.data, bgra.total() * bgra.elemSize());
+            // Asked for the decoders' own order, the decoded picture goes as it is.
+            const cv::Mat* frame = &bgr;
+            if (conversion >= 0 || !bgr.isContinuous()) {
+                if (conversion >= 0)
+                    cv::cvtColor(bgr, converted, conversion);
+                else
+                    converted = bgr.clone();
+                frame = &converted;
+            }
+            sink(frame->cols, frame->rows, m_pixelFormat, frame->data, frame->total() * frame->elemSize());
         }
         due += period;
         // A consumer slower than the camera drops ticks rather than building a backlog.

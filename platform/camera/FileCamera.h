@@ -15,19 +15,20 @@
 namespace platform {
 
 // A camera that replays an image, a folder of images (in name order) or a video file in a
-// loop on its own thread, pushing BGRA frames at a camera's pace. Only regular files are read;
-// files that give no picture are skipped, and a camera left with none reports itself failed.
+// loop on its own thread, pushing frames at a camera's pace in the pixel format asked for (BGRA,
+// RGBA, 24-bit RGB or BGR; anything else gives BGRA). Only regular files are read; files that
+// give no picture are skipped, and a camera left with none reports itself failed.
 class FileCamera : public CameraFeed {
 public:
     // fps 0: the video's own rate, 30 for images.
-    explicit FileCamera(std::string path, double fps = 0, LogSink log = {});
+    explicit FileCamera(std::string path, double fps = 0, LogSink log = {}, uint32_t pixelFormat = 0);
     ~FileCamera() override;
 
     bool start(FrameSink sink) override;
     void stop() override;
     int status() const override { return m_status; }
     double framesPerSecond() const { return m_fps; }
-    // Video frames decoded since start; frames nobody wanted are not among them.
+    // Frames decoded (pictures read) since start; frames nobody wanted are not among them.
     uint64_t decodedFrames() const { return m_decodes; }
 
 private:
@@ -45,6 +46,7 @@ private:
     std::string m_path;
     double m_fps;
     LogSink m_log;
+    uint32_t m_pixelFormat;
     std::vector<std::string> m_images;
     size_t m_nextImage = 0;
     cv::VideoCapture m_video;

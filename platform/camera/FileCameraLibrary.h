@@ -10,10 +10,11 @@ namespace platform {
 constexpr const char* kFileCameraLibrary = "libLumoFileCamera.so";
 constexpr const char* kCreateFileCameraSymbol = "lumoCreateFileCamera";
 
-// A new file camera replaying path (see FileCamera); the caller owns it.
-using CreateFileCameraFunction = CameraFeed* (*)(const char* path, void (*log)(const char* text));
+// A new file camera replaying path (see FileCamera) in pixelFormat (0: BGRA); the caller owns it.
+using CreateFileCameraFunction = CameraFeed* (*)(const char* path, void (*log)(const char* text),
+                                                 uint32_t pixelFormat);
 
 } // namespace platform
 
 extern "C" __attribute__((visibility("default"))) platform::CameraFeed*
-lumoCreateFileCamera(const char* path, void (*log)(const char* text));
+lumoCreateFileCamera(const char* path, void (*log)(const char* text), uint32_t pixelFormat);

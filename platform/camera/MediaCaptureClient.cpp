@@ -107,7 +107,9 @@ std::unique_ptr<CameraFeed> makeFeed(const McFrameWish& wish)
     const std::string text = choice ? choice : "";
     if (text.compare(0, kFileCameraPrefix.size(), kFileCameraPrefix) == 0) {
         CreateFileCameraFunction create = fileCameraFactory();
-        CameraFeed* feed = create ? create(text.substr(kFileCameraPrefix.size()).c_str(), logCText) : nullptr;
+        CameraFeed* feed =
+            create ? create(text.substr(kFileCameraPrefix.size()).c_str(), logCText, wish.pixelFormat)
+                   : nullptr;
         return feed ? std::unique_ptr<CameraFeed>(feed) : std::make_unique<MissingCamera>();
     }
     CameraSelectors selectors{g_groupSelector, g_sourceSelector, g_formatSelector};

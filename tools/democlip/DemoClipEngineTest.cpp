@@ -1,14 +1,20 @@
 // The demo clip through the whole engine, as a new user would meet it: the capture thread's
 // preparation and analysis with the real networks, one frame a second, and the judgement,
 // reminders and day counters on simulated time, with the settings a first run leaves when the
-// camera is allowed.
+// camera is allowed. The frames come both as the clip decodes and the way the program gets them
+// through the camera service.
 
 #include "AnalysisContext.h"
+#include "CaptureSettings.h"
 #include "Clock.h"
+#include "ColorConversion.h"
 #include "DemoClipScenes.h"
 #include "EngineTestFakes.h"
+#include "FileCamera.h"
+#include "FormatCodes.h"
 #include "FrameAnalyzer.h"
 #include "FramePreparer.h"
+#include "ImageCapturer.h"
 #include "ModelInitializeThread.h"
 #include "MonitorController.h"
 #include "RecordStore.h"
@@ -18,8 +24,12 @@
 #include <gtest/gtest.h>
 #include <opencv2/videoio.hpp>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tools::democlip {
@@ -32,19 +42,75 @@ struct ClipSecond {
     Scene scene;
 };
 
-std::vector<ClipSecond> clipSeconds()
+const std::string kClip = std::string(LUMO_APP_DIR) + "/samples/demo-clip.avi";
+
+// The first frame of every second of the clip, with the scene it belongs to.
+std::vector<ClipSecond> withScenes(const std::vector<cv::Mat>& frames)
 {
     std::vector<ClipSecond> seconds;
-    cv::VideoCapture clip(std::string(LUMO_APP_DIR) + "/samples/demo-clip.avi");
+    for (const SceneSpan& span : kScenes)
+        for (int i = 0; i < span.seconds && seconds.size() < frames.size(); ++i)
+            seconds.push_back({frames[seconds.size()], span.scene});
+    return seconds;
+}
+
+std::vector<cv::Mat> decodedFrames()
+{
+    std::vector<cv::Mat> frames;
+    cv::VideoCapture clip(kClip);
     const int step = static_cast<int>(kFps);
     cv::Mat frame;
-    for (const SceneSpan& span : kScenes) {
-        for (int i = 0; i < span.seconds * step && clip.read(frame); ++i) {
-            if (i % step == 0)
-                seconds.push_back({frame.clone(), span.scene});
-        }
+    for (int i = 0; clip.read(frame); ++i)
+        if (i % step == 0)
+            frames.push_back(frame.clone());
+    return frames;
+}
+
+int serviceOutputFormat()
+{
+    for (const camsentry::CaptureSetting& setting : camsentry::kCaptureSettings)
+        if (setting.index == capturon::kCfgOutputFormat)
+            return setting.value;
+    return capturon::kFormatNone;
+}
+
+// The same frames as the program gets them from the camera service, without its process and
+// pacing: the file camera's decode and conversion into the format the capture library asks for,
+// the library's conversion to the service's output format, and the capture thread's reading of
+// the channel. The camera steps over the frames in between without decoding them.
+std::vector<cv::Mat> cameraPathFrames(size_t count)
+{
+    const int output = serviceOutputFormat();
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::vector<cv::Mat> frames;
+    std::vector<uint8_t> channel;
+    int offered = 0;
+    platform::FileCamera camera(kClip, 1000.0, {}, capturon::decodingFormatForOutput(output));
+    camera.setFrameWanted([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return offered++ % static_cast<int>(kFps) == 0 && frames.size() < count;
+    });
+    const bool started =
+        camera.start([&](int width, int height, uint32_t pixelFormat, const void* pixels, size_t) {
+            channel.resize(static_cast<size_t>(width) * height * 3);
+            if (!capturon::convertTo24(capturon::libraryCodeForPixelFormat(pixelFormat),
+                                       static_cast<const uint8_t*>(pixels), channel.data(), width, height,
+                                       output))
+                return;
+            cv::Mat frame = monitor::ImageCapturer::frameFromChannel(channel.data(), width, height);
+            std::lock_guard<std::mutex> guard(lock);
+            frames.push_back(std::move(frame));
+            arrived.notify_all();
+        });
+    if (!started)
+        return {};
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        arrived.wait_for(guard, std::chrono::minutes(3), [&] { return frames.size() >= count; });
     }
-    return seconds;
+    camera.stop();
+    return frames;
 }
 
 // The settings of a first run in which the user allowed the camera.
@@ -82,27 +148,34 @@ Shown shownPerLoop()
     return shown;
 }
 
-class DemoClipEngine : public testing::TestWithParam<bool> {
+enum class FramePath { Decoded, CameraService };
+
+class DemoClipEngine : public testing::TestWithParam<std::tuple<bool, FramePath>> {
 protected:
     static void SetUpTestSuite()
     {
         s_modelsLoaded = monitor::ModelInitializeThread::initializeModels(s_context, LUMO_APP_DIR);
-        s_seconds = new std::vector<ClipSecond>(clipSeconds());
+        const std::vector<cv::Mat> decoded = decodedFrames();
+        s_decoded = new std::vector<ClipSecond>(withScenes(decoded));
+        s_camera = new std::vector<ClipSecond>(withScenes(cameraPathFrames(decoded.size())));
     }
     static void TearDownTestSuite()
     {
-        delete s_seconds;
-        s_seconds = nullptr;
+        delete s_decoded;
+        delete s_camera;
+        s_decoded = s_camera = nullptr;
     }
 
     static monitor::AnalysisContext s_context;
     static bool s_modelsLoaded;
-    static std::vector<ClipSecond>* s_seconds;
+    static std::vector<ClipSecond>* s_decoded;
+    static std::vector<ClipSecond>* s_camera;
 };
 
 monitor::AnalysisContext DemoClipEngine::s_context;
 bool DemoClipEngine::s_modelsLoaded = false;
-std::vector<ClipSecond>* DemoClipEngine::s_seconds = nullptr;
+std::vector<ClipSecond>* DemoClipEngine::s_decoded = nullptr;
+std::vector<ClipSecond>* DemoClipEngine::s_camera = nullptr;
 
 // About ten minutes: the reminders come back on every loop, the covered-lens notice once (it
 // waits ten minutes before it speaks again).
@@ -111,12 +184,13 @@ constexpr int kLoops = 4;
 TEST_P(DemoClipEngine, EveryReminderComesInItsSceneAndTheDayMatchesTheClip)
 {
     ASSERT_TRUE(s_modelsLoaded) << "the networks in " << LUMO_APP_DIR << "/model";
+    const auto [adult, path] = GetParam();
+    const std::vector<ClipSecond>& seconds = path == FramePath::Decoded ? *s_decoded : *s_camera;
     int clipSecondsTotal = 0;
     for (const SceneSpan& span : kScenes)
         clipSecondsTotal += span.seconds;
-    ASSERT_EQ(static_cast<int>(s_seconds->size()), clipSecondsTotal) << "the clip is shorter than its scenes";
+    ASSERT_EQ(static_cast<int>(seconds.size()), clipSecondsTotal) << "the clip is shorter than its scenes";
 
-    const bool adult = GetParam();
     monitor::SimulatedClock clock;
     settings::SettingsModel model;
     firstRunDefaults(model, adult);
@@ -143,7 +217,7 @@ TEST_P(DemoClipEngine, EveryReminderComesInItsSceneAndTheDayMatchesTheClip)
 
     std::vector<std::vector<std::string>> reminders(kLoops);
     for (int loop = 0; loop < kLoops; ++loop) {
-        for (const ClipSecond& second : *s_seconds) {
+        for (const ClipSecond& second : seconds) {
             const int before = popups.calls.size();
             const monitor::PreparedFrame prepared = preparer.prepare(second.frame);
             if (prepared.use != monitor::PreparedFrame::Use::Drop) {
@@ -182,15 +256,21 @@ TEST_P(DemoClipEngine, EveryReminderComesInItsSceneAndTheDayMatchesTheClip)
     EXPECT_NEAR(today.distanceGoodPercentage(), distanceShown, 10.0);
     EXPECT_NEAR(today.postureGoodPercentage(), postureShown, 10.0);
     EXPECT_NEAR(today.distanceMeasuredSeconds(), kLoops * shown.present, kLoops * 5);
-    std::printf("%s mode: distance good %d %% (the clip shows %.0f %%), posture good %d %% (the clip shows "
-                "%.0f %%)\n",
-                adult ? "adult" : "student", today.distanceGoodPercentage(), distanceShown,
-                today.postureGoodPercentage(), postureShown);
+    std::printf("%s mode, %s: distance good %d %% (the clip shows %.0f %%), posture good %d %% (the clip "
+                "shows %.0f %%)\n",
+                adult ? "adult" : "student",
+                path == FramePath::Decoded ? "decoded" : "through the camera service",
+                today.distanceGoodPercentage(), distanceShown, today.postureGoodPercentage(), postureShown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, DemoClipEngine, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Adult" : "Student";
+INSTANTIATE_TEST_SUITE_P(Modes, DemoClipEngine,
+                         testing::Combine(testing::Values(true, false),
+                                          testing::Values(FramePath::Decoded, FramePath::CameraService)),
+                         [](const testing::TestParamInfo<std::tuple<bool, FramePath>>& info) {
+                             return std::string(std::get<0>(info.param) ? "Adult" : "Student") +
+                                    (std::get<1>(info.param) == FramePath::Decoded
+                                         ? "Decoded"
+                                         : "ThroughTheCameraService");
                          });
 
 } // namespace
