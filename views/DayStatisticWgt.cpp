@@ -95,9 +95,11 @@ QString DayStatisticWgt::pageStyleSheet()
 
 QString DayStatisticWgt::changeHtml(const QString& lead, const QString& number, Tone tone)
 {
-    // A number with its units ("+1 h 15 min/day") wraps as one word.
+    // A number with its units ("+1 h 15 min/day") wraps as one word: no break at its spaces, nor
+    // after its slash.
     QString unbroken = number.toHtmlEscaped();
     unbroken.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+    unbroken.replace(QLatin1Char('/'), QStringLiteral("/&#8288;"));
     return QStringLiteral("%1 <span style='color:%2;'>%3</span>")
         .arg(lead.toHtmlEscaped(), toneColour(tone), unbroken);
 }

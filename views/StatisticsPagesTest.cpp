@@ -291,7 +291,7 @@ TEST_F(StatisticsPages, MultiDayPagesCompareOnlyThePastSevenDays)
     EXPECT_EQ(text(week, "labelDistanceAverage"), "90");
     EXPECT_EQ(text(week, "labelPostureAverage"), "60");
     EXPECT_TRUE(text(week, "labelWorkTimeChange")
-                    .contains("color:rgb(255, 99, 0);'>+1&nbsp;h&nbsp;15&nbsp;min/day<"));
+                    .contains("color:rgb(255, 99, 0);'>+1&nbsp;h&nbsp;15&nbsp;min/&#8288;day<"));
     EXPECT_TRUE(text(week, "labelDistanceChange").contains("color:rgb(255, 99, 0);'>-5%<"));
     EXPECT_TRUE(text(week, "labelPostureChange").contains("color:rgb(0, 145, 173);'>+10%<"));
     EXPECT_TRUE(text(week, "labelDayHeadline").contains("full of energy"));
