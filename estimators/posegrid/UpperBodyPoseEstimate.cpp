@@ -9,14 +9,15 @@ int32_t estimatePose(InferenceSession& session, PoseScratch& scratch, const cv::
                      PostureCodes& codes, PostureAngles& angles, UpperBodyPose& pose, FrameOrder order)
 {
     float scale = 1.0f;
-    const int32_t inputCode =
-        writePoseInput(frame, session.inputImage(), scratch.resized, scratch.padded, scale, order);
+    cv::Point origin;
+    const int32_t inputCode = writePoseInput(frame, session.inputImage(), scratch.resized, scratch.padded,
+                                             scale, order, &box, &origin);
     if (inputCode != estimators::code::kOk)
         return inputCode;
     session.run();
     extractKeypointMaps(session.outputs()[0], scratch.maps);
 
-    KeypointSearch search = searchKeypoints(scratch.maps, box, scale, frame.rows, boxIsHeadShoulder);
+    KeypointSearch search = searchKeypoints(scratch.maps, box, scale, frame.rows, boxIsHeadShoulder, origin);
     applyShoulderPlausibility(search, box, frame.cols);
 
     PosePoint faceCentre;
@@ -25,7 +26,8 @@ int32_t estimatePose(InferenceSession& session, PoseScratch& scratch, const cv::
         search.pose[UpperBodyPose::LeftEye] = face->leftEye;
         search.pose[UpperBodyPose::RightEye] = face->rightEye;
     } else if (lookAtFace && faceCentreOf(search.pose, faceCentre)) {
-        const FaceView view = faceViewAround(faceCentre, headWidthOf(box, boxIsHeadShoulder, search.pose));
+        const FaceView view = faceViewAround(faceCentre, headWidthOf(box, boxIsHeadShoulder, search.pose),
+                                             session.inputImage().size());
         writeFaceInput(frame, view, session.inputImage(), scratch.faceInput, order);
         session.run();
         extractKeypointMaps(session.outputs()[0], scratch.maps);
