@@ -95,6 +95,15 @@ private:
         return step;
     }
 
+    // The one node reading `name`, which is no graph output; null otherwise.
+    const onnx::Node* soleReader(const std::string& name) const
+    {
+        const auto readers = m_readers.find(name);
+        if (m_graphOutputs.count(name) != 0 || readers == m_readers.end() || readers->second.size() != 1)
+            return nullptr;
+        return &m_graph.nodes[readers->second.front()];
+    }
+
     int ensureLayout(int id, Layout want);
     std::string fuseClamp(const std::string& name, float& low, float& high);
     bool clipBounds(const onnx::Node& node, float& low, float& high) const;
@@ -683,11 +692,10 @@ void Builder::readPad(const onnx::Node& node, std::vector<int64_t>& pads, float&
 // A zero Pad of the image sides whose one reader is a convolution becomes that convolution's padding.
 bool Builder::foldPad(const onnx::Node& node)
 {
-    const auto readers = m_readers.find(node.outputs[0]);
-    if (m_graphOutputs.count(node.outputs[0]) != 0 || readers == m_readers.end() ||
-        readers->second.size() != 1)
+    const onnx::Node* only = soleReader(node.outputs[0]);
+    if (only == nullptr)
         return false;
-    const onnx::Node& reader = m_graph.nodes[readers->second.front()];
+    const onnx::Node& reader = *only;
     if (reader.opType != "Conv" || reader.inputs.empty() || reader.inputs[0] != node.outputs[0])
         return false;
     std::vector<int64_t> pads;
@@ -706,11 +714,10 @@ bool Builder::foldPad(const onnx::Node& node)
 // computed images (a residual joining a wider block), is left to that addition.
 bool Builder::deferChannelPad(const onnx::Node& node)
 {
-    const auto readers = m_readers.find(node.outputs[0]);
-    if (m_graphOutputs.count(node.outputs[0]) != 0 || readers == m_readers.end() ||
-        readers->second.size() != 1)
+    const onnx::Node* only = soleReader(node.outputs[0]);
+    if (only == nullptr)
         return false;
-    const onnx::Node& reader = m_graph.nodes[readers->second.front()];
+    const onnx::Node& reader = *only;
     if (reader.opType != "Add" || reader.inputs.size() != 2 || reader.inputs[0] == reader.inputs[1] ||
         constantOf(reader.inputs[0]) != nullptr || constantOf(reader.inputs[1]) != nullptr)
         return false;
