@@ -20,7 +20,7 @@ struct Network {
 
 const Network kNetworks[] = {
     {"model1", {"detector", "", {}, 160, 224, 2, 1, 1, false, nullptr}, 1.0 / 255.0},
-    {"model2", {"pose", "", {}, 112, 128, 1, 1, 1, false, nullptr}, 1.0},
+    {"model2", {"pose", "", {}, 112, 144, 1, 1, 1, false, nullptr}, 1.0},
     {"model3", {"headpose", "", {}, 64, 64, 4, 1, 1, false, nullptr}, 1.0},
 };
 

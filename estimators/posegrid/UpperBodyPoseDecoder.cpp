@@ -88,47 +88,23 @@ void toNetworkInput(cv::Mat& image, cv::Mat& input, FrameOrder order)
     image.convertTo(input, CV_32F);
 }
 
-// Where a window of `side` pixels centred on `centre` starts within `total`, on whole map cells:
-// the cells then cover the frame as those of the whole padded frame do, and a box that shifts by
-// a pixel moves the window only when it crosses a cell.
-int windowStart(float centre, int side, int total)
-{
-    const int cells = static_cast<int>(std::lround((centre - 0.5f * static_cast<float>(side)) / kStride));
-    return std::clamp(cells, 0, (total - side) / kStride) * kStride;
-}
-
 } // namespace
 
 int32_t writePoseInput(const cv::Mat& frame, cv::Mat& input, cv::Mat& resized, cv::Mat& padded, float& scale,
-                       FrameOrder order, const DetectionBox* box, cv::Point* origin)
+                       FrameOrder order)
 {
-    if (origin != nullptr)
-        *origin = cv::Point();
     if (frame.empty() || frame.type() != CV_8UC3)
         return reject("input image error", estimators::code::kInputError);
     if (static_cast<float>(frame.rows) / static_cast<float>(frame.cols) != 0.75f)
         return reject("input image is not 4:3!", estimators::code::kInputNotFourByThree);
     scale = static_cast<float>(kScaledHeight) / static_cast<float>(frame.rows);
     cv::resize(frame, resized, cv::Size(), scale, scale, cv::INTER_CUBIC);
-    // Along a side the input is shorter than the scaled frame it takes the window centred on the
-    // box; along the others the whole frame, padded with grey to whole map cells.
-    cv::Rect window(0, 0, std::min(input.cols, resized.cols), std::min(input.rows, resized.rows));
-    if (box != nullptr) {
-        const float centreX = (static_cast<float>(box->x) + 0.5f * static_cast<float>(box->width)) * scale;
-        const float centreY = (static_cast<float>(box->y) + 0.5f * static_cast<float>(box->height)) * scale;
-        window.x = windowStart(centreX, window.width, resized.cols);
-        window.y = windowStart(centreY, window.height, resized.rows);
-    }
-    const auto padsToCells = [](int side, int inputSide) {
-        return side == inputSide || side + (kStride - side % kStride) % kStride == inputSide;
-    };
-    if (!padsToCells(window.width, input.cols) || !padsToCells(window.height, input.rows))
+    const int bottom = (kStride - resized.rows % kStride) % kStride;
+    const int right = (kStride - resized.cols % kStride) % kStride;
+    cv::copyMakeBorder(resized, padded, 0, bottom, 0, right, cv::BORDER_CONSTANT, cv::Scalar::all(128));
+    if (padded.rows != kInputHeight || padded.cols != kInputWidth)
         return reject("input image size error!", estimators::code::kInputWrongSize);
-    cv::copyMakeBorder(resized(window), padded, 0, input.rows - window.height, 0, input.cols - window.width,
-                       cv::BORDER_CONSTANT, cv::Scalar::all(128));
     toNetworkInput(padded, input, order);
-    if (origin != nullptr)
-        *origin = window.tl();
     return estimators::code::kOk;
 }
 
@@ -157,17 +133,17 @@ PosePoint keypointAt(int regionRow, int regionCol, const DetectionBox& box, floa
 }
 
 KeypointSearch searchKeypoints(const KeypointMaps& maps, const DetectionBox& box, float scale, int frameRows,
-                               bool boxIsHeadShoulder, cv::Point origin)
+                               bool boxIsHeadShoulder)
 {
     KeypointSearch search;
     const int x1 = box.x;
     const int y1 = box.y;
     const int x2 = box.x + box.width;
     const int y2 = box.y + box.height;
-    const int rowBegin = static_cast<int>(static_cast<float>(y1) * scale) - origin.y;
-    const int rowEnd = static_cast<int>(static_cast<float>(y2) * scale) - origin.y;
-    const int colBegin = static_cast<int>(static_cast<float>(x1) * scale) - origin.x;
-    const int colEnd = static_cast<int>(static_cast<float>(x2) * scale) - origin.x;
+    const int rowBegin = static_cast<int>(static_cast<float>(y1) * scale);
+    const int rowEnd = static_cast<int>(static_cast<float>(y2) * scale);
+    const int colBegin = static_cast<int>(static_cast<float>(x1) * scale);
+    const int colEnd = static_cast<int>(static_cast<float>(x2) * scale);
 
     const float eyeThreshold = eyeThresholdFor(box, frameRows);
 
@@ -283,13 +259,13 @@ float headWidthOf(const DetectionBox& box, bool boxIsHeadShoulder, const UpperBo
     return std::max(fromBox, distance(leftEar, rightEar) / kEarSpanInHeads);
 }
 
-FaceView faceViewAround(PosePoint faceCentre, float headWidth, cv::Size inputSize)
+FaceView faceViewAround(PosePoint faceCentre, float headWidth)
 {
     FaceView view;
-    view.scale = static_cast<float>(kPaddedWidth) / (kFaceViewWidthInHeads * std::max(headWidth, 1.0f));
+    view.scale = static_cast<float>(kInputWidth) / (kFaceViewWidthInHeads * std::max(headWidth, 1.0f));
     const float centreY = faceCentre.y + kFaceViewDropInHeads * headWidth;
-    view.originX = faceCentre.x - 0.5f * static_cast<float>(inputSize.width) / view.scale;
-    view.originY = centreY - 0.5f * static_cast<float>(inputSize.height) / view.scale;
+    view.originX = faceCentre.x - 0.5f * kInputWidth / view.scale;
+    view.originY = centreY - 0.5f * kInputHeight / view.scale;
     return view;
 }
 
@@ -315,8 +291,8 @@ void writeFaceInput(const cv::Mat& frame, const FaceView& view, cv::Mat& input, 
 {
     const cv::Matx23f toInput(view.scale, 0.0f, -view.originX * view.scale, 0.0f, view.scale,
                               -view.originY * view.scale);
-    cv::warpAffine(frame, warped, toInput, input.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                   cv::Scalar::all(128));
+    cv::warpAffine(frame, warped, toInput, cv::Size(kInputWidth, kInputHeight), cv::INTER_LINEAR,
+                   cv::BORDER_CONSTANT, cv::Scalar::all(128));
     toNetworkInput(warped, input, order);
 }
 

@@ -12,15 +12,9 @@
 
 namespace estimators::upper_body {
 
-// The network sees the frame scaled to 105 rows and padded to 112, in a window of 128 columns
-// over the person: the same pixels at the same scale as the whole frame padded to 112 x 144, for
-// four fifths of the work.
 constexpr int kInputHeight = 112;
-constexpr int kInputWidth = 128;
+constexpr int kInputWidth = 144;
 constexpr int kScaledHeight = 105;
-// The whole scaled frame, padded with grey to whole map cells: the input of the earlier networks.
-constexpr int kPaddedHeight = 112;
-constexpr int kPaddedWidth = 144;
 constexpr int kStride = 8;
 constexpr int kMapChannels = 9;
 
@@ -29,14 +23,11 @@ using KeypointMaps = std::array<cv::Mat, UpperBodyPose::Count>;
 // The channel order of the frame handed in; the network reads R, G, B.
 enum class FrameOrder { Rgb, Bgr };
 
-// Checks the frame, scales it to 105 rows and writes into `input` (CV_32FC3, samples 0..255)
-// either all of it padded with grey (an input of 112 x 144) or the window of the input's size
-// centred on `box` as far as the scaled frame allows, whose top-left corner goes to `origin`.
-// Returns 0 or the export's input error code after printing its line. A BGR frame is swapped only
-// once scaled down, to the same samples.
+// Checks the frame and writes it, scaled to 105 rows and padded to 112 x 144, into `input`
+// (CV_32FC3, samples 0..255). Returns 0 or the export's input error code after printing its line.
+// A BGR frame is swapped only once scaled down, to the same samples.
 int32_t writePoseInput(const cv::Mat& frame, cv::Mat& input, cv::Mat& resized, cv::Mat& padded, float& scale,
-                       FrameOrder order = FrameOrder::Rgb, const DetectionBox* box = nullptr,
-                       cv::Point* origin = nullptr);
+                       FrameOrder order = FrameOrder::Rgb);
 
 // Copies channels 0..7 of the NHWC output [1, H, W, C] into one H x W map each, values <= 0.1 as 0.
 void extractKeypointMaps(const cv::Mat& output, KeypointMaps& maps);
@@ -51,10 +42,9 @@ struct KeypointSearch {
 PosePoint keypointAt(int regionRow, int regionCol, const DetectionBox& box, float scale);
 
 // Finds each keypoint as the strongest cell of its upscaled map inside the box. Neck and
-// shoulders are searched only in a head-shoulder box. `origin` is where the maps' input begins
-// in the scaled frame.
+// shoulders are searched only in a head-shoulder box.
 KeypointSearch searchKeypoints(const KeypointMaps& maps, const DetectionBox& box, float scale, int frameRows,
-                               bool boxIsHeadShoulder, cv::Point origin = {});
+                               bool boxIsHeadShoulder);
 
 // Drops shoulders that a box at the frame's side or crossed positions make doubtful.
 void applyShoulderPlausibility(KeypointSearch& search, const DetectionBox& box, int frameCols);
@@ -85,15 +75,13 @@ struct FaceView {
 // the frame's edges, as when the user leans in, is narrower than the head.
 float headWidthOf(const DetectionBox& box, bool boxIsHeadShoulder, const UpperBodyPose& pose);
 
-// The view around `faceCentre` (frame pixels), the face a little above the middle, at 144 input
-// pixels to 1.6 head widths (the framing that read rotated photos best) whatever the input's size.
-FaceView faceViewAround(PosePoint faceCentre, float headWidth,
-                        cv::Size inputSize = cv::Size(kPaddedWidth, kPaddedHeight));
+// The view 1.6 head widths wide around `faceCentre` (frame pixels), the face a little above the middle.
+FaceView faceViewAround(PosePoint faceCentre, float headWidth);
 
 // Centre of the face points found so far (nose and eyes); false when none was found.
 bool faceCentreOf(const UpperBodyPose& pose, PosePoint& centre);
 
-// Writes the view of the frame into `input` (CV_32FC3, of its own size); outside the frame is grey.
+// Writes the view of the frame into `input` (CV_32FC3, 112 x 144); outside the frame is grey.
 void writeFaceInput(const cv::Mat& frame, const FaceView& view, cv::Mat& input, cv::Mat& warped,
                     FrameOrder order = FrameOrder::Rgb);
 

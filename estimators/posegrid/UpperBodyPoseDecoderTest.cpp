@@ -20,12 +20,10 @@ KeypointMaps constantMaps(const std::array<float, UpperBodyPose::Count>& values)
 
 constexpr float kVgaScale = 0.21875f;
 
-KeypointMaps mapsWithPeakAt(int row, int col, std::initializer_list<int> channels);
-
 TEST(UpperBodyPoseDecoder, InputIsScaledTo105RowsAndPaddedWithGrey)
 {
     const cv::Mat frame(480, 640, CV_8UC3, cv::Scalar(10, 20, 30));
-    cv::Mat input(kPaddedHeight, kPaddedWidth, CV_32FC3);
+    cv::Mat input(kInputHeight, kInputWidth, CV_32FC3);
     const float* const blob = input.ptr<float>();
     cv::Mat resized, padded;
     float scale = 0.0f;
@@ -57,40 +55,6 @@ TEST(UpperBodyPoseDecoder, BgrFrameGivesTheInputOfItsRgbCopy)
     writeFaceInput(frameBgr, view, fromBgr, warped, FrameOrder::Bgr);
     EXPECT_EQ(cv::norm(fromRgb, fromBgr, cv::NORM_INF), 0.0);
     EXPECT_EQ(fromBgr.at<cv::Vec3f>(kInputHeight / 2, kInputWidth - 1), cv::Vec3f(128, 128, 128));
-}
-
-// A narrower input takes the columns around the box, on whole map cells, and the keypoints found
-// there land where the whole frame's would.
-TEST(UpperBodyPoseDecoder, WindowFollowsTheBoxOnWholeCells)
-{
-    cv::Mat frame(480, 640, CV_8UC3);
-    cv::RNG(5).fill(frame, cv::RNG::UNIFORM, 0, 256);
-    cv::Mat whole(kPaddedHeight, kPaddedWidth, CV_32FC3), input(kInputHeight, kInputWidth, CV_32FC3);
-    cv::Mat resized, padded;
-    float scale = 0.0f;
-    ASSERT_EQ(writePoseInput(frame, whole, resized, padded, scale), 0);
-    struct Case {
-        DetectionBox box;
-        int originX;
-    } cases[] = {{{0, 100, 200, 300}, 0}, {{400, 100, 240, 380}, 8}, {{300, 100, 300, 380}, 8}};
-    for (const Case& c : cases) {
-        cv::Point origin(-1, -1);
-        ASSERT_EQ(writePoseInput(frame, input, resized, padded, scale, FrameOrder::Rgb, &c.box, &origin), 0);
-        EXPECT_EQ(origin, cv::Point(c.originX, 0));
-        const cv::Rect window(origin, input.size());
-        EXPECT_EQ(cv::norm(input, whole(window), cv::NORM_INF), 0.0) << c.originX;
-
-        // The same peak seen through the window and through the whole frame.
-        const int col = (c.box.x + c.box.width / 2) * 7 / 32 / kStride;
-        const KeypointSearch inWhole =
-            searchKeypoints(mapsWithPeakAt(6, col, {UpperBodyPose::Nose}), c.box, scale, 480, true);
-        const KeypointSearch inWindow =
-            searchKeypoints(mapsWithPeakAt(6, col - origin.x / kStride, {UpperBodyPose::Nose}), c.box, scale,
-                            480, true, origin);
-        EXPECT_EQ(inWindow.pose[UpperBodyPose::Nose].x, inWhole.pose[UpperBodyPose::Nose].x);
-        EXPECT_EQ(inWindow.pose[UpperBodyPose::Nose].y, inWhole.pose[UpperBodyPose::Nose].y);
-        EXPECT_NE(inWindow.pose[UpperBodyPose::Nose].x, 0.0f);
-    }
 }
 
 TEST(UpperBodyPoseDecoder, RejectedInputs)

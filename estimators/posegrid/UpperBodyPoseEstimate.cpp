@@ -9,15 +9,14 @@ int32_t estimatePose(InferenceSession& session, PoseScratch& scratch, const cv::
                      PostureCodes& codes, PostureAngles& angles, UpperBodyPose& pose, FrameOrder order)
 {
     float scale = 1.0f;
-    cv::Point origin;
-    const int32_t inputCode = writePoseInput(frame, session.inputImage(), scratch.resized, scratch.padded,
-                                             scale, order, &box, &origin);
+    const int32_t inputCode =
+        writePoseInput(frame, session.inputImage(), scratch.resized, scratch.padded, scale, order);
     if (inputCode != estimators::code::kOk)
         return inputCode;
     session.run();
     extractKeypointMaps(session.outputs()[0], scratch.maps);
 
-    KeypointSearch search = searchKeypoints(scratch.maps, box, scale, frame.rows, boxIsHeadShoulder, origin);
+    KeypointSearch search = searchKeypoints(scratch.maps, box, scale, frame.rows, boxIsHeadShoulder);
     applyShoulderPlausibility(search, box, frame.cols);
 
     PosePoint faceCentre;
@@ -26,8 +25,7 @@ int32_t estimatePose(InferenceSession& session, PoseScratch& scratch, const cv::
         search.pose[UpperBodyPose::LeftEye] = face->leftEye;
         search.pose[UpperBodyPose::RightEye] = face->rightEye;
     } else if (lookAtFace && faceCentreOf(search.pose, faceCentre)) {
-        const FaceView view = faceViewAround(faceCentre, headWidthOf(box, boxIsHeadShoulder, search.pose),
-                                             session.inputImage().size());
+        const FaceView view = faceViewAround(faceCentre, headWidthOf(box, boxIsHeadShoulder, search.pose));
         writeFaceInput(frame, view, session.inputImage(), scratch.faceInput, order);
         session.run();
         extractKeypointMaps(session.outputs()[0], scratch.maps);

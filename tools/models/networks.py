@@ -129,14 +129,11 @@ def reference_detector(model, image):
 # ----------------------------------------------------------------------------- keypoints
 KEYPOINT_INPUT = "input_1:0"
 KEYPOINT_OUTPUT = " Mconv7_stage2_L2/convolution:0"
-KEYPOINT_H, KEYPOINT_W, KEYPOINT_STRIDE = 112, 128, 8
+KEYPOINT_H, KEYPOINT_W, KEYPOINT_STRIDE = 112, 144, 8
 # The source network runs on the input as it is (its 192 x 192 training scale suits an upper
-# body that fills the input). The input is the frame scaled to 105 x 140 and padded with grey
-# to 112 rows, of which the caller hands in the 128 columns around the person: the same pixels
-# as the whole frame at a fifth less work (a narrower or shorter window moved the shoulder
-# line). Its FPN needs sides that are multiples of 32, so the input is padded with grey at the
-# bottom to 128 x 128; the 1/4-resolution heatmaps of the real input are then max-pooled 2 x 2
-# to the 1/8 output grid.
+# body that fills the input). Its FPN needs sides that are multiples of 32, so the input is
+# padded with grey at the bottom and right to 128 x 160; the 1/4-resolution heatmaps of the
+# real input are then max-pooled 2 x 2 to the 1/8 output grid.
 KEYPOINT_SCALE = 1
 KEYPOINT_SOURCE_MULTIPLE = 32
 KEYPOINT_HEAT_STRIDE = 4

@@ -54,13 +54,11 @@ def detector_input(frame):
 
 
 def keypoint_input(frame):
-    """The frame scaled to 105 rows, padded with grey to whole cells; the window of its left columns."""
     scale = 105 / frame.shape[0]
     resized = cv2.resize(frame, None, fx=scale, fy=scale, interpolation=cv2.INTER_CUBIC)
-    h, w = networks.KEYPOINT_H, networks.KEYPOINT_W
-    padded = cv2.copyMakeBorder(resized, 0, max(h - resized.shape[0], 0), 0, max(w - resized.shape[1], 0),
+    padded = cv2.copyMakeBorder(resized, 0, 112 - resized.shape[0], 0, 144 - resized.shape[1],
                                 cv2.BORDER_CONSTANT, value=(128, 128, 128))
-    return padded[:h, :w, ::-1].astype(np.float32)
+    return padded[:, :, ::-1].astype(np.float32)
 
 
 def headpose_input(frame, box):
@@ -123,7 +121,7 @@ class ModelFiles(unittest.TestCase):
     def test_pairs_decrypt_to_description_and_weights_that_load(self):
         contract = {
             "model1": ("input/input_data:0", [1, 160, 224, 3], list(networks.DETECTOR_OUTPUTS)),
-            "model2": ("input_1:0", [1, networks.KEYPOINT_H, networks.KEYPOINT_W, 3], [networks.KEYPOINT_OUTPUT]),
+            "model2": ("input_1:0", [1, 112, 144, 3], [networks.KEYPOINT_OUTPUT]),
             "model3": ("headPose_Input", [1, 64, 64, 3], list(networks.HEADPOSE_OUTPUTS)),
         }
         for key, (input_name, input_shape, outputs) in contract.items():
