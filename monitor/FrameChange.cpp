@@ -10,7 +10,8 @@ namespace monitor {
 
 bool FrameChange::differs(const cv::Mat& frameBgr)
 {
-    if (frameBgr.empty() || frameBgr.cols % kCell != 0 || frameBgr.rows % kCell != 0) {
+    if (frameBgr.empty() || frameBgr.type() != CV_8UC3 || frameBgr.cols % kCell != 0 ||
+        frameBgr.rows % kCell != 0) {
         m_latest.release();
         return true;
     }
