@@ -438,6 +438,20 @@ TEST(FrameChangeThumbnail, IsTheAreaResizeOfTheFrame)
     }
 }
 
+// Only colour frames are compared; any other counts as changed, so the detector runs on it.
+TEST(FrameChangeThumbnail, OtherThanColourFramesAlwaysDiffer)
+{
+    FrameChange change;
+    const cv::Mat grey(480, 640, CV_8UC1, cv::Scalar(90));
+    EXPECT_TRUE(change.differs(grey));
+    change.takeReference();
+    EXPECT_TRUE(change.differs(grey));
+    const cv::Mat colour(480, 640, CV_8UC3, cv::Scalar(90, 90, 90));
+    EXPECT_TRUE(change.differs(colour));
+    change.takeReference();
+    EXPECT_FALSE(change.differs(colour));
+}
+
 TEST_F(AnalyzeFrame, AnUnchangedSceneIsDetectedAgainAfterSomeFrames)
 {
     settings.publishAnalysisSwitches();
