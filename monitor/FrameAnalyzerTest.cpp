@@ -418,6 +418,40 @@ INSTANTIATE_TEST_SUITE_P(
                       ReuseCase{"FailureKeepsNothing", [](cv::Mat&) {}, true, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The change test's thumbnail is the one OpenCV's area resize makes, to the rounding of ties.
+TEST(FrameChangeThumbnail, IsTheAreaResizeOfTheFrame)
+{
+    cv::Mat columnSums, thumbnail, expected;
+    for (const cv::Size size : {cv::Size(640, 480), cv::Size(32, 16)}) {
+        cv::Mat frame(size, CV_8UC3);
+        cv::RNG(11).fill(frame, cv::RNG::UNIFORM, 0, 256);
+        // Cells of one value each and cells whose sums lie halfway between two means.
+        frame(cv::Rect(0, 0, 16, 16)).setTo(cv::Scalar(255, 0, 7));
+        frame(cv::Rect(16, 0, 16, 16)).setTo(cv::Scalar(2, 4, 6));
+        frame(cv::Rect(16, 0, 16, 8)).setTo(cv::Scalar(3, 5, 7));
+        FrameChange::thumbnail(frame, thumbnail, columnSums);
+        cv::resize(frame, expected, cv::Size(size.width / 16, size.height / 16), 0, 0, cv::INTER_AREA);
+        ASSERT_EQ(thumbnail.size(), expected.size());
+        EXPECT_EQ(cv::norm(thumbnail, expected, cv::NORM_INF), 0.0) << size;
+        EXPECT_EQ(thumbnail.at<cv::Vec3b>(0, 1), cv::Vec3b(2, 4, 6))
+            << "2.5, 4.5 and 6.5 go to the even mean";
+    }
+}
+
+// Only colour frames are compared; any other counts as changed, so the detector runs on it.
+TEST(FrameChangeThumbnail, OtherThanColourFramesAlwaysDiffer)
+{
+    FrameChange change;
+    const cv::Mat grey(480, 640, CV_8UC1, cv::Scalar(90));
+    EXPECT_TRUE(change.differs(grey));
+    change.takeReference();
+    EXPECT_TRUE(change.differs(grey));
+    const cv::Mat colour(480, 640, CV_8UC3, cv::Scalar(90, 90, 90));
+    EXPECT_TRUE(change.differs(colour));
+    change.takeReference();
+    EXPECT_FALSE(change.differs(colour));
+}
+
 TEST_F(AnalyzeFrame, AnUnchangedSceneIsDetectedAgainAfterSomeFrames)
 {
     settings.publishAnalysisSwitches();

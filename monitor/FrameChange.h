@@ -19,10 +19,16 @@ public:
     void takeReference();
     void forget() { m_hasReference = false; }
 
+    // The means of the frame's cells (CV_8UC3), rounded as cv::resize with INTER_AREA rounds them:
+    // the same thumbnail in one pass over the frame, where the resize takes as long as a network
+    // layer. The frame's sides are whole cells.
+    static void thumbnail(const cv::Mat& frameBgr, cv::Mat& out, cv::Mat& columnSums);
+
 private:
     cv::Mat m_reference;
     cv::Mat m_latest;
     cv::Mat m_difference;
+    cv::Mat m_columnSums;
     bool m_hasReference = false;
 };
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace estimators::xnnpack {
@@ -94,6 +95,15 @@ private:
         return step;
     }
 
+    // The one node reading `name`, which is no graph output; null otherwise.
+    const onnx::Node* soleReader(const std::string& name) const
+    {
+        const auto readers = m_readers.find(name);
+        if (m_graphOutputs.count(name) != 0 || readers == m_readers.end() || readers->second.size() != 1)
+            return nullptr;
+        return &m_graph.nodes[readers->second.front()];
+    }
+
     int ensureLayout(int id, Layout want);
     std::string fuseClamp(const std::string& name, float& low, float& high);
     bool clipBounds(const onnx::Node& node, float& low, float& high) const;
@@ -106,6 +116,8 @@ private:
     void lowerMaxPool(const onnx::Node& node);
     void readPad(const onnx::Node& node, std::vector<int64_t>& pads, float& fill) const;
     bool foldPad(const onnx::Node& node);
+    bool deferChannelPad(const onnx::Node& node);
+    bool lowerPaddedAdd(const onnx::Node& node);
     void lowerPad(const onnx::Node& node);
     void lowerResize(const onnx::Node& node);
     void lowerTranspose(const onnx::Node& node);
@@ -121,6 +133,9 @@ private:
     std::map<std::string, std::vector<size_t>> m_readers;
     std::set<std::string> m_graphOutputs;
     std::map<std::string, FoldedPad> m_foldedPads;
+    // Images widened with zero channels that only an addition reads: the addition reads the
+    // narrower source instead (name -> source value).
+    std::map<std::string, int> m_channelPads;
     std::set<size_t> m_fused;
 };
 
@@ -136,6 +151,38 @@ int Builder::ensureLayout(int id, Layout want)
     return out;
 }
 
+namespace {
+// The loops of addSpaceToDepth; a fixed channel count (the colour input's three) lets each pair
+// of source pixels be copied as one block.
+template <int kChannels>
+void spaceToDepth(const Shape& in, const Shape& outShape, int64_t top, int64_t left, const float* x, float* y)
+{
+    const int64_t channels = kChannels > 0 ? kChannels : in[1];
+    const int64_t pixelStride = 4 * channels;
+    for (int64_t n = 0; n < in[0]; ++n)
+        for (int64_t r = 0; r < outShape[2]; ++r)
+            for (int64_t dy = 0; dy < 2; ++dy) {
+                const int64_t sr = 2 * r + dy - top;
+                const bool inside = sr >= 0 && sr < in[2];
+                const float* row = x + (n * in[2] + (inside ? sr : 0)) * in[3] * channels;
+                float* target = y + ((n * outShape[2] + r) * outShape[3]) * pixelStride + dy * 2 * channels;
+                for (int64_t c = 0; c < outShape[3]; ++c, target += pixelStride)
+                    for (int64_t dx = 0; dx < 2; ++dx) {
+                        const int64_t sc = 2 * c + dx - left;
+                        float* to = target + dx * channels;
+                        if (!inside || sc < 0 || sc >= in[3]) {
+                            for (int64_t k = 0; k < channels; ++k)
+                                to[k] = 0.0f;
+                        } else {
+                            const float* from = row + sc * channels;
+                            for (int64_t k = 0; k < channels; ++k)
+                                to[k] = from[k];
+                        }
+                    }
+            }
+}
+} // namespace
+
 // Folds each 2 x 2 block of a channels-last image, shifted down and right by the pads (zero
 // outside), into the channels of the target: target channel (dy * 2 + dx) * C + c of pixel (y, x)
 // is channel c of source pixel (2y + dy - top, 2x + dx - left).
@@ -148,31 +195,10 @@ void Builder::addSpaceToDepth(int from, int to, int64_t top, int64_t left)
         const float* x = net.data(from);
         float* y = net.data(to);
         s.own = [in, outShape, top, left, x, y] {
-            // Few channels: plain loops, which beat a call per pixel.
-            const int64_t channels = in[1];
-            const int64_t pixelStride = 4 * channels;
-            for (int64_t n = 0; n < in[0]; ++n)
-                for (int64_t r = 0; r < outShape[2]; ++r)
-                    for (int64_t dy = 0; dy < 2; ++dy) {
-                        const int64_t sr = 2 * r + dy - top;
-                        const bool inside = sr >= 0 && sr < in[2];
-                        const float* row = x + (n * in[2] + (inside ? sr : 0)) * in[3] * channels;
-                        float* target =
-                            y + ((n * outShape[2] + r) * outShape[3]) * pixelStride + dy * 2 * channels;
-                        for (int64_t c = 0; c < outShape[3]; ++c, target += pixelStride)
-                            for (int64_t dx = 0; dx < 2; ++dx) {
-                                const int64_t sc = 2 * c + dx - left;
-                                float* to = target + dx * channels;
-                                if (!inside || sc < 0 || sc >= in[3]) {
-                                    for (int64_t k = 0; k < channels; ++k)
-                                        to[k] = 0.0f;
-                                } else {
-                                    const float* from = row + sc * channels;
-                                    for (int64_t k = 0; k < channels; ++k)
-                                        to[k] = from[k];
-                                }
-                            }
-                    }
+            if (in[1] == 3)
+                spaceToDepth<3>(in, outShape, top, left, x, y);
+            else
+                spaceToDepth<0>(in, outShape, top, left, x, y);
         };
     };
 }
@@ -294,7 +320,7 @@ void Builder::lowerNode(const onnx::Node& node)
     else if (op == "MaxPool")
         lowerMaxPool(node);
     else if (op == "Pad") {
-        if (!foldPad(node))
+        if (!foldPad(node) && !deferChannelPad(node))
             lowerPad(node);
     } else if (op == "Resize")
         lowerResize(node);
@@ -441,6 +467,8 @@ void Builder::lowerBinary(const onnx::Node& node)
 {
     if (node.inputs.size() != 2)
         refuse(node.opType + " without two inputs");
+    if (lowerPaddedAdd(node))
+        return;
     const onnx::Tensor* constants[2] = {constantOf(node.inputs[0]), constantOf(node.inputs[1])};
     if (constants[0] != nullptr && constants[1] != nullptr)
         refuse(node.opType + " of two constants");
@@ -664,11 +692,10 @@ void Builder::readPad(const onnx::Node& node, std::vector<int64_t>& pads, float&
 // A zero Pad of the image sides whose one reader is a convolution becomes that convolution's padding.
 bool Builder::foldPad(const onnx::Node& node)
 {
-    const auto readers = m_readers.find(node.outputs[0]);
-    if (m_graphOutputs.count(node.outputs[0]) != 0 || readers == m_readers.end() ||
-        readers->second.size() != 1)
+    const onnx::Node* only = soleReader(node.outputs[0]);
+    if (only == nullptr)
         return false;
-    const onnx::Node& reader = m_graph.nodes[readers->second.front()];
+    const onnx::Node& reader = *only;
     if (reader.opType != "Conv" || reader.inputs.empty() || reader.inputs[0] != node.outputs[0])
         return false;
     std::vector<int64_t> pads;
@@ -680,6 +707,78 @@ bool Builder::foldPad(const onnx::Node& node)
         if (p < 0 || p > kMaxWindow)
             return false;
     m_foldedPads[node.outputs[0]] = FoldedPad{valueOf(node.inputs.at(0)), pads[2], pads[3], pads[6], pads[7]};
+    return true;
+}
+
+// A zero Pad that only widens the channels of an image, read by nothing but an addition of two
+// computed images (a residual joining a wider block), is left to that addition.
+bool Builder::deferChannelPad(const onnx::Node& node)
+{
+    const onnx::Node* only = soleReader(node.outputs[0]);
+    if (only == nullptr)
+        return false;
+    const onnx::Node& reader = *only;
+    if (reader.opType != "Add" || reader.inputs.size() != 2 || reader.inputs[0] == reader.inputs[1] ||
+        constantOf(reader.inputs[0]) != nullptr || constantOf(reader.inputs[1]) != nullptr)
+        return false;
+    std::vector<int64_t> pads;
+    float fill = 0.0f;
+    readPad(node, pads, fill);
+    const int source = valueOf(node.inputs.at(0));
+    const Impl::Value& in = value(source);
+    if (pads.size() != 8 || fill != 0.0f || in.shape.size() != 4 || in.layout != Layout::Nhwc)
+        return false;
+    for (size_t k = 0; k < pads.size(); ++k)
+        if (pads[k] != 0 && k != 5)
+            return false;
+    if (pads[5] <= 0 || pads[5] > kMaxWindow)
+        return false;
+    m_channelPads[node.outputs[0]] = source;
+    return true;
+}
+
+// The addition of an image and a narrower one widened with zero channels, in one pass that adds
+// the narrower one's channels where it has them: the same sums as adding the padded copy.
+bool Builder::lowerPaddedAdd(const onnx::Node& node)
+{
+    int padded = -1;
+    for (int k = 0; k < 2; ++k)
+        if (m_channelPads.count(node.inputs[k]) != 0)
+            padded = k;
+    if (padded < 0)
+        return false;
+    const int narrow = m_channelPads.at(node.inputs[padded]);
+    const int wide = ensureLayout(valueOf(node.inputs[1 - padded]), Layout::Nhwc);
+    const Shape shape = value(wide).shape;
+    const Shape narrowShape = value(narrow).shape;
+    if (shape.size() != 4 || shape[0] != narrowShape[0] || shape[2] != narrowShape[2] ||
+        shape[3] != narrowShape[3] || shape[1] <= narrowShape[1])
+        refuse("an addition of a widened image of another size");
+    float low, high;
+    const std::string name = fuseClamp(node.outputs[0], low, high);
+    const int out = newValue(shape, Layout::Nhwc);
+    m_valueOf[name] = out;
+    Impl::Step& step = addStep({wide, narrow}, out);
+    step.inPlace.push_back(wide);
+    step.instantiate = [=](Impl& net, Impl::Step& s) {
+        const size_t pixels = static_cast<size_t>(shape[0] * shape[2] * shape[3]);
+        const size_t channels = static_cast<size_t>(shape[1]);
+        const size_t narrowChannels = static_cast<size_t>(narrowShape[1]);
+        const float* a = net.data(wide);
+        const float* b = net.data(narrow);
+        float* y = net.data(out);
+        s.own = [=] {
+            for (size_t p = 0; p < pixels; ++p) {
+                const float* aPixel = a + p * channels;
+                const float* bPixel = b + p * narrowChannels;
+                float* yPixel = y + p * channels;
+                for (size_t c = 0; c < narrowChannels; ++c)
+                    yPixel[c] = std::min(std::max(aPixel[c] + bPixel[c], low), high);
+                for (size_t c = narrowChannels; c < channels; ++c)
+                    yPixel[c] = std::min(std::max(aPixel[c], low), high);
+            }
+        };
+    };
     return true;
 }
 
@@ -778,27 +877,34 @@ void Builder::lowerResize(const onnx::Node& node)
         const size_t channels = static_cast<size_t>(in[1]);
         const float* x = net.data(source);
         float* y = net.data(out);
-        s.own = [rows, cols, images, channels, x, y] {
+        // Each source row is blended across once, then the output rows between two of them: the
+        // same sums in the same order as blending the four corners per output pixel.
+        const size_t outRow = cols.to * channels;
+        auto across = std::make_shared<std::vector<float>>(rows.from * outRow);
+        s.own = [rows, cols, images, channels, outRow, across, x, y] {
             const size_t inRow = cols.from * channels;
+            float* blended = across->data();
             float* target = y;
             for (size_t n = 0; n < images; ++n) {
                 const float* image = x + n * rows.from * inRow;
-                for (size_t r = 0; r < rows.to; ++r) {
-                    const float* top = image + rows.low[r] * inRow;
-                    const float* bottom = image + rows.high[r] * inRow;
-                    const float wy = rows.weight[r];
+                for (size_t r = 0; r < rows.from; ++r) {
+                    const float* source = image + r * inRow;
+                    float* row = blended + r * outRow;
                     for (size_t c = 0; c < cols.to; ++c) {
-                        const size_t left = cols.low[c] * channels;
-                        const size_t right = cols.high[c] * channels;
+                        const float* left = source + cols.low[c] * channels;
+                        const float* right = source + cols.high[c] * channels;
                         const float wx = cols.weight[c];
-                        for (size_t k = 0; k < channels; ++k) {
-                            const float upper = top[left + k] + wx * (top[right + k] - top[left + k]);
-                            const float lower =
-                                bottom[left + k] + wx * (bottom[right + k] - bottom[left + k]);
-                            target[k] = upper + wy * (lower - upper);
-                        }
-                        target += channels;
+                        for (size_t k = 0; k < channels; ++k)
+                            row[c * channels + k] = left[k] + wx * (right[k] - left[k]);
                     }
+                }
+                for (size_t r = 0; r < rows.to; ++r) {
+                    const float* upper = blended + rows.low[r] * outRow;
+                    const float* lower = blended + rows.high[r] * outRow;
+                    const float wy = rows.weight[r];
+                    for (size_t k = 0; k < outRow; ++k)
+                        target[k] = upper[k] + wy * (lower[k] - upper[k]);
+                    target += outRow;
                 }
             }
         };

@@ -57,7 +57,8 @@ TEST_P(EngineCase, GivesWhatOpenCvGives)
 }
 
 INSTANTIATE_TEST_SUITE_P(Graphs, EngineCase,
-                         ::testing::Values("conv_chain", "channel_ops", "wide_first_conv"));
+                         ::testing::Values("conv_chain", "channel_ops", "wide_first_conv",
+                                           "residual_widening"));
 
 std::unique_ptr<XnnpackNetwork> buildCase(const char* name)
 {

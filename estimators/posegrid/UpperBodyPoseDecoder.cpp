@@ -133,7 +133,7 @@ PosePoint keypointAt(int regionRow, int regionCol, const DetectionBox& box, floa
 }
 
 KeypointSearch searchKeypoints(const KeypointMaps& maps, const DetectionBox& box, float scale, int frameRows,
-                               bool boxIsHeadShoulder)
+                               bool boxIsHeadShoulder, bool faceKnown)
 {
     KeypointSearch search;
     const int x1 = box.x;
@@ -151,7 +151,9 @@ KeypointSearch searchKeypoints(const KeypointMaps& maps, const DetectionBox& box
     for (int i = 0; i < UpperBodyPose::Count; ++i) {
         const bool shoulderPart =
             i == UpperBodyPose::Neck || i == UpperBodyPose::LeftShoulder || i == UpperBodyPose::RightShoulder;
-        if (shoulderPart && !boxIsHeadShoulder)
+        const bool facePart =
+            i == UpperBodyPose::Nose || i == UpperBodyPose::LeftEye || i == UpperBodyPose::RightEye;
+        if ((shoulderPart && !boxIsHeadShoulder) || (facePart && faceKnown))
             continue;
         cv::resize(maps[i], upscaled, cv::Size(), kStride, kStride, cv::INTER_CUBIC);
         const Peak peak = findPeak(upscaled, rowBegin, rowEnd, colBegin, colEnd);

@@ -43,8 +43,9 @@ PosePoint keypointAt(int regionRow, int regionCol, const DetectionBox& box, floa
 
 // Finds each keypoint as the strongest cell of its upscaled map inside the box. Neck and
 // shoulders are searched only in a head-shoulder box.
+// With `faceKnown` the nose and eyes, which the caller takes from elsewhere, are not searched.
 KeypointSearch searchKeypoints(const KeypointMaps& maps, const DetectionBox& box, float scale, int frameRows,
-                               bool boxIsHeadShoulder);
+                               bool boxIsHeadShoulder, bool faceKnown = false);
 
 // Drops shoulders that a box at the frame's side or crossed positions make doubtful.
 void applyShoulderPlausibility(KeypointSearch& search, const DetectionBox& box, int frameCols);

@@ -199,6 +199,23 @@ TEST(UpperBodyPoseDecoder, PeakThresholds)
     }
 }
 
+// Face points known from elsewhere: the nose and eyes are left out, the rest is found as before.
+TEST(UpperBodyPoseDecoder, KnownFaceLeavesNoseAndEyesToTheCaller)
+{
+    const KeypointMaps maps = constantMaps({0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
+    const DetectionBox box{200, 100, 200, 200};
+    const KeypointSearch all = searchKeypoints(maps, box, kVgaScale, 480, true);
+    const KeypointSearch known = searchKeypoints(maps, box, kVgaScale, 480, true, true);
+    for (int i = 0; i < UpperBodyPose::Count; ++i) {
+        const bool face =
+            i == UpperBodyPose::Nose || i == UpperBodyPose::LeftEye || i == UpperBodyPose::RightEye;
+        EXPECT_NE(all.pose[i].x, 0.0f) << i;
+        EXPECT_EQ(known.pose[i].x, face ? 0.0f : all.pose[i].x) << i;
+        EXPECT_EQ(known.pose[i].y, face ? 0.0f : all.pose[i].y) << i;
+    }
+    EXPECT_EQ(known.leftShoulderPeak, all.leftShoulderPeak);
+}
+
 TEST(UpperBodyPoseDecoder, MapsAreFlooredWhenCopied)
 {
     const int shape[] = {1, 14, 18, kMapChannels};

@@ -16,7 +16,9 @@ int32_t estimatePose(InferenceSession& session, PoseScratch& scratch, const cv::
     session.run();
     extractKeypointMaps(session.outputs()[0], scratch.maps);
 
-    KeypointSearch search = searchKeypoints(scratch.maps, box, scale, frame.rows, boxIsHeadShoulder);
+    // The head pose's face points replace the nose and eyes, so those maps are not searched.
+    KeypointSearch search =
+        searchKeypoints(scratch.maps, box, scale, frame.rows, boxIsHeadShoulder, face != nullptr);
     applyShoulderPlausibility(search, box, frame.cols);
 
     PosePoint faceCentre;

@@ -119,6 +119,21 @@ def wide_first_conv():
     return g.model("wide_first_conv", [1, 3, 19, 23], [("y", [1, 6, 10, 13])])
 
 
+def residual_widening():
+    g = Graph()
+    t = g.op("Transpose", ["x"], perm=[0, 3, 1, 2])
+    a = g.op("Relu", [g.conv(t, 3, 4, 1)])
+    y = g.conv(g.conv(a, 4, 4, 3, group=4, pads=[1, 1, 1, 1]), 4, 6, 1)
+    # A residual widened with zero channels joins the wider block: left to the addition.
+    p = g.op("Pad", [a, g.const([0, 0, 0, 0, 0, 2, 0, 0], np.int64)], mode="constant")
+    s = g.op("Relu", [g.op("Add", [y, p])])
+    # The widened operand first, and no clamp after.
+    q = g.op("Pad", [s, g.const([0, 0, 0, 0, 0, 3, 0, 0], np.int64)], mode="constant")
+    o = g.op("Add", [q, g.conv(s, 6, 9, 1)])
+    rename(g, o, "y")
+    return g.model("residual_widening", [1, 5, 6, 3], [("y", [1, 9, 5, 6])])
+
+
 def unsupported():
     g = Graph()
     c = g.conv("x", 3, 4, 1)
@@ -129,6 +144,6 @@ def unsupported():
 
 if __name__ == "__main__":
     for name, build in (("conv_chain", conv_chain), ("channel_ops", channel_ops), ("unsupported", unsupported),
-                        ("wide_first_conv", wide_first_conv)):
+                        ("wide_first_conv", wide_first_conv), ("residual_widening", residual_widening)):
         with open("%s/%s.onnx" % (sys.argv[1], name), "wb") as f:
             f.write(build().SerializeToString())
