@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "AutoStart.h"
 #include "InterfaceLanguage.h"
+#include "Palette.h"
 #include "SettingsModel.h"
 #include "UsageTracker.h"
 
@@ -60,11 +61,17 @@ void SystemSettingsWgt::addLanguageRow()
 {
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("widgetLanguage"));
-    row->setStyleSheet(QStringLiteral(
-        "QLabel{color:rgb(48, 49, 51);font-size:14px;font-family:\"Noto Sans CJK SC\", Lato;}"
-        "QLabel#labelLanguageNote{color:rgb(144, 147, 153);font-size:12px;}"
-        "QComboBox{color:rgb(48, 49, 51);font-size:14px;font-family:\"Noto Sans CJK SC\", Lato;"
-        "border:1px solid rgb(192, 196, 204);border-radius:3px;padding:1px 8px;background:white;}"));
+    // The settings page's list box, so the panel does not show the one plain system list box.
+    row->setStyleSheet(views::palette::styled(R"(
+QLabel { color: @text; font-size: 14px; font-family: @uiFont; }
+QLabel#labelLanguageNote { color: @caption; font-size: 12px; }
+QComboBox { border: 1px solid @inputBorder; border-radius: 4px; padding: 2px 8px; min-height: 22px;
+    background: white; color: @text; font-size: 13px; font-family: @uiFont; }
+QComboBox::drop-down { border: none; width: 22px; }
+QComboBox::down-arrow { image: url(:/TavrinLumo/Resources/Img/comboArrow.png); width: 10px; height: 6px; }
+QComboBox QAbstractItemView { border: 1px solid @inputBorder; selection-background-color: @highlight;
+    selection-color: @brand; outline: none; }
+)"));
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
@@ -83,7 +90,8 @@ void SystemSettingsWgt::addLanguageRow()
     const LanguageChoice stored =
         languageChoiceFromStored(settings::SettingsStore().readInt(settings::Key::InterfaceLanguage, 0));
     combo->setCurrentIndex(combo->findData(static_cast<int>(stored)));
-    line->addWidget(combo, 1);
+    line->addWidget(combo);
+    line->addStretch(1);
     column->addLayout(line);
     auto* note = new QLabel(tr("Applies the next time Tavrin Lumo starts."), row);
     note->setObjectName(QStringLiteral("labelLanguageNote"));
