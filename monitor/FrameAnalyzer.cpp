@@ -57,6 +57,9 @@ FrameAnalyzer::FrameAnalyzer(AnalysisContext& context, const settings::SettingsM
 void FrameAnalyzer::analyzeFrame(const cv::Mat& frameBgr, FrameResult& result)
 {
     result.frame = frameBgr;
+    // A kept head pose stands for the next analysed frame only.
+    const bool headPoseKept = m_headPoseKept;
+    m_headPoseKept = false;
 
     // One snapshot per frame: the GUI thread may change the settings meanwhile.
     settings::AnalysisSwitches switches = m_settings.analysisSwitches();
@@ -103,12 +106,21 @@ void FrameAnalyzer::analyzeFrame(const cv::Mat& frameBgr, FrameResult& result)
         const HeadRect rect = headRectOf(*head);
         // The head-pose network also places the face points the posture needs: far cheaper than a
         // second keypoint run on the face, so it runs for the posture even with attention off.
-        if (switches.attention || postureDue) {
+        // Between two keypoint runs the attention keeps the last run's head pose, so the two
+        // networks share a frame every second frame and leave the other to the detector alone.
+        if (postureOn && !postureDue && headPoseKept) {
+            if (switches.attention)
+                result.headPose = m_keptHeadPose;
+        } else if (switches.attention || postureDue) {
             HeadPoseAngles angles;
             faceFound = m_api.headPose(m_context.headPoseHandle, frameBgr, &rect, &angles, &face) ==
                         estimators::code::kOk;
             if (faceFound && switches.attention)
                 result.headPose = angles;
+            if (faceFound && postureDue) {
+                m_keptHeadPose = angles;
+                m_headPoseKept = true;
+            }
         }
         if (switches.distance) {
             float metres = 0.0f;

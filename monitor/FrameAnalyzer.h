@@ -71,6 +71,8 @@ private:
     std::vector<DetectionBox> m_keptBodies;
     bool m_detectionsKept = false;
     int m_reuses = 0;
+    HeadPoseAngles m_keptHeadPose;
+    bool m_headPoseKept = false;
 };
 
 } // namespace monitor

@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <optional>
+#include <vector>
 
 namespace monitor::test {
 
@@ -416,6 +417,89 @@ INSTANTIATE_TEST_SUITE_P(
                       ReuseCase{"LightTurnedUp", [](cv::Mat& f) { f += cv::Scalar::all(6); }, false, 2},
                       // A failed run keeps nothing: the next frame asks the detector again.
                       ReuseCase{"FailureKeepsNothing", [](cv::Mat&) {}, true, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// One analysed frame of a run: what the fakes do and what the head pose is expected to be.
+struct TurnStep {
+    float yaw; // the head-pose network's answer on this frame
+    bool detectorFails;
+    bool headPoseFails;
+    bool headPoseRuns; // expected
+    float reportedYaw; // expected; 0: none reported
+};
+
+struct TurnCase {
+    const char* name;
+    bool posture;
+    bool guide;
+    bool firstToggle; // true: the first frame is not a keypoint frame
+    std::vector<TurnStep> steps;
+};
+
+class HeadPoseTurns : public AnalyzeFrame, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(HeadPoseTurns, TheFrameAfterAKeypointRunKeepsItsHeadPose)
+{
+    const TurnCase& c = GetParam();
+    settings.active.postureCalculateEnabled = c.posture;
+    context.postureGuideMode = c.guide;
+    context.postureFrameToggle = c.firstToggle;
+    settings.publishAnalysisSwitches();
+    FrameAnalyzer analyzer(context, settings, fake.api());
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TurnStep& step = c.steps[i];
+        fake.headPose.yaw = step.yaw;
+        fake.detectCode = step.detectorFails ? 60000 : 0;
+        fake.headPoseCode = step.headPoseFails ? 20004 : 0;
+        const int callsBefore = fake.headPoseCalls;
+        FrameResult result;
+        analyzer.analyzeFrame(frame, result);
+        EXPECT_EQ(fake.headPoseCalls - callsBefore, step.headPoseRuns ? 1 : 0);
+        EXPECT_FLOAT_EQ(result.headPose.yaw, step.reportedYaw);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeadPoseTurns,
+    ::testing::Values(
+        // Keypoint frames run the head pose; the frames between keep the last one's.
+        TurnCase{"Alternate",
+                 true,
+                 false,
+                 false,
+                 {{10, false, false, true, 10},
+                  {20, false, false, false, 10},
+                  {30, false, false, true, 30},
+                  {40, false, false, false, 30}}},
+        // A person first seen between two keypoint frames has nothing to keep.
+        TurnCase{"FirstFrameBetweenKeypointFrames",
+                 true,
+                 false,
+                 true,
+                 {{10, false, false, true, 10}, {20, false, false, true, 20}, {30, false, false, false, 20}}},
+        // Kept for one frame only: a frame the detector failed on uses it up.
+        TurnCase{"KeptOneFrameOnly",
+                 true,
+                 false,
+                 false,
+                 {{10, false, false, true, 10}, {20, true, false, false, 0}, {30, false, false, true, 30}}},
+        TurnCase{"FailedHeadPoseKeepsNothing",
+                 true,
+                 false,
+                 false,
+                 {{10, false, true, true, 0}, {20, false, false, true, 20}}},
+        // Without keypoint runs, and in the guide, every frame has its own.
+        TurnCase{"PostureOff",
+                 false,
+                 false,
+                 false,
+                 {{10, false, false, true, 10}, {20, false, false, true, 20}, {30, false, false, true, 30}}},
+        TurnCase{"Guide",
+                 true,
+                 true,
+                 false,
+                 {{10, false, false, true, 10}, {20, false, false, true, 20}, {30, false, false, true, 30}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The change test's thumbnail is the one OpenCV's area resize makes, to the rounding of ties.
