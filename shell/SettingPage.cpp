@@ -9,6 +9,7 @@
 #include "Palette.h"
 #include "RequestAuthorityWgt.h"
 #include "SettingsModel.h"
+#include "SettingsPanel.h"
 #include "SystemSettingsWgt.h"
 #include "UsageTracker.h"
 
@@ -80,13 +81,6 @@ QLabel[cardTitle="true"] { font-size: 15px; font-weight: bold; }
 QLabel[caption="true"], QLabel#labelVersion, QLabel#labelUpdateStatus { color: @caption; font-size: 13px; }
 QLabel:disabled { color: @disabled; }
 QWidget[card="true"] { background: white; border: 1px solid @border; border-radius: 10px; }
-QComboBox { border: 1px solid @inputBorder; border-radius: 4px; padding: 2px 8px; min-height: 22px;
-    background: white; color: @text; font-size: 13px; }
-QComboBox::drop-down { border: none; width: 22px; }
-QComboBox::down-arrow { image: url(:/TavrinLumo/Resources/Img/comboArrow.png); width: 10px; height: 6px; }
-QComboBox:disabled { color: @disabled; background: @field; }
-QComboBox QAbstractItemView { border: 1px solid @inputBorder; selection-background-color: @highlight;
-    selection-color: @brand; outline: none; }
 QCheckBox { color: @text; font-size: 14px; spacing: 8px; }
 QCheckBox:disabled { color: @disabled; }
 QCheckBox::indicator { width: 16px; height: 16px; border: 1px solid @disabled; border-radius: 3px;
@@ -332,7 +326,7 @@ SettingPage::SettingPage(FeatureSwitches* switches, QWidget* parent)
     setWindowFlags(Qt::Widget);
     setObjectName(QStringLiteral("SettingPage"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(views::palette::styled(kStyleSheet));
+    setStyleSheet(views::palette::styled(QString::fromUtf8(kStyleSheet) + QString::fromUtf8(kListBoxStyle)));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 6, 28, 18);

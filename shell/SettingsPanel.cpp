@@ -12,6 +12,16 @@
 
 namespace shell {
 
+const char* const kListBoxStyle = R"(
+QComboBox { border: 1px solid @inputBorder; border-radius: 4px; padding: 2px 8px; min-height: 22px;
+    background: white; color: @text; font-size: 13px; }
+QComboBox::drop-down { border: none; width: 22px; }
+QComboBox::down-arrow { image: url(:/TavrinLumo/Resources/Img/comboArrow.png); width: 10px; height: 6px; }
+QComboBox:disabled { color: @disabled; background: @field; }
+QComboBox QAbstractItemView { border: 1px solid @inputBorder; selection-background-color: @highlight;
+    selection-color: @brand; outline: none; }
+)";
+
 namespace {
 
 const char* const kPanelStyle = R"(

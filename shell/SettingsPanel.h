@@ -8,6 +8,9 @@ class QVBoxLayout;
 
 namespace shell {
 
+// The list box of the settings page and its panels, as a style sheet in palette tokens.
+extern const char* const kListBoxStyle;
+
 // What the two panels of the settings page share: a frameless tool window drawn as a small
 // white card, which goes away when the user turns to something else.
 class SettingsPanel : public QWidget {

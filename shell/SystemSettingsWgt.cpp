@@ -62,16 +62,11 @@ void SystemSettingsWgt::addLanguageRow()
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("widgetLanguage"));
     // The settings page's list box, so the panel does not show the one plain system list box.
-    row->setStyleSheet(views::palette::styled(R"(
+    row->setStyleSheet(views::palette::styled(QString::fromUtf8(R"(
 QLabel { color: @text; font-size: 14px; font-family: @uiFont; }
 QLabel#labelLanguageNote { color: @caption; font-size: 12px; }
-QComboBox { border: 1px solid @inputBorder; border-radius: 4px; padding: 2px 8px; min-height: 22px;
-    background: white; color: @text; font-size: 13px; font-family: @uiFont; }
-QComboBox::drop-down { border: none; width: 22px; }
-QComboBox::down-arrow { image: url(:/TavrinLumo/Resources/Img/comboArrow.png); width: 10px; height: 6px; }
-QComboBox QAbstractItemView { border: 1px solid @inputBorder; selection-background-color: @highlight;
-    selection-color: @brand; outline: none; }
-)"));
+QComboBox { font-family: @uiFont; }
+)") + QString::fromUtf8(kListBoxStyle)));
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
