@@ -28,6 +28,7 @@
 #include <X11/Xutil.h>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -423,6 +424,38 @@ TEST_F(TavrinLumoProgramTest, ANewScaleFactorIsStoredAndTheProgramRestartsOnceIn
     ASSERT_GT(replacement, 0);
     ASSERT_EQ(0, ::kill(replacement, SIGTERM));
     EXPECT_TRUE(waitUntil([&] { return !processAlive(replacement); }, 30s));
+}
+
+// An autostart ("-s") on a first run or a new screen must come back hidden from that restart.
+TEST_F(TavrinLumoProgramTest, TheRestartIntoANewScaleFactorKeepsTheStartsSwitches)
+{
+    writeFile(m_config.file("Tavrin/TavrinLumo.conf"), "[General]\neverLaunched=true\ncameraEnabled=false\n");
+    writeFile(m_config.file("Vozivadi/Client_debug.conf"), "[General]\nQT_SCALE_FACTOR=2\n");
+    Program first(environment(), {QStringLiteral("-s")});
+    const pid_t firstPid = first.pid();
+    ASSERT_TRUE(first.waitForExit());
+    ASSERT_TRUE(first.process().readAllStandardOutput().contains("scaleFactor changed: 1\n"));
+
+    pid_t replacement = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::string lock = readFile(m_runtime.path() + "/TavrinLumo.lock");
+            replacement = lock.empty() ? 0 : std::atoi(lock.c_str());
+            return replacement > 0 && replacement != firstPid && processAlive(replacement);
+        },
+        60s));
+    const std::string commandLine = readFile("/proc/" + std::to_string(replacement) + "/cmdline");
+    ::kill(replacement, SIGTERM);
+    EXPECT_TRUE(waitUntil([&] { return !processAlive(replacement); }, 30s));
+    std::vector<std::string> arguments;
+    for (size_t start = 0; start < commandLine.size();) {
+        const size_t end = commandLine.find('\0', start);
+        arguments.push_back(commandLine.substr(start, end - start));
+        start = end == std::string::npos ? commandLine.size() : end + 1;
+    }
+    ASSERT_FALSE(arguments.empty());
+    EXPECT_EQ(std::vector<std::string>(arguments.begin() + 1, arguments.end()),
+              std::vector<std::string>{"-s"});
 }
 
 TEST_F(TavrinLumoProgramTest, AFaceTooCloseBringsUpTheDistanceReminderOnScreen)

@@ -79,7 +79,9 @@ int main(int argc, char** argv)
     if (factor != storedFactor) {
         settings::ScaleFactorStore::write(factor);
         instance.release();
-        QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+        // The same switches again: an autostart's "-s" must not come back as a shown window.
+        QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                                QCoreApplication::arguments().mid(1));
         std::printf("scaleFactor changed: %s\n", qPrintable(factor));
         return 0;
     }
